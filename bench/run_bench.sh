@@ -1,0 +1,287 @@
+#!/usr/bin/env bash
+# Benchmark of scansift against the floors of this machine.
+#
+#   bench/run_bench.sh [--size 1G] [--mca-size SIZE] [--build DIR] [--runs N] [--keep] [--no-peers]
+#
+# Makes two input files with make_input in a temporary folder: one without
+# spectra and one with 1024-channel @A spectra (--mca-size, default the same
+# as --size). Every command is run once to warm up and then --runs times;
+# the table shows the median wall time, the input MB/s (MB = 10^6 bytes), the
+# time as a multiple of each floor measured in the same run on the same file,
+# and the largest peak RSS of the runs. The table is markdown, ready for
+# bench/RESULTS.md; progress goes to standard error.
+#
+# Floors: cat FILE >/dev/null, wc -l FILE, cat FILE >copy, split_floor to
+# per-scan files and to stdout. Peers (--no-peers skips them): an awk
+# one-liner writing per-scan files, csplit. The scansift jobs run when
+# DIR/scansift exists and splits a small file; otherwise they are listed as
+# not run. The temporary folder is removed at the end unless --keep.
+
+set -euo pipefail
+
+SIZE=1G
+MCA_SIZE=
+BUILD=build
+RUNS=5
+KEEP=0
+PEERS=1
+
+usage() {
+  sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
+  exit "${1:-2}"
+}
+
+while (($#)); do
+  case $1 in
+    --size) SIZE=${2:?--size needs a value}; shift 2 ;;
+    --mca-size) MCA_SIZE=${2:?--mca-size needs a value}; shift 2 ;;
+    --build) BUILD=${2:?--build needs a directory}; shift 2 ;;
+    --runs) RUNS=${2:?--runs needs a number}; shift 2 ;;
+    --keep) KEEP=1; shift ;;
+    --no-peers) PEERS=0; shift ;;
+    -h|--help) usage 0 ;;
+    *) echo "run_bench.sh: unknown argument: $1" >&2; usage ;;
+  esac
+done
+[[ $RUNS =~ ^[1-9][0-9]*$ ]] || { echo "run_bench.sh: --runs must be a positive number" >&2; exit 2; }
+MCA_SIZE=${MCA_SIZE:-$SIZE}
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+if [[ ! -d $BUILD && -d $ROOT/$BUILD ]]; then BUILD=$ROOT/$BUILD; fi
+[[ -d $BUILD ]] || { echo "run_bench.sh: build directory $BUILD not found (cmake -B $BUILD && cmake --build $BUILD)" >&2; exit 1; }
+BUILD=$(cd "$BUILD" && pwd)
+
+log() { echo "$*" >&2; }
+
+find_tool() {
+  local name=$1 dir
+  for dir in "$BUILD/bench" "$BUILD"; do
+    if [[ -x $dir/$name && ! -d $dir/$name ]]; then echo "$dir/$name"; return 0; fi
+  done
+  return 1
+}
+
+if ! { find_tool make_input && find_tool split_floor && find_tool timeit; } >/dev/null; then
+  log "building the benchmark tools in $BUILD"
+  cmake --build "$BUILD" --target make_input split_floor timeit >&2 ||
+    { log "run_bench.sh: cannot build make_input, split_floor and timeit in $BUILD"; exit 1; }
+fi
+MAKE_INPUT=$(find_tool make_input)
+SPLIT_FLOOR=$(find_tool split_floor)
+TIMEIT=$(find_tool timeit)
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/scansift-bench.XXXXXX")
+cleanup() {
+  if ((KEEP)); then log "kept $WORK"; else rm -rf "$WORK"; fi
+}
+trap cleanup EXIT
+OUT=$WORK/out
+mkdir "$OUT"
+
+# ---- inputs ---------------------------------------------------------------
+
+BIG=$WORK/big.spec
+MCA=$WORK/mca.spec
+log "making $BIG ($SIZE) and $MCA ($MCA_SIZE, 1024 channels)"
+GEN_BIG=$("$MAKE_INPUT" --size "$SIZE" --seed 1 --out "$BIG" 2>&1)
+GEN_MCA=$("$MAKE_INPUT" --size "$MCA_SIZE" --mca 1024 --seed 2 --out "$MCA" 2>&1)
+log "$GEN_BIG"
+log "$GEN_MCA"
+
+file_bytes() { stat -c %s "$1"; }
+scan_count() { grep -c '^#S ' "$1" || true; }
+# Number of the last scan: look at the end of the file first.
+last_scan() {
+  local n
+  n=$(tail -c 8388608 "$1" | grep -a '^#S ' | tail -n 1 | awk '{print $2}' || true)
+  [[ -n $n ]] || n=$(grep -a '^#S ' "$1" | tail -n 1 | awk '{print $2}' || true)
+  echo "$n"
+}
+
+declare -A BYTES SCANS
+BYTES[big]=$(file_bytes "$BIG"); SCANS[big]=$(scan_count "$BIG")
+BYTES[mca]=$(file_bytes "$MCA"); SCANS[mca]=$(scan_count "$MCA")
+LAST_BIG=$(last_scan "$BIG")
+
+# ---- scansift -------------------------------------------------------------
+
+SCANSIFT=$BUILD/scansift
+SCANSIFT_OK=0
+if [[ -x $SCANSIFT ]]; then
+  "$MAKE_INPUT" --scans 3 --quiet --out "$WORK/tiny.spec"
+  if "$SCANSIFT" "$WORK/tiny.spec" - -v >"$WORK/tiny.out" 2>"$WORK/tiny.err" &&
+     grep -q '^#S 3 ' "$WORK/tiny.out"; then
+    SCANSIFT_OK=1
+  else
+    log "scansift does not split a small file yet (see $WORK/tiny.err): jobs not run"
+  fi
+else
+  log "no $SCANSIFT: jobs not run"
+fi
+rm -f "$WORK/tiny.spec" "$WORK/tiny.out"
+
+AWK=$(command -v mawk || command -v gawk || command -v awk || true)
+CSPLIT=$(command -v csplit || true)
+
+# ---- measuring ------------------------------------------------------------
+
+ORDER=()                       # keys in the order of measuring
+declare -A FILEOF KINDOF SHOWN MEDIAN RSS NOTE
+
+median() { sort -g | awk '{v[NR] = $1} END {if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+# measure KEY FILEKEY KIND SHOWN EXPECTED_FILES TIMEIT-ARGS...
+# KIND: floor, job or peer. EXPECTED_FILES > 0: after the last run OUT must
+# hold that many files (a check that per-scan splitting really happened).
+measure() {
+  local key=$1 fkey=$2 kind=$3 shown=$4 expect=$5
+  shift 5
+  ORDER+=("$key"); FILEOF[$key]=$fkey; KINDOF[$key]=$kind; SHOWN[$key]=$shown
+  local walls=() rss=0 r line
+  log "  $shown"
+  for ((r = 0; r <= RUNS; r++)); do
+    rm -rf "$OUT"; mkdir "$OUT"
+    line=$("$TIMEIT" --stderr "$WORK/stderr.txt" "$@" || true)
+    if [[ ! $line =~ wall=([0-9.]+)\ rss_kib=([0-9]+).*status=([0-9]+) ]]; then
+      NOTE[$key]="timeit failed"; return
+    fi
+    if ((BASH_REMATCH[3] != 0)); then
+      NOTE[$key]="failed (status ${BASH_REMATCH[3]})"
+      log "    $(head -c 300 "$WORK/stderr.txt")"
+      return
+    fi
+    ((r > 0)) || continue
+    walls+=("${BASH_REMATCH[1]}")
+    if ((BASH_REMATCH[2] > rss)); then rss=${BASH_REMATCH[2]}; fi
+  done
+  MEDIAN[$key]=$(printf '%s\n' "${walls[@]}" | median)
+  RSS[$key]=$rss
+  if ((expect > 0)); then
+    local got
+    got=$(find "$OUT" -maxdepth 1 -type f | wc -l)
+    if ((got != expect)); then NOTE[$key]="wrote $got files, expected $expect"; fi
+  fi
+  rm -rf "$OUT"; mkdir "$OUT"
+}
+
+not_run() { ORDER+=("$1"); FILEOF[$1]=$2; KINDOF[$1]=$3; SHOWN[$1]=$4; NOTE[$1]=$5; }
+
+FLOORS=(cat wc copy ffiles fstdout)
+declare -A FLOOR_TITLE=([cat]="× cat" [wc]="× wc -l" [copy]="× copy" [ffiles]="× floor files" [fstdout]="× floor stdout")
+
+floors() {  # FILEKEY FILE NAME
+  local f=$1 file=$2 name=$3
+  measure "$f.cat" "$f" floor "cat $name > /dev/null" 0 --stdout /dev/null cat "$file"
+  measure "$f.wc" "$f" floor "wc -l $name" 0 --stdout /dev/null wc -l "$file"
+  measure "$f.copy" "$f" floor "cat $name > OUT/copy" 0 --stdout "$OUT/copy" cat "$file"
+  measure "$f.ffiles" "$f" floor "split_floor $name OUT/p" "${SCANS[$f]}" "$SPLIT_FLOOR" "$file" "$OUT/p"
+  measure "$f.fstdout" "$f" floor "split_floor $name - > /dev/null" 0 --stdout /dev/null "$SPLIT_FLOOR" "$file" -
+}
+
+# job KEY FILEKEY SHOWN EXPECTED_FILES [--stdout FILE] -- SCANSIFT-ARGS...
+job() {
+  local key=$1 f=$2 shown=$3 expect=$4
+  shift 4
+  local redirect=()
+  if [[ $1 == --stdout ]]; then redirect=(--stdout "$2"); shift 2; fi
+  [[ $1 == -- ]] && shift
+  if ((SCANSIFT_OK)); then
+    measure "$key" "$f" job "$shown" "$expect" "${redirect[@]}" "$SCANSIFT" "$@"
+  else
+    not_run "$key" "$f" job "$shown" "not run (no working scansift)"
+  fi
+}
+
+log "timing on $(basename "$BIG"): $RUNS runs after a warm-up"
+floors big "$BIG" FILE
+job big.files big "scansift FILE OUT/p -v" "${SCANS[big]}" -- "$BIG" "$OUT/p" -v
+job big.one big "scansift FILE OUT/all -2 -v" 1 -- "$BIG" "$OUT/all" -2 -v
+job big.stdout big "scansift FILE - -v > /dev/null" 0 --stdout /dev/null -- "$BIG" - -v
+job big.last big "scansift FILE - -s $LAST_BIG -S -v > /dev/null" 0 --stdout /dev/null -- "$BIG" - -s "$LAST_BIG" -S -v
+job big.cols big "scansift FILE - -w '#,@,=,Monitor,Detector,Theta' -v > /dev/null" 0 --stdout /dev/null -- \
+  "$BIG" - -w '#,@,=,Monitor,Detector,Theta' -v
+if ((PEERS)); then
+  if [[ -n $AWK ]]; then
+    AWK_PROG='/^#S/ { if (f) close(f); f = sprintf("%s%02d", p, ++n) } f { print > f }'
+    measure big.awk big peer "$(basename "$AWK") -v p=OUT/a '$AWK_PROG' FILE" "${SCANS[big]}" \
+      "$AWK" -v p="$OUT/a" "$AWK_PROG" "$BIG"
+  else
+    not_run big.awk big peer "awk per-scan files" "not run (no awk)"
+  fi
+  if [[ -n $CSPLIT ]]; then
+    # csplit also writes the file header as its first piece.
+    measure big.csplit big peer "csplit -s -z -n 6 -f OUT/c FILE '/^#S/' '{*}'" "$((SCANS[big] + 1))" \
+      "$CSPLIT" -s -z -n 6 -f "$OUT/c" "$BIG" '/^#S/' '{*}'
+  else
+    not_run big.csplit big peer "csplit" "not run (no csplit)"
+  fi
+fi
+
+log "timing on $(basename "$MCA")"
+floors mca "$MCA" MCAFILE
+job mca.default mca "scansift MCAFILE - -v > /dev/null" 0 --stdout /dev/null -- "$MCA" - -v
+job mca.integ mca "scansift MCAFILE - -PI 100:400,500:600 -Pr 1 0 -v > /dev/null" 0 --stdout /dev/null -- \
+  "$MCA" - -PI 100:400,500:600 -Pr 1 0 -v
+job mca.smooth mca "scansift MCAFILE - -Pa 5 -Pe 4 -v > /dev/null" 0 --stdout /dev/null -- "$MCA" - -Pa 5 -Pe 4 -v
+job mca.rows mca "scansift MCAFILE - -PR -v > /dev/null" 0 --stdout /dev/null -- "$MCA" - -PR -v
+job mca.at mca "scansift MCAFILE - -P@A -v > /dev/null" 0 --stdout /dev/null -- "$MCA" - -P@A -v
+
+# ---- report ---------------------------------------------------------------
+
+cpu_model() {
+  local m
+  m=$(grep -m1 -E '^(model name|Hardware|Processor)' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ *//')
+  [[ -n $m ]] || m=$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -n 1)
+  echo "${m:-unknown}"
+}
+
+md_escape() { local s=${1//|/\\|}; printf '%s' "$s"; }
+
+report() {
+  local f fkey key
+  echo "## Benchmark $(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo
+  echo "- machine: $(nproc) CPUs, $(cpu_model), $(uname -sr)"
+  echo "- FILE: $(printf "%'d" "${BYTES[big]}") bytes, ${SCANS[big]} scans (make_input --size $SIZE --seed 1); last scan $LAST_BIG"
+  echo "- MCAFILE: $(printf "%'d" "${BYTES[mca]}") bytes, ${SCANS[mca]} scans, 1024-channel spectra (make_input --size $MCA_SIZE --mca 1024 --seed 2)"
+  if ((SCANSIFT_OK)); then
+    echo "- scansift: $SCANSIFT (commit $(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown))"
+  else
+    echo "- scansift: not run (no working $SCANSIFT)"
+  fi
+  echo "- median of $RUNS runs after one warm-up; MB/s = 10^6 input bytes per second; × floor = time / floor time on the same file (1.00: as fast as the floor); RSS = largest peak resident set of the runs; OUT is emptied before every run"
+  for fkey in big mca; do
+    echo
+    if [[ $fkey == big ]]; then echo "### FILE (no spectra)"; else echo "### MCAFILE (1024 channels)"; fi
+    echo
+    printf '| kind | command | s | MB/s |'
+    for f in "${FLOORS[@]}"; do printf ' %s |' "${FLOOR_TITLE[$f]}"; done
+    printf ' RSS MiB | note |\n|---|---|--:|--:|'
+    for f in "${FLOORS[@]}"; do printf -- '--:|'; done
+    printf -- '--:|---|\n'
+    for key in "${ORDER[@]}"; do
+      [[ ${FILEOF[$key]} == "$fkey" ]] || continue
+      # shellcheck disable=SC2016 # the backquotes are markdown
+      printf '| %s | `%s` |' "${KINDOF[$key]}" "$(md_escape "${SHOWN[$key]}")"
+      if [[ -z ${MEDIAN[$key]:-} ]]; then
+        printf ' |'
+        for f in "${FLOORS[@]}"; do printf ' |'; done
+        printf ' | | %s |\n' "${NOTE[$key]:-failed}"
+        continue
+      fi
+      awk -v t="${MEDIAN[$key]}" -v b="${BYTES[$fkey]}" 'BEGIN { printf " %.3f | %.0f |", t, b / 1e6 / t }'
+      for f in "${FLOORS[@]}"; do
+        local base=${MEDIAN[$fkey.$f]:-}
+        if [[ -n $base ]]; then
+          awk -v t="${MEDIAN[$key]}" -v b="$base" 'BEGIN { if (b > 0) printf " %.2f |", t / b; else printf " - |" }'
+        else
+          printf ' - |'
+        fi
+      done
+      awk -v k="${RSS[$key]}" 'BEGIN { printf " %.1f |", k / 1024 }'
+      printf ' %s |\n' "${NOTE[$key]:-}"
+    done
+  done
+}
+
+report | tee "$WORK/results.md"
