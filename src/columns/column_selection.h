@@ -1,0 +1,60 @@
+#pragma once
+
+// ColumnSelection: the run state of column selection. It keeps the tables
+// read from the file (motor names of "#O" rows, motor positions of "#P" rows,
+// the labels of the last "#L" line), resolves the named entries of the
+// ColumnSpec once per selected scan, guesses the motors a scan moved (for
+// "="), and writes the label line and the data lines of the selected columns.
+//
+// The driver hands it lines in file order; views passed in are only read
+// during the call.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "columns/column_spec.h"
+#include "io/output_file.h"
+#include "io/status.h"
+
+// Reads the row number of an "#O" or "#P" line from the bytes after the
+// letter: one or two decimal digits. False when the first byte is not a digit
+// (then the line is no motor line). *digits receives 1 or 2.
+bool readMotorRow(std::string_view afterLetter, int* row, int* digits);
+
+class ColumnSelection {
+ public:
+  // `spec` must outlive this object.
+  explicit ColumnSelection(const ColumnSpec& spec);
+  ~ColumnSelection();
+  ColumnSelection(const ColumnSelection&) = delete;
+  ColumnSelection& operator=(const ColumnSelection&) = delete;
+
+  // Replaces motor-name row `row` (0..99) by the names in `names`, which are
+  // separated by two or more whitespace bytes.
+  void parseMotorNames(int row, std::string_view names);
+  // Replaces motor-position row `row` by the whitespace-separated `positions`.
+  void parseMotorPositions(int row, std::string_view positions);
+
+  // Start of a selected scan, right after its "#S" line was handled:
+  // guesses the moving motors from `command` (the rest of the "#S" line
+  // after the number, without a final CR) when the spec asks for "=", writing
+  // the no-rule note to `messages`; then marks the entries for resolution.
+  void beginScan(std::string_view command, BufferedWriter* messages);
+
+  // Appends to *out the "#L" line of the selected columns made from the
+  // label line `line` (its first three bytes, then the labels). Fails when
+  // the line holds too many labels. REQUIRES: the spec is active.
+  Status rewriteLabelLine(std::string_view line, std::string* out);
+
+  // Appends to *out the selected columns of the data line `line`, separated
+  // by tabs. `scanNumber` and `pointNumber` are written for "#" and "@".
+  // Fails when the line holds too many values. REQUIRES: the spec is active.
+  Status projectDataLine(std::string_view line, int scanNumber, int pointNumber,
+                         std::string* out);
+
+ private:
+  struct State;
+  const ColumnSpec& spec_;
+  std::unique_ptr<State> state_;
+};

@@ -1,0 +1,105 @@
+#pragma once
+
+// The tables that column selection reads from a spec file's header lines:
+// motor names ("#O" rows), motor positions ("#P" rows), the labels of an "#L"
+// line and the values of one data line. Names and labels are stored without
+// their whitespace ("Two Theta" becomes "TwoTheta"); positions and values are
+// kept as the text written in the file. Every table reuses its storage from
+// line to line; rows and cells grow as needed, so no name, position or field
+// is ever cut.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/status.h"
+
+// Motor rows are numbered by the one or two digits after "#O" / "#P".
+constexpr int kMotorRowCount = 100;
+
+// Most labels of one "#L" line, and most values of one data line.
+constexpr int kMaxLineFields = 4499;
+
+// The failure of a label or data line with more than kMaxLineFields fields.
+Status tooManyFieldsError();
+
+// A list of texts whose slots keep their capacity when the list is refilled.
+class TextSlots {
+ public:
+  void clear() { count_ = 0; }
+  // Appends an empty text and returns it for filling.
+  std::string& add();
+  int count() const { return count_; }
+  // Text at index i (0-based); empty for an index outside the list.
+  std::string_view at(int i) const {
+    return i >= 0 && i < count_ ? std::string_view(slots_[i]) : std::string_view();
+  }
+
+ private:
+  std::vector<std::string> slots_;
+  int count_ = 0;
+};
+
+// Motor names of the "#O" rows. Rows that no line has named are empty.
+class MotorNameTable {
+ public:
+  // Replaces row `row` by the names of `text`: runs of non-blank text
+  // separated by two or more whitespace bytes, each stored without its
+  // whitespace. Rows outside 0..99 are ignored.
+  void parse(int row, std::string_view text);
+  // Cells of the row (empty names included); 0 for rows outside 0..99.
+  int cellCount(int row) const;
+  // Name of motor (row, cell); empty when there is none.
+  std::string_view name(int row, int cell) const;
+
+ private:
+  std::array<TextSlots, kMotorRowCount> rows_;
+};
+
+// Motor positions of the "#P" rows, as text; cell (r, c) belongs to motor
+// (r, c) of the MotorNameTable.
+class MotorPositionTable {
+ public:
+  // Replaces row `row` by the whitespace-separated texts of `text`. Rows
+  // outside 0..99 are ignored.
+  void parse(int row, std::string_view text);
+  // Position text of motor (row, cell); empty when none is known.
+  std::string_view position(int row, int cell) const;
+
+ private:
+  std::array<TextSlots, kMotorRowCount> rows_;
+};
+
+// The labels of the last "#L" line split, numbered from 1.
+class LabelList {
+ public:
+  // Replaces the list by the labels of `line` (a whole "#L" line): from its
+  // fourth byte on, stretches separated by two or more whitespace bytes, each
+  // stored without its whitespace. Two or more whitespace bytes right at the
+  // fourth byte give an empty first label. Fails (list unspecified) beyond
+  // kMaxLineFields labels.
+  Status split(std::string_view line);
+  int count() const { return labels_.count(); }
+  // Label at `position` (1..count).
+  std::string_view label(int position) const { return labels_.at(position - 1); }
+
+ private:
+  TextSlots labels_;
+};
+
+// The values of one data line, numbered from 1. The values are views into the
+// line given to split(): valid while that text is, and until the next split().
+class ValueList {
+ public:
+  // Replaces the list by the whitespace-separated values of `line`. Leading
+  // whitespace is passed over, so an indented line keeps its values in their
+  // label positions. Fails (list unspecified) beyond kMaxLineFields values.
+  Status split(std::string_view line);
+  int count() const { return static_cast<int>(values_.size()); }
+  // Value at `position` (1..count).
+  std::string_view value(int position) const { return values_[position - 1]; }
+
+ private:
+  std::vector<std::string_view> values_;
+};

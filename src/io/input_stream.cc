@@ -1,0 +1,163 @@
+#include "io/input_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+InputStream::InputStream(size_t initialCapacity)
+    : buf_(new char[initialCapacity]), capacity_(initialCapacity) {}
+
+InputStream::~InputStream() { close(); }
+
+Status InputStream::open(const std::string& path) {
+  close();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+    ::close(fd);
+    fd = -1;
+  }
+  if (fd < 0) return Status::error("\nERROR: Cannot open file " + path + ".\n");
+  if (S_ISREG(st.st_mode)) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  attach(fd);
+  ownsFd_ = true;
+  return Status::ok();
+}
+
+void InputStream::attach(int fd) {
+  close();
+  fd_ = fd;
+  ownsFd_ = false;
+  pos_ = end_ = peeked_ = 0;
+  atEof_ = false;
+  readErrno_ = 0;
+}
+
+void InputStream::close() {
+  if (fd_ >= 0 && ownsFd_) ::close(fd_);
+  fd_ = -1;
+  ownsFd_ = false;
+  pos_ = end_ = peeked_ = 0;
+  atEof_ = true;
+}
+
+bool InputStream::identity(unsigned long long* device, unsigned long long* inode) const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+  *device = st.st_dev;
+  *inode = st.st_ino;
+  return true;
+}
+
+bool InputStream::fill() {
+  if (atEof_) return false;
+  if (pos_ > 0) {
+    std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  if (end_ == capacity_) {
+    // The unread bytes fill the buffer: a line or word longer than the
+    // buffer. Double it so that it can be handed out whole.
+    std::unique_ptr<char[]> bigger(new char[capacity_ * 2]);
+    std::memcpy(bigger.get(), buf_.get(), end_);
+    buf_ = std::move(bigger);
+    capacity_ *= 2;
+  }
+  for (;;) {
+    ssize_t n = ::read(fd_, buf_.get() + end_, capacity_ - end_);
+    if (n > 0) {
+      end_ += static_cast<size_t>(n);
+      return true;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readErrno_ = errno;
+    atEof_ = true;
+    return false;
+  }
+}
+
+bool InputStream::peekLine(std::string_view* line) {
+  size_t scanned = 0;  // bytes after pos_ known to hold no line feed
+  for (;;) {
+    const char* start = buf_.get() + pos_;
+    const void* nl = std::memchr(start + scanned, '\n', end_ - pos_ - scanned);
+    if (nl != nullptr) {
+      size_t length = static_cast<const char*>(nl) - start;
+      *line = std::string_view(start, length);
+      peeked_ = length + 1;
+      return true;
+    }
+    scanned = end_ - pos_;
+    if (!fill()) break;
+  }
+  peeked_ = end_ - pos_;
+  *line = std::string_view(buf_.get() + pos_, peeked_);
+  return peeked_ > 0;
+}
+
+void InputStream::skipLine() {
+  peeked_ = 0;
+  for (;;) {
+    const char* start = buf_.get() + pos_;
+    const void* nl = std::memchr(start, '\n', end_ - pos_);
+    if (nl != nullptr) {
+      pos_ += static_cast<const char*>(nl) - start + 1;
+      return;
+    }
+    pos_ = end_;
+    if (!fill()) return;
+  }
+}
+
+bool InputStream::skipSpace() {
+  peeked_ = 0;
+  for (;;) {
+    while (pos_ < end_ && isSpace(static_cast<unsigned char>(buf_[pos_]))) ++pos_;
+    if (pos_ < end_) return true;
+    if (!fill()) return false;
+  }
+}
+
+bool InputStream::readWord(std::string_view* word) {
+  if (!skipSpace()) {
+    *word = std::string_view();
+    return false;
+  }
+  size_t length = 0;
+  for (;;) {
+    while (pos_ + length < end_ && !isSpace(static_cast<unsigned char>(buf_[pos_ + length]))) {
+      ++length;
+    }
+    if (pos_ + length < end_ || !fill()) break;
+  }
+  *word = std::string_view(buf_.get() + pos_, length);
+  pos_ += length;
+  return true;
+}
+
+bool InputStream::readInt(int* value) {
+  if (!skipSpace()) return false;
+  size_t i = 0;
+  int c = at(0);
+  bool negative = false;
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    i = 1;
+  }
+  c = at(i);
+  if (c < '0' || c > '9') return false;
+  const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+  long long v = 0;
+  for (; c >= '0' && c <= '9'; c = at(++i)) {
+    v = v * 10 + (c - '0');
+    if (v > limit) return false;
+  }
+  *value = static_cast<int>(negative ? -v : v);
+  pos_ += i;
+  return true;
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+// InputStream: the sequential reader of a spec file (or of a separate
+// spectrum file). It reads its descriptor once, front to back, with read(2)
+// into one large buffer and never seeks, so pipes, FIFOs and /dev/stdin are
+// read exactly like regular files.
+//
+// Lines and words are handed out as views into the buffer. A line or word is
+// always whole, however long: the buffer grows to hold it (and is kept at that
+// size). Views stay valid only until the next call of any reading operation on
+// the same stream.
+//
+// "Whitespace" is blank, tab, line feed, vertical tab, form feed and carriage
+// return; every other byte (NUL and bytes >= 128 included) is a word byte.
+//
+// A failed read(2) ends the input: the stream behaves as at its end from then
+// on, and readFailed() tells the caller that data may be missing.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "io/status.h"
+
+inline bool isSpace(unsigned char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+class InputStream {
+ public:
+  static constexpr size_t kInitialCapacity = size_t{1} << 20;
+
+  explicit InputStream(size_t initialCapacity = kInitialCapacity);
+  ~InputStream();
+  InputStream(const InputStream&) = delete;
+  InputStream& operator=(const InputStream&) = delete;
+
+  // Opens `path` for reading (a previous input is closed first). Fails, with
+  // the message "\nERROR: Cannot open file PATH.\n", when the file cannot be
+  // opened or is a directory. The buffer is kept for reuse.
+  Status open(const std::string& path);
+  // Reads from `fd`, which stays owned by the caller.
+  void attach(int fd);
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+
+  // Device and inode of the open input; false when they cannot be had.
+  bool identity(unsigned long long* device, unsigned long long* inode) const;
+
+  // True once a read(2) failed; errno of that failure.
+  bool readFailed() const { return readErrno_ != 0; }
+  int readErrno() const { return readErrno_; }
+
+  // The next byte, or -1 at the end of the input. Consumes nothing.
+  int peekChar() {
+    if (pos_ == end_ && !fill()) return -1;
+    return static_cast<unsigned char>(buf_[pos_]);
+  }
+
+  // The next line without its line feed. False, with an empty view, at the
+  // end of the input; a last line without a line feed is a line. peekLine()
+  // leaves the line in the input, consumeLine() then moves past it.
+  bool peekLine(std::string_view* line);
+  // REQUIRES: the last reading call was a successful peekLine().
+  void consumeLine() {
+    pos_ += peeked_;
+    peeked_ = 0;
+  }
+  bool readLine(std::string_view* line) {
+    if (!peekLine(line)) return false;
+    consumeLine();
+    return true;
+  }
+
+  // Moves past the next line feed, or to the end of the input. The skipped
+  // text is never held in memory as a whole.
+  void skipLine();
+
+  // Skips whitespace (line ends included) and reads the word that follows.
+  // False at the end of the input.
+  bool readWord(std::string_view* word);
+
+  // Skips whitespace (line ends included) and reads a decimal integer with an
+  // optional sign. False when no integer follows or it does not fit an int;
+  // then only the whitespace has been consumed.
+  bool readInt(int* value);
+
+ private:
+  // Makes room and reads more bytes behind the unread ones, which move to the
+  // front of the buffer. False at the end of the input (nothing was added).
+  bool fill();
+  // Byte at `offset` from the read position, reading more as needed; -1
+  // beyond the end of the input.
+  int at(size_t offset) {
+    while (pos_ + offset >= end_) {
+      if (!fill()) return -1;
+    }
+    return static_cast<unsigned char>(buf_[pos_ + offset]);
+  }
+  bool skipSpace();
+
+  std::unique_ptr<char[]> buf_;
+  size_t capacity_ = 0;
+  size_t pos_ = 0;     // first unread byte
+  size_t end_ = 0;     // one past the last byte read
+  size_t peeked_ = 0;  // length of the peeked line, its line feed included
+  int fd_ = -1;
+  bool ownsFd_ = false;
+  bool atEof_ = false;
+  int readErrno_ = 0;
+};

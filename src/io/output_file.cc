@@ -1,0 +1,90 @@
+#include "io/output_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+
+BufferedWriter::BufferedWriter(size_t capacity)
+    : buf_(new char[capacity]), capacity_(capacity) {}
+
+BufferedWriter::~BufferedWriter() {
+  if (fd_ >= 0 && ownsFd_) ::close(fd_);
+}
+
+Status BufferedWriter::openFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Status::error("\nERROR: Cannot open file " + path + ".\n");
+  attach(fd, "\nERROR: Cannot write file " + path + ".\n");
+  ownsFd_ = true;
+  return Status::ok();
+}
+
+void BufferedWriter::attach(int fd, std::string failureMessage) {
+  fd_ = fd;
+  ownsFd_ = false;
+  used_ = 0;
+  errno_ = 0;
+  failureMessage_ = std::move(failureMessage);
+}
+
+void BufferedWriter::appendInt(long long value) {
+  char digits[24];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  append(std::string_view(digits, result.ptr - digits));
+}
+
+void BufferedWriter::appendG(double value) {
+  char text[64];
+  auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+  append(std::string_view(text, result.ptr - text));
+}
+
+Status BufferedWriter::status() const {
+  if (errno_ == 0) return Status::ok();
+  return Status::error(failureMessage_);
+}
+
+void BufferedWriter::appendSlow(std::string_view text) {
+  flushBuffer();
+  if (text.size() < capacity_) {
+    std::memcpy(buf_.get(), text.data(), text.size());
+    used_ = text.size();
+  } else {
+    writeAll(text.data(), text.size());
+  }
+}
+
+void BufferedWriter::flushBuffer() {
+  writeAll(buf_.get(), used_);
+  used_ = 0;
+}
+
+void BufferedWriter::writeAll(const char* data, size_t size) {
+  if (errno_ != 0 || fd_ < 0) return;
+  while (size > 0) {
+    ssize_t n = ::write(fd_, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      errno_ = n < 0 ? errno : EIO;
+      return;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+Status BufferedWriter::flush() {
+  flushBuffer();
+  return status();
+}
+
+Status BufferedWriter::close() {
+  flushBuffer();
+  if (fd_ >= 0 && ownsFd_ && ::close(fd_) != 0 && errno_ == 0) errno_ = errno;
+  Status result = status();
+  fd_ = -1;
+  ownsFd_ = false;
+  return result;
+}

@@ -1,0 +1,228 @@
+#include "run/command_line.h"
+
+#include <optional>
+#include <string_view>
+
+#include "run/help_texts.h"
+#include "text/number_scan.h"
+
+namespace {
+
+class OptionReader {
+ public:
+  OptionReader(int argc, const char* const* argv, RunSettings* settings, BufferedWriter* errors,
+               BufferedWriter* output)
+      : argc_(argc), argv_(argv), s_(*settings), errors_(*errors), output_(*output) {}
+
+  CommandLineOutcome run();
+
+ private:
+  CommandLineOutcome usage() {
+    errors_.append(kUsageText);
+    return {false, 1};
+  }
+  CommandLineOutcome licence() {
+    errors_.append(kLicenceText);
+    return {false, 0};
+  }
+  // False (after the message) when fewer than `count` arguments follow the
+  // option at position i_.
+  bool require(int count);
+  std::string_view arg(int i) const { return argv_[i]; }
+  // The next argument of the current option.
+  std::string_view take() { return argv_[++i_]; }
+  int takeInt() { return atoiValue(take()); }
+  // Reads the option at i_ and its arguments; the outcome when the run ends there.
+  std::optional<CommandLineOutcome> readOption(std::string_view option);
+
+  int argc_;
+  const char* const* argv_;
+  RunSettings& s_;
+  BufferedWriter& errors_;
+  BufferedWriter& output_;
+  int i_ = 0;
+};
+
+bool OptionReader::require(int count) {
+  if (argc_ - 1 - i_ >= count) return true;
+  errors_.append("Hey, you! Option ");
+  errors_.append(arg(i_));
+  errors_.append(" requires ");
+  errors_.appendInt(count);
+  errors_.append(" argument");
+  if (count > 1) errors_.append('s');
+  errors_.append(".\n");
+  return false;
+}
+
+CommandLineOutcome OptionReader::run() {
+  for (int i = 2; i < argc_; ++i) {
+    if (arg(i) == "-v") s_.quiet = true;
+  }
+  if (!s_.quiet) errors_.append(kBanner);
+  int count = argc_ - 1;
+  if (count == 1 && arg(1) == "-L") return licence();
+  if (count < 2) return usage();
+  if (!arg(2).empty() && arg(2).front() == '-') {
+    if (arg(2) == "-L") return licence();
+    if (arg(2).size() > 1) return usage();
+  }
+
+  s_.inputName = arg(1);
+  s_.outputName = arg(2);
+  i_ = 3;
+  if (s_.outputName == "-") {
+    s_.toStandardOutput = true;
+  } else if (argc_ > 3 && (arg(3).empty() || arg(3).front() != '-')) {
+    s_.outputExtension = std::string(arg(3));
+    i_ = 4;
+  }
+
+  for (; i_ < argc_; ++i_) {
+    if (auto end = readOption(arg(i_))) return *end;
+  }
+
+  s_.commentCharsUpper = s_.commentChars;
+  for (char& c : s_.commentCharsUpper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return {};
+}
+
+std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
+  const CommandLineOutcome failed{false, 1};
+  if (o == "-s") {
+    if (!require(1)) return failed;
+    s_.scanFrom = s_.scanTo = s_.lastScan = takeInt();
+  } else if (o == "-f") {
+    if (!require(1)) return failed;
+    s_.scanFrom = takeInt();
+    s_.lastScan = 0;
+  } else if (o == "-t") {
+    if (!require(1)) return failed;
+    s_.scanTo = s_.lastScan = takeInt();
+  } else if (o == "-r") {
+    if (!require(2)) return failed;
+    s_.scanFrom = takeInt();
+    s_.scanTo = takeInt();
+    if (s_.scanFrom > s_.scanTo) {
+      errors_.append("ERROR: Scan from > scan to, please revoke your idea.\n");
+      return failed;
+    }
+    s_.lastScan = s_.scanTo;
+  } else if (o == "-R") {
+    if (!require(1)) return failed;
+    parseRangeList(&s_.scanList, take());
+    s_.useScanList = true;
+    if (s_.scanList.cachedMax < 0) rangeListMax(&s_.scanList);
+    s_.lastScan = s_.scanList.cachedMax;
+  } else if (o == "-T") {
+    if (!require(1)) return failed;
+    s_.commandFilter = std::string(take());
+  } else if (o == "-c") {
+    if (!require(1)) return failed;
+    s_.commentChars = std::string(take());
+  } else if (o == "-#") {
+    s_.writeComments = false;
+  } else if (o == "-H") {
+    s_.copyHeader = true;
+  } else if (o == "-1") {
+    s_.oneFile = true;
+    s_.omitScanNumber = false;
+  } else if (o == "-2") {
+    s_.oneFile = true;
+    s_.omitScanNumber = true;
+  } else if (o == "-3") {
+    s_.numberDigits = 3;
+  } else if (o == "-4") {
+    s_.numberDigits = 4;
+  } else if (o == "-i") {
+    s_.reindex = true;
+  } else if (o == "-v") {
+    s_.quiet = true;
+  } else if (o == "-w") {
+    if (!require(1)) return failed;
+    std::string_view text = take();
+    ColumnSpecError error = parseColumnSpec(text, &s_.columns);
+    if (error.kind == ColumnSpecError::Kind::BadRange) {
+      output_.append("ERROR: not valid range: ");
+      output_.append(error.entry);
+      output_.append('\n');
+      return failed;
+    }
+    if (error.kind == ColumnSpecError::Kind::TooManyEntries) {
+      errors_.append("ERROR: do you really want so many columns for output?\n");
+      return failed;
+    }
+  } else if (o == "-L") {
+    return licence();
+  } else if (o == "-b") {
+    if (!require(1)) return failed;
+    s_.blankEvery = takeInt();
+    if (s_.blankEvery < 0) s_.blankEvery = 0;
+  } else if (o == "-B") {
+    s_.blankBetweenScans = false;
+  } else if (o == "-Pn") {
+    s_.writeSpectra = false;
+  } else if (o == "-Py") {
+    s_.writeSpectra = true;
+  } else if (o == "-PMCADEV") {
+    if (!require(1)) return failed;
+    s_.mcaDevice = takeInt();
+    if (s_.mcaDevice < -1) s_.mcaDevice = -1;
+    s_.writeSpectra = true;
+  } else if (o == "-Pr") {
+    if (!require(2)) return failed;
+    s_.roiFrom = takeInt();
+    s_.roiTo = takeInt();
+    s_.writeSpectra = true;
+  } else if (o == "-PR") {
+    s_.spectrumRows = true;
+    s_.spectrumAtLines = false;
+    s_.writeSpectra = true;
+  } else if (o == "-P@A") {
+    s_.spectrumAtLines = true;
+    s_.spectrumRows = false;
+    s_.writeSpectra = true;
+  } else if (o == "-Pe") {
+    if (!require(1)) return failed;
+    s_.everyNth = takeInt();
+    if (s_.everyNth <= 0) s_.everyNth = 1;
+    s_.writeSpectra = true;
+  } else if (o == "-Pa") {
+    if (!require(1)) return failed;
+    s_.smoothWidth = takeInt();
+    s_.writeSpectra = true;
+  } else if (o == "-P0") {
+    if (!require(1)) return failed;
+    s_.beamChannel = atofValue(argv_[++i_]);
+    s_.useAngles = true;
+  } else if (o == "-P1") {
+    if (!require(1)) return failed;
+    s_.channelsPerDegree = atofValue(argv_[++i_]);
+    s_.useAngles = true;
+  } else if (o == "-PM") {
+    if (!require(1)) return failed;
+    s_.mcaFilePrefix = std::string(take());
+    s_.writeSpectra = true;
+  } else if (o == "-PI") {
+    if (!require(1)) return failed;
+    parseRangeList(&s_.integrationList, take());
+    s_.writeSpectra = true;
+  } else if (o == "-S") {
+    s_.readToEnd = true;
+  } else {
+    errors_.append("ERROR: Wrong option ");
+    errors_.append(o);
+    errors_.append('\n');
+    return failed;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CommandLineOutcome readCommandLine(int argc, const char* const* argv, RunSettings* settings,
+                                   BufferedWriter* errors, BufferedWriter* output) {
+  return OptionReader(argc, argv, settings, errors, output).run();
+}

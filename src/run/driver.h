@@ -1,0 +1,60 @@
+#pragma once
+
+// Driver: the one reading pass over the input. While searching it reads only
+// the first word of each line (scan starts, motor-name rows); inside a
+// selected scan it reads every line whole and hands it, in a fixed order, to
+// the header tables, the column projection, the scan text output and the
+// spectrum reader and writer. It owns the run's state: the input stream, the
+// output target, and the objects of the subsystems.
+
+#include <string>
+
+#include "columns/column_selection.h"
+#include "io/input_stream.h"
+#include "io/output_file.h"
+#include "io/status.h"
+#include "output/scan_text.h"
+#include "run/output_target.h"
+#include "run/run_settings.h"
+#include "spectra/layouts.h"
+#include "spectra/spectrum_source.h"
+
+class Driver {
+ public:
+  // `settings` and `messages` (the error stream) must outlive the driver.
+  Driver(const RunSettings& settings, BufferedWriter* messages);
+
+  // Reads the input from start to end and writes the selected scans. A
+  // failed status carries the fatal message; output written before it has
+  // been flushed.
+  Status run();
+
+ private:
+  Status searchAndExtract();
+  // The "#S" word has been read: number, stop test, selection, scan body.
+  // Sets *stop when the reading ends here; *scanWordPending when the rest of
+  // an unselected "#S" line is itself the word "#S".
+  Status startScan(bool* stop, bool* scanWordPending);
+  Status readScanBody();
+  Status handleCommentLine(std::string_view line);
+  Status handleDataLine(std::string_view line);
+  // After a line: the spectrum that follows it, written with the point.
+  Status finishPoint(bool spectrumFound);
+  void noteMotorNames(std::string_view line);
+
+  const RunSettings& settings_;
+  BufferedWriter& messages_;
+  InputStream input_;
+  OutputTarget target_;
+  ScanText scanText_;
+  ColumnSelection columns_;
+  SpectrumReader spectrumReader_;
+  SpectrumWriter spectrumWriter_;
+
+  int fileScanNumber_ = 0;
+  int currentScanNumber_ = -1;
+  std::string command_;      // rest of the current "#S" line
+  std::string pointLine_;    // output text of the current point
+  std::string labelLine_;    // rewritten "#L" line
+  std::string commentLine_;  // a comment line kept while its spectrum is read
+};

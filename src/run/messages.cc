@@ -1,0 +1,66 @@
+#include "run/messages.h"
+
+void writeStatusLine(const RunSettings& s, BufferedWriter* e) {
+  e->append("Input file ");
+  e->append(s.inputName);
+  e->append("; extracting ");
+  if (s.useScanList) {
+    e->append("selected scans");
+  } else if (s.scanFrom == kNoLowerBound && s.scanTo == kNoUpperBound) {
+    e->append("all scans");
+  } else if (s.scanFrom == kNoLowerBound) {
+    e->append("scans upto ");
+    e->appendInt(s.scanTo);
+  } else if (s.scanTo == s.scanFrom) {
+    e->append("only scan number ");
+    e->appendInt(s.scanFrom);
+  } else if (s.scanTo == kNoUpperBound) {
+    e->append("scans from ");
+    e->appendInt(s.scanFrom);
+  } else {
+    e->append("scans from ");
+    e->appendInt(s.scanFrom);
+    e->append(" to ");
+    e->appendInt(s.scanTo);
+  }
+  if (s.commandFilter) {
+    e->append(" containing ");
+    e->append(*s.commandFilter);
+  }
+  e->append('\n');
+}
+
+void writeOpenProgress(int fileScanNumber, std::string_view fileName, BufferedWriter* e) {
+  e->append('[');
+  e->appendInt(fileScanNumber);
+  e->append(" => ");
+  e->append(fileName);
+  e->append("] ");
+}
+
+void writeAppendProgress(std::string_view fileName, int scanNumber, BufferedWriter* e) {
+  e->append('[');
+  e->append(fileName);
+  e->append(" += ");
+  e->appendInt(scanNumber);
+  e->append("] ");
+}
+
+void writeNumberingError(int scanNumber, int highestSeen, BufferedWriter* e) {
+  e->append("\n\n*** SCAN NUMBERING ERROR IN SPEC FILE: scan ");
+  e->appendInt(scanNumber);
+  e->append(" is before ");
+  e->appendInt(highestSeen);
+  e->append(" (try option -i) ***\n\n");
+}
+
+void writeClosingMessage(const RunSettings& s, BufferedWriter* e) {
+  e->append('\n');
+  if (s.scanFrom == kNoLowerBound) {
+    e->append("Uff, extraction completed. Have fun!\n");
+  } else if (s.scanTo == s.scanFrom) {
+    e->append("No problem to extract a single scan. Enjoy it!\n");
+  } else {
+    e->append("Grrr, enjoy the extraction.\n");
+  }
+}

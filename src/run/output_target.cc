@@ -1,0 +1,95 @@
+#include "run/output_target.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "run/messages.h"
+
+std::string composeOutputName(const RunSettings& s, int number) {
+  std::string name = s.outputName;
+  if (s.omitScanNumber) {
+    if (s.outputExtension) name += *s.outputExtension;
+    return name;
+  }
+  // printf's "%0Ni": the width counts the minus sign.
+  long long magnitude = std::llabs(static_cast<long long>(number));
+  std::string digits = std::to_string(magnitude);
+  size_t width = static_cast<size_t>(s.numberDigits) - (number < 0 ? 1 : 0);
+  if (number < 0) name += '-';
+  if (digits.size() < width) name.append(width - digits.size(), '0');
+  name += digits;
+  if (s.outputExtension) {
+    name += '.';
+    name += *s.outputExtension;
+  }
+  return name;
+}
+
+OutputTarget::OutputTarget(const RunSettings& settings, BufferedWriter* messages)
+    : settings_(settings),
+      messages_(*messages),
+      mode_(settings.oneFile ? OutputMode::OneFilePending : OutputMode::PerScanFiles) {}
+
+void OutputTarget::setInputIdentity(unsigned long long device, unsigned long long inode) {
+  haveInputIdentity_ = true;
+  inputDevice_ = device;
+  inputInode_ = inode;
+}
+
+void OutputTarget::useStandardOutput() {
+  mode_ = OutputMode::StandardOutput;
+  writer_.attach(STDOUT_FILENO, "\nERROR: Cannot write to standard output.\n");
+}
+
+bool OutputTarget::isInput(const std::string& name) const {
+  struct stat st;
+  return haveInputIdentity_ && stat(name.c_str(), &st) == 0 && st.st_dev == inputDevice_ &&
+         st.st_ino == inputInode_;
+}
+
+Status OutputTarget::openScanOutput(int fileScanNumber, int* currentScanNumber,
+                                    std::string_view headerText) {
+  if (mode_ == OutputMode::StandardOutput) return Status::ok();
+  if (mode_ == OutputMode::OneFileOpen) {
+    if (!settings_.quiet) writeAppendProgress(fileName_, *currentScanNumber, &messages_);
+    return Status::ok();
+  }
+
+  if (settings_.reindex) {
+    *currentScanNumber = nextIndex_++;
+  } else if (*currentScanNumber <= highestScanSeen_ && reportedHighest_ < highestScanSeen_) {
+    writeNumberingError(*currentScanNumber, highestScanSeen_, &messages_);
+    reportedHighest_ = highestScanSeen_;
+  }
+  fileName_ = composeOutputName(settings_, *currentScanNumber);
+  if (!settings_.quiet) writeOpenProgress(fileScanNumber, fileName_, &messages_);
+  if (isInput(fileName_)) {
+    return Status::error("\nERROR: Output file " + fileName_ + " is the input file.\n");
+  }
+  Status opened = writer_.openFile(fileName_);
+  if (!opened.isOk()) return opened;
+  if (mode_ == OutputMode::OneFilePending) mode_ = OutputMode::OneFileOpen;
+  writer_.append(headerText);
+  return Status::ok();
+}
+
+Status OutputTarget::endScanOutput() {
+  if (mode_ == OutputMode::PerScanFiles) return writer_.close();
+  return writer_.status();
+}
+
+Status OutputTarget::finishRun() {
+  if (mode_ == OutputMode::OneFileOpen) return writer_.close();
+  if (mode_ == OutputMode::StandardOutput) return writer_.flush();
+  return Status::ok();
+}
+
+void OutputTarget::abandon() {
+  if (mode_ == OutputMode::StandardOutput) {
+    (void)writer_.flush();
+  } else if (writer_.isOpen()) {
+    (void)writer_.close();
+  }
+}

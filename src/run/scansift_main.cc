@@ -1,0 +1,39 @@
+#include "run/scansift_main.h"
+
+#include <unistd.h>
+
+#include "io/output_file.h"
+#include "run/command_line.h"
+#include "run/driver.h"
+
+int runScansift(int argc, const char* const* argv) {
+  // The error stream is buffered in small pieces so that progress stays
+  // visible without one write per entry. Failures to write it cannot be
+  // reported anywhere and are ignored.
+  BufferedWriter errors(4096);
+  errors.attach(STDERR_FILENO, "");
+  BufferedWriter output(4096);
+  output.attach(STDOUT_FILENO, "");
+
+  RunSettings settings;
+  CommandLineOutcome outcome = readCommandLine(argc, argv, &settings, &errors, &output);
+  (void)output.flush();
+  if (!outcome.proceed) {
+    (void)errors.flush();
+    return outcome.exitStatus;
+  }
+
+  Status result;
+  {
+    Driver driver(settings, &errors);
+    result = driver.run();
+  }
+  if (!result.isOk()) {
+    BufferedWriter& channel =
+        result.channel() == Status::Channel::StandardOutput ? output : errors;
+    channel.append(result.message());
+    (void)output.flush();
+  }
+  (void)errors.flush();
+  return result.isOk() ? 0 : 1;
+}

@@ -1,0 +1,102 @@
+#include "spectra/reduction.h"
+
+#include <algorithm>
+
+#include "io/input_stream.h"
+#include "text/number_scan.h"
+
+namespace {
+
+// Sums of up to kMaxChannels 64-bit values cannot overflow this type.
+__extension__ typedef __int128 WideSum;
+
+int64_t saturate(WideSum sum) {
+  if (sum > INT64_MAX) return INT64_MAX;
+  if (sum < INT64_MIN) return INT64_MIN;
+  return static_cast<int64_t>(sum);
+}
+
+}  // namespace
+
+bool regionSuppressed(const RunSettings& settings) {
+  return settings.roiFrom >= 1 && settings.roiTo < settings.roiFrom;
+}
+
+ReductionMode chooseReductionMode(const RunSettings& settings) {
+  bool region = settings.roiFrom >= 1;
+  if (regionSuppressed(settings)) return ReductionMode::Suppressed;
+  if (settings.smoothWidth > 1) return ReductionMode::SmoothedWalk;
+  if (region && settings.everyNth == 1 && !settings.spectrumRows) return ReductionMode::RegionSpan;
+  if (region || settings.everyNth > 1 || settings.spectrumRows) return ReductionMode::WordWalk;
+  return ReductionMode::WholeText;
+}
+
+bool needsChannelValues(const RunSettings& settings) {
+  return settings.smoothWidth > 1 || !settings.integrationList.intervals.empty();
+}
+
+void ChannelValues::parse(std::string_view text) {
+  if (!values_) {
+    values_.reset(new int64_t[kMaxChannels]);
+    smoothed_.reset(new double[kMaxChannels]);
+  }
+  count_ = 0;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  for (;;) {
+    while (p != end && isSpace(static_cast<unsigned char>(*p))) ++p;
+    if (p == end || count_ == kMaxChannels) break;
+    const char* wordEnd = p;
+    while (wordEnd != end && !isSpace(static_cast<unsigned char>(*wordEnd))) ++wordEnd;
+    std::string_view word(p, static_cast<size_t>(wordEnd - p));
+    int64_t value = 0;
+    if (!scanInteger(&word, &value)) value = 0;
+    values_[count_++] = value;
+    p = wordEnd;
+  }
+}
+
+void ChannelValues::smooth(int width) {
+  if (width <= 1) return;
+  // Window of j: j - below .. j + above, cut to 0 .. count_ - 1. The sum and
+  // the count follow the window as it moves up by one channel.
+  const int64_t below = (int64_t{width} - 1) / 2;
+  const int64_t above = int64_t{width} / 2;
+  const int64_t n = count_;
+  WideSum sum = 0;
+  int64_t inWindow = 0;
+  for (int64_t k = 0; k < std::min(above, n); ++k) {
+    sum += values_[k];
+    ++inWindow;
+  }
+  for (int64_t j = 0; j < n; ++j) {
+    if (j + above < n) {
+      sum += values_[j + above];
+      ++inWindow;
+    }
+    if (j - below - 1 >= 0) {
+      sum -= values_[j - below - 1];
+      --inWindow;
+    }
+    smoothed_[j] = static_cast<double>(sum) / static_cast<double>(inWindow);
+  }
+}
+
+IntegrationValue ChannelValues::integrate(Interval range, bool useSmoothed) const {
+  IntegrationValue result;
+  const int64_t first = std::max<int64_t>(int64_t{range.lower} - 1, 0);
+  const int64_t last = std::min<int64_t>(int64_t{range.upper} - 1, int64_t{count_} - 1);
+  if (last < first) return result;
+  if (useSmoothed) {
+    double sum = 0.0;
+    for (int64_t i = first; i <= last; ++i) sum += smoothed_[i];
+    result.kind = IntegrationValue::Kind::Real;
+    result.real = sum;
+  } else {
+    WideSum sum = 0;
+    for (int64_t i = first; i <= last; ++i) sum += values_[i];
+    result.kind = IntegrationValue::Kind::Integer;
+    result.integer = saturate(sum);
+  }
+  return result;
+}

@@ -1,0 +1,82 @@
+#include "spectra/separate_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+
+namespace {
+
+void appendPadded(std::string* name, int number) {
+  char digits[16];
+  long long value = number;
+  if (value < 0) {
+    name->push_back('-');
+    value = -value;
+  }
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  size_t length = static_cast<size_t>(result.ptr - digits);
+  size_t width = number < 0 ? 2 : 3;
+  if (length < width) name->append(width - length, '0');
+  name->append(digits, length);
+}
+
+}  // namespace
+
+void formatSpectrumFileName(std::string* name, std::string_view prefix, int scanNumber,
+                            int pointNumber) {
+  name->assign(prefix);
+  name->push_back('_');
+  appendPadded(name, scanNumber);
+  name->push_back('_');
+  appendPadded(name, pointNumber);
+  name->append(".mca");
+}
+
+bool SeparateFileSource::open() {
+  int fd = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  if (!input_) input_ = std::make_unique<InputStream>(kInitialCapacity);
+  input_->attach(fd);
+  fd_ = fd;
+  return true;
+}
+
+bool SeparateFileSource::findBlockStart() {
+  std::string_view word;
+  while (input_->readWord(&word)) {
+    if (word == "@A") return true;
+    input_->skipLine();
+  }
+  return false;
+}
+
+BlockResult SeparateFileSource::readBlock(std::string_view prefix, int scanNumber,
+                                          int pointNumber, bool take, std::string* text,
+                                          BufferedWriter* messages) {
+  formatSpectrumFileName(&name_, prefix, scanNumber, pointNumber);
+  if (!open()) return BlockResult::NoBlock;
+  messages->append(" (");
+  messages->append(name_);
+  messages->append(')');
+  BlockResult result = BlockResult::NoBlock;
+  if (findBlockStart()) {
+    result = BlockResult::BlockSkipped;
+    if (take) {
+      std::string_view rest;
+      input_->readLine(&rest);
+      assembleBlock(input_.get(), withoutFinalCr(rest), BlockOrigin::SeparateFile, text);
+      result = BlockResult::BlockRead;
+    }
+  }
+  input_->close();
+  ::close(fd_);
+  fd_ = -1;
+  return result;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// SeparateFileSource: the spectrum of a point kept in a file of its own,
+// named "%s_%03i_%03i.mca" from the -PM prefix, the scan number and the point
+// number. The file is opened and closed within one call; its stream and the
+// name buffer are kept for the next point.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "io/input_stream.h"
+#include "io/output_file.h"
+#include "spectra/spectrum_blocks.h"
+
+// Replaces *name by PREFIX_SSS_PPP.mca ("%03i": at least three characters, a
+// negative number keeps its sign inside the width: -1 gives "-01").
+void formatSpectrumFileName(std::string* name, std::string_view prefix, int scanNumber,
+                            int pointNumber);
+
+class SeparateFileSource {
+ public:
+  SeparateFileSource() = default;
+  SeparateFileSource(const SeparateFileSource&) = delete;
+  SeparateFileSource& operator=(const SeparateFileSource&) = delete;
+
+  // Opens the file of the point; NoBlock, silently, when it cannot be
+  // opened. Otherwise writes " (NAME)" to `messages` and looks for the first
+  // line whose first word is exactly "@A": NoBlock when there is none,
+  // BlockSkipped when found and not `take`, else the block is assembled into
+  // *text (BlockRead).
+  BlockResult readBlock(std::string_view prefix, int scanNumber, int pointNumber, bool take,
+                        std::string* text, BufferedWriter* messages);
+
+ private:
+  static constexpr size_t kInitialCapacity = size_t{1} << 16;
+  // Opens name_ into input_ (fd_ owns the descriptor); false when it cannot
+  // be read as a file.
+  bool open();
+  // Moves input_ past the first word "@A" that starts a line; false at the end.
+  bool findBlockStart();
+
+  std::unique_ptr<InputStream> input_;
+  int fd_ = -1;  // open only within readBlock()
+  std::string name_;
+};

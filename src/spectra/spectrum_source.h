@@ -1,0 +1,50 @@
+#pragma once
+
+// SpectrumReader: finds the spectrum that belongs to the current point of a
+// selected scan, either in the "@A" blocks that follow the point's line in
+// the spec file (with backslash continuation lines, one block per MCA device)
+// or in a separate per-point file named from the -PM prefix. The taken block
+// is assembled into one text of whitespace-separated channel values.
+//
+// With spectra off, blocks are still consumed (so "@A" lines never reach the
+// output) but never taken.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "io/input_stream.h"
+#include "io/output_file.h"
+#include "run/run_settings.h"
+
+class SpectrumReader {
+ public:
+  // `settings` must outlive this object.
+  explicit SpectrumReader(const RunSettings& settings);
+  ~SpectrumReader();
+  SpectrumReader(const SpectrumReader&) = delete;
+  SpectrumReader& operator=(const SpectrumReader&) = delete;
+
+  // Start of the body of a selected scan: forget the device announcements.
+  void resetScanSpectra();
+
+  // Every comment line of a scan body (without its final CR): counts
+  // "#@MCADEV n" announcements.
+  void noteDeviceLine(std::string_view line);
+
+  // Reads the blocks that follow the current line from `input` (positioned
+  // at the start of the next line) and takes at most one; true when one was
+  // taken. `scanNumber` and `pointNumber` name a separate spectrum file; the
+  // name of a file that was opened is noted on `messages`.
+  bool readPointSpectrum(InputStream* input, int scanNumber, int pointNumber,
+                         BufferedWriter* messages);
+
+  // The text of the taken block; valid until the next readPointSpectrum().
+  // The writer may change it in place.
+  std::string& text();
+
+ private:
+  struct State;
+  const RunSettings& settings_;
+  std::unique_ptr<State> state_;
+};

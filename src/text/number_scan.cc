@@ -1,0 +1,86 @@
+#include "text/number_scan.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "io/input_stream.h"
+
+namespace {
+
+int digitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 99;
+}
+
+int64_t clampInt(int64_t v) {
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return v;
+}
+
+}  // namespace
+
+bool scanInteger(std::string_view* in, int64_t* value) {
+  std::string_view s = *in;
+  size_t i = 0;
+  while (i < s.size() && isSpace(static_cast<unsigned char>(s[i]))) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    negative = s[i] == '-';
+    ++i;
+  }
+  if (i == s.size() || s[i] < '0' || s[i] > '9') return false;
+  int base = 10;
+  if (s[i] == '0') {
+    base = 8;
+    if (i + 2 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X') && digitValue(s[i + 2]) < 16) {
+      base = 16;
+      i += 2;
+    }
+  }
+  // Accumulate as a negative number so that INT64_MIN is reachable.
+  int64_t v = 0;
+  bool saturated = false;
+  for (; i < s.size(); ++i) {
+    int d = digitValue(s[i]);
+    if (d >= base) break;
+    if (saturated) continue;
+    if (v < (INT64_MIN + d) / base) {
+      saturated = true;
+      v = INT64_MIN;
+      continue;
+    }
+    v = v * base - d;
+  }
+  if (!negative) v = (v == INT64_MIN) ? INT64_MAX : -v;
+  *value = v;
+  in->remove_prefix(i);
+  return true;
+}
+
+bool scanInt(std::string_view* in, int* value) {
+  int64_t v;
+  if (!scanInteger(in, &v)) return false;
+  *value = static_cast<int>(clampInt(v));
+  return true;
+}
+
+int atoiValue(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && isSpace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  int64_t v = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    v = v * 10 + (text[i] - '0');
+    if (v > int64_t{INT_MAX} + 1) v = int64_t{INT_MAX} + 1;
+  }
+  return static_cast<int>(clampInt(negative ? -v : v));
+}
+
+double atofValue(const char* text) { return std::strtod(text, nullptr); }

@@ -1,0 +1,26 @@
+#pragma once
+
+// Number conversions with the exact rules of the C library conversions that
+// the command line and the file formats were defined with, working on views
+// and never allocating.
+
+#include <cstdint>
+#include <string_view>
+
+// Reads an integer as scanf's "%i" does: leading whitespace, an optional
+// sign, then hexadecimal digits after "0x"/"0X", octal digits after a leading
+// "0", decimal digits otherwise; reading stops at the first byte that cannot
+// continue the number ("0x" with no hex digit after it reads as 0, leaving the
+// "x"). On success *in is advanced past the number and *value holds it,
+// saturated at the 64-bit range. On failure (no digit) *in is unchanged.
+bool scanInteger(std::string_view* in, int64_t* value);
+
+// The same, saturated at the int range.
+bool scanInt(std::string_view* in, int* value);
+
+// atoi: leading whitespace, sign, decimal digits; 0 when there is no number.
+// Saturates at the int range.
+int atoiValue(std::string_view text);
+
+// atof: strtod's reading of the text; 0 when there is no number.
+double atofValue(const char* text);

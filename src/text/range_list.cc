@@ -1,0 +1,55 @@
+#include "text/range_list.h"
+
+#include <utility>
+
+#include "text/number_scan.h"
+
+namespace {
+
+// One item: "%i" or, when `hasColon`, "%i:%i". False when a bound is missing.
+bool readItem(std::string_view item, bool hasColon, Interval* out) {
+  int lower;
+  if (!scanInt(&item, &lower)) return false;
+  int upper = lower;
+  if (hasColon) {
+    if (item.empty() || item.front() != ':') return false;
+    item.remove_prefix(1);
+    if (!scanInt(&item, &upper)) return false;
+    if (upper < lower) std::swap(lower, upper);
+  }
+  *out = Interval{lower, upper};
+  return true;
+}
+
+}  // namespace
+
+void parseRangeList(RangeList* list, std::string_view text) {
+  if (text.empty()) return;
+  list->intervals.clear();
+  list->cachedMax = -1;
+  for (;;) {
+    size_t comma = text.find(',');
+    std::string_view item = text.substr(0, comma);
+    bool hasColon = item.size() > 1 && item.find(':', 1) != std::string_view::npos;
+    Interval interval;
+    if (readItem(item, hasColon, &interval)) list->intervals.push_back(interval);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+bool rangeListContains(const RangeList& list, int number) {
+  for (const Interval& interval : list.intervals) {
+    if (interval.lower <= number && number <= interval.upper) return true;
+  }
+  return false;
+}
+
+int rangeListMax(RangeList* list) {
+  int max = list->cachedMax;
+  for (const Interval& interval : list->intervals) {
+    if (interval.upper > max) max = interval.upper;
+  }
+  list->cachedMax = max;
+  return max;
+}
