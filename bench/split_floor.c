@@ -4,9 +4,10 @@
  *   split_floor FILE -         all scans to standard output
  *
  * It reads with read(2) in large blocks, finds line ends with memchr, looks
- * at the first two bytes of each line, and copies the lines of each scan
- * (from its "#S" line to the line before the next "#S"; the file header
- * before the first scan is dropped) through one output buffer. No parsing,
+ * at the first two bytes of each line, and copies each scan (from its "#S"
+ * line to the line before the next "#S"; the file header before the first
+ * scan is dropped) through one output buffer, one memcpy per stretch of
+ * lines between section starts and block ends. No parsing,
  * no options: the benchmark uses it as the floor for what a splitter can do
  * on this machine.
  */
@@ -87,8 +88,10 @@ int main(int argc, char **argv) {
     fprintf(stderr, "split_floor: cannot open %s: %s\n", argv[1], strerror(errno));
     return 1;
   }
-  struct out_state o = {strcmp(argv[2], "-") == 0 ? NULL : argv[2], -1, 0, malloc(OUT_BLOCK), 0, 0};
-  char *block = malloc(IN_BLOCK);
+  /* Page-aligned buffers: the kernel copies into and out of a buffer that
+   * is not 64-byte aligned (plain malloc gives 16) several times slower. */
+  struct out_state o = {strcmp(argv[2], "-") == 0 ? NULL : argv[2], -1, 0, aligned_alloc(4096, OUT_BLOCK), 0, 0};
+  char *block = aligned_alloc(4096, IN_BLOCK);
   if (o.buf == NULL || block == NULL) return 1;
 
   int at_line_start = 1;
@@ -103,6 +106,7 @@ int main(int argc, char **argv) {
     if (got == 0) break;
     const char *p = block;
     const char *end = block + got;
+    const char *run = p; /* start of the bytes not yet handed to the output */
     if (held_hash) {
       held_hash = 0;
       if (*p == 'S') next_section(&o);
@@ -110,22 +114,24 @@ int main(int argc, char **argv) {
       at_line_start = 0;
     }
     while (p < end) {
-      if (at_line_start) {
-        if (p[0] == '#') {
-          if (p + 1 == end) { /* decided by the next block */
-            held_hash = 1;
-            p = end;
-            break;
-          }
-          if (p[1] == 'S') next_section(&o);
+      if (at_line_start && p[0] == '#') {
+        if (p + 1 == end) { /* decided by the next block */
+          append(&o, run, (size_t)(p - run));
+          held_hash = 1;
+          run = p = end;
+          break;
+        }
+        if (p[1] == 'S') {
+          append(&o, run, (size_t)(p - run));
+          run = p;
+          next_section(&o);
         }
       }
       const char *nl = memchr(p, '\n', (size_t)(end - p));
-      const char *stop = nl ? nl + 1 : end;
-      append(&o, p, (size_t)(stop - p));
       at_line_start = nl != NULL;
-      p = stop;
+      p = nl ? nl + 1 : end;
     }
+    append(&o, run, (size_t)(end - run));
   }
   if (held_hash) append(&o, "#", 1);
   flush_out(&o);
