@@ -54,6 +54,10 @@ class ColumnSelection {
                          std::string* out);
 
  private:
+  // Resolves the entries against the current labels and motor names, once
+  // per selected scan.
+  void resolveIfNeeded();
+
   struct State;
   const ColumnSpec& spec_;
   std::unique_ptr<State> state_;

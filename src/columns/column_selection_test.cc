@@ -1,0 +1,237 @@
+#include "columns/column_selection.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// What a ColumnSelection writes to the message stream, through a pipe.
+class Messages {
+ public:
+  Messages() {
+    EXPECT_EQ(pipe(fds_), 0);
+    writer.attach(fds_[1], "write failed");
+  }
+  ~Messages() {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  std::string take() {
+    EXPECT_TRUE(writer.flush().isOk());
+    close(fds_[1]);
+    fds_[1] = -1;
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = read(fds_[0], buf, sizeof buf)) > 0;) text.append(buf, n);
+    return text;
+  }
+  BufferedWriter writer{4096};
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+// One run with a -w text, fed like the driver feeds it.
+class SelectionRun {
+ public:
+  explicit SelectionRun(std::string_view option) {
+    EXPECT_EQ(parseColumnSpec(option, &spec_).kind, ColumnSpecError::Kind::None) << option;
+    selection_ = std::make_unique<ColumnSelection>(spec_);
+  }
+  ColumnSelection& selection() { return *selection_; }
+  void names(int row, std::string_view text) { selection_->parseMotorNames(row, text); }
+  void positions(int row, std::string_view text) { selection_->parseMotorPositions(row, text); }
+  void scan(std::string_view command = "ascan th 0 1 10 1") {
+    selection_->beginScan(command, &messages_.writer);
+  }
+  std::string labels(std::string_view line) {
+    std::string out;
+    EXPECT_TRUE(selection_->rewriteLabelLine(line, &out).isOk()) << line;
+    return out;
+  }
+  std::string data(std::string_view line, int scan = 1, int point = 1) {
+    std::string out;
+    EXPECT_TRUE(selection_->projectDataLine(line, scan, point, &out).isOk()) << line;
+    return out;
+  }
+  std::string messages() { return messages_.take(); }
+
+ private:
+  ColumnSpec spec_;
+  std::unique_ptr<ColumnSelection> selection_;
+  Messages messages_;
+};
+
+TEST(ColumnSelection, LabelsMotorsScanAndPointNumbers) {
+  SelectionRun run("3,theta,#,@");
+  run.names(0, "TwoTheta  Theta");
+  run.scan();
+  run.positions(0, " 10 20");
+  EXPECT_EQ(run.labels("#L Two Theta  Epoch  Det"), "#L Det  Theta  ScanNb  PointNb");
+  EXPECT_EQ(run.data("1.5 100 42", 7, 1), "42\t20\t7\t1");
+  EXPECT_EQ(run.data("2.5 101 43", 7, 2), "43\t20\t7\t2");
+}
+
+TEST(ColumnSelection, ColumnNumbersFromBothEnds) {
+  SelectionRun run("-1,1,two theta");
+  run.scan();
+  EXPECT_EQ(run.labels("#L Two Theta  Epoch  Det"), "#L Det  TwoTheta  TwoTheta");
+  EXPECT_EQ(run.data("1.5 100 42"), "42\t1.5\t1.5");
+  // Column numbers count on each line's own values.
+  EXPECT_EQ(run.data("1.5 100"), "100\t1.5\t1.5");
+}
+
+// The separator rule, on the label line ("a b c") and the data line (1 2 3).
+TEST(ColumnSelection, SeparatorRule) {
+  struct Case { const char* option; const char* labels; const char* data; };
+  const Case cases[] = {
+      {"1,2", "#L a  b", "1\t2"},
+      {"9", "#L ", ""},                   // beyond the line: nothing at all
+      {"1,9,2", "#L a  b", "1\t2"},
+      {"1,9", "#L a", "1"},
+      {"1,zz,2", "#L a  b", "1\t2"},      // one separator between written items
+      {"1,zz,zz,2", "#L a  b", "1\t2"},
+      {"zz,1", "#L a", "1"},
+      {"1,zz", "#L a  ", "1\t"},          // a trailing one after a last empty entry
+      {"1,zz,9", "#L a  ", "1\t"},
+      {"zz", "#L ", ""},
+      {"-3,-4,b", "#L a  b", "1\t2"},
+  };
+  for (const Case& c : cases) {
+    SelectionRun run(c.option);
+    run.scan();
+    EXPECT_EQ(run.labels("#L a  b  c"), c.labels) << c.option;
+    EXPECT_EQ(run.data("1 2 3"), c.data) << c.option;
+  }
+}
+
+TEST(ColumnSelection, ShorterDataLineSkipsFieldsBeyondIt) {
+  SelectionRun run("1,d,2,-1");
+  run.scan();
+  EXPECT_EQ(run.labels("#L a  b  c  d"), "#L a  d  b  d");
+  EXPECT_EQ(run.data("1 2 3 4"), "1\t4\t2\t4");
+  // d lies beyond the short line: no value, no separator, nothing reused.
+  EXPECT_EQ(run.data("1 2"), "1\t2\t2");
+  EXPECT_EQ(run.data("1"), "1\t1");
+}
+
+TEST(ColumnSelection, IndentedDataLineKeepsValuesUnderTheirLabels) {
+  SelectionRun run("mon,1");
+  run.scan();
+  EXPECT_EQ(run.labels("#L Mon    Det1  Det2"), "#L Mon  Mon");
+  EXPECT_EQ(run.data(" 11131 0 7"), "11131\t11131");
+}
+
+TEST(ColumnSelection, MotorPositionsFromPLines) {
+  SelectionRun run("chi,phi,det");
+  run.names(0, "Two Theta  Theta  Chi");
+  run.names(3, "Phi");  // no "#P3" line is ever read
+  run.scan();
+  run.positions(0, "1 2 -0.25");
+  EXPECT_EQ(run.labels("#L Two Theta  Det"), "#L Chi  Phi  Det");
+  EXPECT_EQ(run.data("5 6"), "-0.25\t-1e38\t6");
+  // A scan without "#P" lines keeps the positions of the last one read.
+  run.scan();
+  EXPECT_EQ(run.data("5 6"), "-0.25\t-1e38\t6");
+  // Later "#P" lines of a scan give later points their positions.
+  run.positions(0, "1 2 3");
+  EXPECT_EQ(run.data("5 6"), "3\t-1e38\t6");
+}
+
+TEST(ColumnSelection, ResolvedOncePerScan) {
+  SelectionRun run("det");
+  run.scan();
+  EXPECT_EQ(run.labels("#L a  Det"), "#L Det");
+  EXPECT_EQ(run.data("1 2"), "2");
+  // A second "#L" line in the same scan keeps the resolution of the first.
+  EXPECT_EQ(run.labels("#L Det  a"), "#L a");
+  EXPECT_EQ(run.data("1 2"), "2");
+  // A new scan resolves again; without an "#L" line it sees the last labels.
+  run.scan();
+  EXPECT_EQ(run.data("1 2"), "1");
+}
+
+TEST(ColumnSelection, LabelPositionBeyondLaterShorterLabelLine) {
+  SelectionRun run("c");
+  run.scan();
+  EXPECT_EQ(run.labels("#L a  b  c"), "#L c");
+  EXPECT_EQ(run.labels("#L a"), "#L ");
+}
+
+TEST(ColumnSelection, SpecialNamesCanBeCaptured) {
+  SelectionRun run("#,@");
+  run.scan();
+  EXPECT_EQ(run.labels("#L #pts  Det"), "#L #pts  PointNb");
+  EXPECT_EQ(run.data("3 4", 12, 5), "3\t5");
+}
+
+TEST(ColumnSelection, GuessedMotors) {
+  struct Case {
+    const char* option; const char* command; const char* labels; const char* data;
+    const char* note;
+  };
+  const char* kNote = " <no rule for motor autoguess>";
+  const Case cases[] = {
+      {"=,det", "ascan k 0 1 10 1", "#L K  Det", "2\t4", ""},
+      {"=,det,=", "ascan k 0 1 10 1", "#L K  Det  K", "2\t4\t2", ""},
+      {"=", "hklscan 1 1 0 0 0 1 10 1", "#L H  K  L", "1\t2\t3", ""},
+      {"=", "a2scan k 0 1 h 0 1 10 1", "#L K  H", "2\t1", ""},
+      {"=,det", "mesh h 0 1 10 l 0 1 10 1", "#L H  L  Det", "1\t3\t4", ""},
+      {"=", "a3scan l 0 1 k 0 1 h 0 1 10 1", "#L L  K  H", "3\t2\t1", ""},
+      {"=", "hscan 0 1 10 1", "#L H", "1", ""},
+      // A guessed motor of the motor table gives its "#P" position.
+      {"=", "ascan chi 0 1 10 1", "#L Chi", "-0.5", ""},
+      {"=,det", "timescan 1", "#L Det", "4", ""},
+      {"=,det", "x 1 2 3 4 5 6", "#L Det", "4", kNote},
+      // Guessed motors that match nothing leave one separator between items.
+      {"=,det", "a2scan zz 0 1 h 0 1 10 1", "#L H  Det", "1\t4", ""},
+      {"det,=", "a2scan h 0 1 zz 0 1 10 1", "#L Det  H  ", "4\t1\t", ""},
+      {"det,=,1", "a2scan zz 0 1 yy 0 1 10 1", "#L Det  H", "4\t1", ""},
+  };
+  for (const Case& c : cases) {
+    SelectionRun run(c.option);
+    run.names(0, "Chi");
+    run.positions(0, "-0.5");
+    run.scan(c.command);
+    EXPECT_EQ(run.labels("#L H  K  L  Det"), c.labels) << c.option << " / " << c.command;
+    EXPECT_EQ(run.data("1 2 3 4"), c.data) << c.option << " / " << c.command;
+    EXPECT_EQ(run.messages(), c.note) << c.command;
+  }
+}
+
+TEST(ColumnSelection, GuessWhenOnlyAskedForExactly) {
+  SelectionRun run(" = ,1");  // not exactly "=": no guess, no note, no column
+  run.scan("x 1 2 3 4 5 6");
+  EXPECT_EQ(run.labels("#L H  K"), "#L H");
+  EXPECT_EQ(run.messages(), "");
+}
+
+TEST(ColumnSelection, GuessedLabelBeyondShorterDataLine) {
+  SelectionRun run("=");
+  run.scan("a2scan h 0 1 det 0 1 10 1");
+  EXPECT_EQ(run.labels("#L H  K  Det"), "#L H  Det");
+  EXPECT_EQ(run.data("1 2 3"), "1\t3");
+  EXPECT_EQ(run.data("1 2"), "1");
+}
+
+TEST(ColumnSelection, TooManyFieldsFails) {
+  SelectionRun run("1");
+  run.scan();
+  std::string line;
+  for (int i = 0; i < 4500; ++i) line += "1 ";
+  std::string out;
+  Status data = run.selection().projectDataLine(line, 1, 1, &out);
+  ASSERT_FALSE(data.isOk());
+  EXPECT_EQ(data.message(), "FATAL ERROR: please recompile scansift with larger MAX_NF.\n");
+  line.resize(line.size() - 2);
+  EXPECT_EQ(run.data(line), "1");
+  std::string labelLine = "#L";
+  for (int i = 0; i < 4500; ++i) labelLine += "  a";
+  Status labels = run.selection().rewriteLabelLine(labelLine, &out);
+  EXPECT_FALSE(labels.isOk());
+}
+
+}  // namespace

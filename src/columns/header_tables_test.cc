@@ -1,0 +1,156 @@
+#include "columns/header_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "columns/column_selection.h"
+
+namespace {
+
+std::vector<std::string> namesOf(const MotorNameTable& t, int row) {
+  std::vector<std::string> out;
+  for (int c = 0; c < t.cellCount(row); ++c) out.emplace_back(t.name(row, c));
+  return out;
+}
+
+std::vector<std::string> labelsOf(const LabelList& l) {
+  std::vector<std::string> out;
+  for (int p = 1; p <= l.count(); ++p) out.emplace_back(l.label(p));
+  return out;
+}
+
+std::vector<std::string> valuesOf(const ValueList& v) {
+  std::vector<std::string> out;
+  for (int p = 1; p <= v.count(); ++p) out.emplace_back(v.value(p));
+  return out;
+}
+
+std::string fields(int n, std::string_view separator) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) {
+    if (i > 1) s += separator;
+    s += std::to_string(i);
+  }
+  return s;
+}
+
+using Strings = std::vector<std::string>;
+
+TEST(HeaderTables, MotorRowNumbers) {
+  struct Case { const char* after; bool ok; int row; int digits; };
+  const Case cases[] = {
+      {"0 Two Theta", true, 0, 1}, {"12 Chi", true, 12, 2}, {"99", true, 99, 2},
+      {"123", true, 12, 2},        {"7x", true, 7, 1},      {"x0 a", false, 0, 0},
+      {"", false, 0, 0},           {" 1", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int row = -1, digits = -1;
+    EXPECT_EQ(readMotorRow(c.after, &row, &digits), c.ok) << c.after;
+    if (c.ok) {
+      EXPECT_EQ(row, c.row) << c.after;
+      EXPECT_EQ(digits, c.digits) << c.after;
+    }
+  }
+}
+
+TEST(HeaderTables, MotorNamesSplitAtTwoBlanksAndLoseTheirBlanks) {
+  MotorNameTable t;
+  t.parse(0, " Two Theta  Theta  Chi\t\tPhi  ");
+  EXPECT_EQ(namesOf(t, 0), (Strings{"TwoTheta", "Theta", "Chi", "Phi"}));
+  EXPECT_EQ(t.name(0, 4), "");
+  EXPECT_EQ(t.name(1, 0), "");  // untouched rows stay empty
+
+  t.parse(12, "Und 42  a  b");
+  t.parse(0, "x");  // a refill empties the cells beyond its last name
+  EXPECT_EQ(namesOf(t, 0), (Strings{"x"}));
+  EXPECT_EQ(namesOf(t, 12), (Strings{"Und42", "a", "b"}));
+
+  t.parse(100, "ignored");  // outside the rows: no other row is touched
+  t.parse(-1, "ignored");
+  EXPECT_EQ(t.cellCount(100), 0);
+  EXPECT_EQ(namesOf(t, 0), (Strings{"x"}));
+}
+
+TEST(HeaderTables, MotorTablesKeepLongTextAndManyCells) {
+  MotorNameTable names;
+  MotorPositionTable positions;
+  std::string many = fields(150, "  ");
+  names.parse(3, "a_motor_name_longer_than_fifteen  " + many);
+  positions.parse(3, "-0.123456789012345678901234567890123456789 " + fields(150, " "));
+  EXPECT_EQ(names.cellCount(3), 151);
+  EXPECT_EQ(names.name(3, 0), "a_motor_name_longer_than_fifteen");
+  EXPECT_EQ(names.name(3, 150), "150");
+  EXPECT_EQ(positions.position(3, 0), "-0.123456789012345678901234567890123456789");
+  EXPECT_EQ(positions.position(3, 150), "150");
+}
+
+TEST(HeaderTables, MotorPositionsAreTextSplitAtAnyWhitespace) {
+  MotorPositionTable t;
+  t.parse(0, " 10.5 -3\t0.002  ");
+  EXPECT_EQ(t.position(0, 0), "10.5");
+  EXPECT_EQ(t.position(0, 1), "-3");
+  EXPECT_EQ(t.position(0, 2), "0.002");
+  EXPECT_EQ(t.position(0, 3), "");
+  t.parse(0, "1e2");
+  EXPECT_EQ(t.position(0, 0), "1e2");
+  EXPECT_EQ(t.position(0, 1), "");  // emptied by the shorter line
+}
+
+TEST(HeaderTables, LabelSplitting) {
+  struct Case { const char* line; Strings labels; };
+  const Case cases[] = {
+      {"#L Two Theta  Epoch  Seconds  Detector", {"TwoTheta", "Epoch", "Seconds", "Detector"}},
+      {"#L   Epoch  Det", {"", "Epoch", "Det"}},  // a wide gap: an empty first label
+      {"#L  Epoch  Det", {"Epoch", "Det"}},       // one blank more is dropped
+      {"#L Det ", {"Det"}},
+      {"#L a\t\tb\r", {"a", "b"}},
+      {"#L", {}},
+      {"#L ", {}},
+      {"#Lx", {}},
+  };
+  LabelList l;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(l.split(c.line).isOk());
+    EXPECT_EQ(labelsOf(l), c.labels) << c.line;
+  }
+}
+
+TEST(HeaderTables, ValueSplitting) {
+  struct Case { const char* line; Strings values; };
+  const Case cases[] = {
+      {"0.5 11 110", {"0.5", "11", "110"}},
+      // An indented data line keeps its values under their labels.
+      {" 0.5 11 110", {"0.5", "11", "110"}},
+      {"\t1e-3  -2\t\t3  ", {"1e-3", "-2", "3"}},
+      {"   ", {}},
+      {"", {}},
+  };
+  ValueList v;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(v.split(c.line).isOk());
+    EXPECT_EQ(valuesOf(v), c.values) << '"' << c.line << '"';
+  }
+}
+
+TEST(HeaderTables, FieldCapacityIs4499) {
+  ValueList v;
+  LabelList l;
+  std::string values = fields(kMaxLineFields, " ");
+  std::string labels = "#L " + fields(kMaxLineFields, "  ");
+  ASSERT_TRUE(v.split(values).isOk());
+  EXPECT_EQ(v.count(), 4499);
+  ASSERT_TRUE(l.split(labels).isOk());
+  EXPECT_EQ(l.count(), 4499);
+
+  Status tooManyValues = v.split(values + " x");
+  Status tooManyLabels = l.split(labels + "  x");
+  for (const Status* s : {&tooManyValues, &tooManyLabels}) {
+    ASSERT_FALSE(s->isOk());
+    EXPECT_EQ(s->message(), "FATAL ERROR: please recompile scansift with larger MAX_NF.\n");
+    EXPECT_EQ(s->channel(), Status::Channel::ErrorStream);
+  }
+}
+
+}  // namespace

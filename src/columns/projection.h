@@ -1,0 +1,34 @@
+#pragma once
+
+// The walk over the resolved entries that writes the label line and the data
+// lines of the selected columns.
+//
+// Separator rule: exactly one separator stands between two written items and
+// none before the first. An entry that writes nothing (a name that matched
+// nothing) still leaves the separator owed by the item before it, which then
+// serves the next item, or ends the line when none follows. An entry that
+// lies beyond the end of the line (a column number, or a label position, past
+// the line's last field) leaves no trace at all.
+
+#include <string>
+#include <vector>
+
+#include "columns/header_tables.h"
+#include "columns/resolution.h"
+
+// The entries of the ColumnSpec as resolved for the current scan, in option
+// order, and the guessed motors that each "=" entry (Kind::Guess) stands for.
+struct ProjectionPlan {
+  std::vector<ColumnRef> entries;
+  std::vector<ColumnRef> guessed;
+};
+
+// Appends the titles of the selected columns, two blanks apart.
+void writeLabelColumns(const ProjectionPlan& plan, const LabelList& labels,
+                       const MotorNameTable& motors, std::string* out);
+
+// Appends the values of the selected columns of the split data line, one tab
+// apart. Motors without a known position give "-1e38".
+void writeDataColumns(const ProjectionPlan& plan, const ValueList& values,
+                      const MotorPositionTable& positions, int scanNumber, int pointNumber,
+                      std::string* out);

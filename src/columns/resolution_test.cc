@@ -1,0 +1,60 @@
+#include "columns/resolution.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Tables {
+  LabelList labels;
+  MotorNameTable motors;
+  Tables(const char* labelLine, std::initializer_list<std::pair<int, const char*>> rows) {
+    EXPECT_TRUE(labels.split(labelLine).isOk());
+    for (const auto& [row, names] : rows) motors.parse(row, names);
+  }
+};
+
+TEST(Resolution, Precedence) {
+  using R = ColumnRef;
+  struct Case { const char* name; const char* labels; int row; const char* motors; R expected; };
+  const Case cases[] = {
+      // An equal label beats one that only begins with the name.
+      {"theta", "#L Theta2  Theta  Detector", 0, "", R::label(2)},
+      {"det", "#L Theta2  Theta  Detector", 0, "", R::label(3)},
+      {"chi", "#L Theta  Det", 0, "Two Theta  Theta  Chi", R::motor(0, 2)},
+      // An equal motor name beats a label that only begins with the name.
+      {"omega", "#L Omega2  Det", 0, "Omega", R::motor(0, 0)},
+      // An equal label beats an equal motor name.
+      {"th", "#L TH  Det", 0, "th", R::label(1)},
+      // A label that begins with the name beats a motor that does.
+      {"ph", "#L Phi  Det", 0, "Phi", R::label(1)},
+      {"ph", "#L Det", 5, "x  phi2  phi1", R::motor(5, 1)},
+      {"twotheta", "#L Two Theta  Det", 0, "", R::label(1)},
+      {"é", "#L É  é", 0, "", R::label(2)},  // only A..Z ignore case
+      {"nope", "#L Theta  Det", 0, "Chi", R()},
+      {"#", "#L #pts  Det", 0, "", R::label(1)},
+      {"#", "#L Det", 0, "", R()},
+  };
+  for (const Case& c : cases) {
+    Tables t(c.labels, {{c.row, c.motors}});
+    EXPECT_EQ(resolveName(c.name, t.labels, t.motors), c.expected) << c.name << " / " << c.labels;
+  }
+}
+
+TEST(Resolution, MotorsInRowThenCellOrder) {
+  Tables t("#L Det", {{3, "xa"}, {1, "yy  xb  xc"}, {0, "  "}});
+  EXPECT_EQ(resolveName("x", t.labels, t.motors), ColumnRef::motor(1, 1));
+  EXPECT_EQ(resolveName("xa", t.labels, t.motors), ColumnRef::motor(3, 0));
+}
+
+TEST(Resolution, GuessedNamesMatchLeadingPartsOnly) {
+  Tables t("#L Theta  th  Det", {{0, "Chi  tthx"}});
+  // No equality pass: the first label beginning with "th" wins.
+  EXPECT_EQ(resolveLeadingPart("th", t.labels, t.motors), ColumnRef::label(1));
+  EXPECT_EQ(resolveLeadingPart("DE", t.labels, t.motors), ColumnRef::label(3));
+  EXPECT_EQ(resolveLeadingPart("tth", t.labels, t.motors), ColumnRef::motor(0, 1));
+  EXPECT_EQ(resolveLeadingPart("phi", t.labels, t.motors), ColumnRef());
+}
+
+}  // namespace
