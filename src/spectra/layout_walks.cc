@@ -1,0 +1,125 @@
+#include "spectra/layout_walks.h"
+
+#include "io/input_stream.h"
+#include "text/words.h"
+
+namespace {
+
+bool spaceAt(std::string_view text, size_t i) {
+  return isSpace(static_cast<unsigned char>(text[i]));
+}
+
+// Offset of the first byte of word `n` (from 1) at or after `from`, or npos.
+size_t skipToWord(std::string_view text, size_t from, int n) {
+  size_t i = wordStart(text.substr(from), n);
+  return i == std::string_view::npos ? i : from + i;
+}
+
+size_t wordEndAt(std::string_view text, size_t start) {
+  while (start < text.size() && !spaceAt(text, start)) ++start;
+  return start;
+}
+
+// The start of a column or "@A" line: D TAB, or D "\n@A ".
+void beginChannels(const PointOutput& point) {
+  point.out->append(point.data);
+  if (point.layout == SpectrumLayout::AtLines) {
+    point.out->append("\n@A ");
+  } else {
+    point.out->append('\t');
+  }
+}
+
+// D TAB channel-column TAB of one row. Without angles, `extraTab` puts one
+// more TAB before the channel number.
+void beginRow(const PointOutput& point, int64_t channel, bool extraTab) {
+  BufferedWriter* out = point.out;
+  out->append(point.data);
+  out->append('\t');
+  if (point.useAngles) {
+    out->appendG((static_cast<double>(channel) - point.beamChannel) / point.channelsPerDegree);
+  } else {
+    if (extraTab) out->append('\t');
+    out->appendInt(channel);
+  }
+  out->append('\t');
+}
+
+}  // namespace
+
+void writeSuppressed(const PointOutput& point) {
+  point.out->append(point.data);
+  point.out->append('\n');
+}
+
+void writeWholeText(const PointOutput& point, std::string_view text) {
+  BufferedWriter* out = point.out;
+  if (point.layout == SpectrumLayout::AtLines) {
+    out->append(point.data);
+    out->append("\n@A ");
+  } else if (!point.data.empty()) {
+    out->append(point.data);
+    out->append('\t');
+  }
+  out->append(text);
+  out->append('\n');
+}
+
+void writeRegionSpan(const PointOutput& point, std::string_view text, int first, int last) {
+  size_t start = skipToWord(text, 0, first);
+  if (start == std::string_view::npos) {
+    writeSuppressed(point);
+    return;
+  }
+  size_t lastStart = skipToWord(text, start, last - first + 1);
+  size_t end = lastStart == std::string_view::npos ? text.size() : wordEndAt(text, lastStart);
+  beginChannels(point);
+  point.out->append(text.substr(start, end - start));
+  point.out->append('\n');
+}
+
+void writeWordWalk(const PointOutput& point, std::string_view text, int first, int step,
+                   int64_t bound) {
+  size_t start = skipToWord(text, 0, first);
+  if (start == std::string_view::npos) {
+    writeSuppressed(point);
+    return;
+  }
+  bool rows = point.layout == SpectrumLayout::Rows;
+  if (!rows) beginChannels(point);
+  BufferedWriter* out = point.out;
+  for (int64_t channel = first;; channel += step) {
+    size_t end = wordEndAt(text, start);
+    std::string_view word = text.substr(start, end - start);
+    if (rows) {
+      beginRow(point, channel, false);
+      out->append(word);
+      out->append('\n');
+    } else {
+      if (channel != first) out->append(' ');
+      out->append(word);
+    }
+    if (channel + step > bound) break;
+    start = skipToWord(text, end, step);
+    if (start == std::string_view::npos) break;
+  }
+  out->append('\n');
+}
+
+void writeSmoothedWalk(const PointOutput& point, const ChannelValues& values, int64_t first,
+                       int64_t last, int step) {
+  bool rows = point.layout == SpectrumLayout::Rows;
+  if (!rows) beginChannels(point);
+  BufferedWriter* out = point.out;
+  for (int64_t i = first; i <= last; i += step) {
+    if (rows) {
+      beginRow(point, i + 1, true);
+      out->appendG(values.smoothed(static_cast<int>(i)));
+      out->append('\n');
+    } else {
+      if (i != 0) out->append(' ');
+      out->appendG(values.smoothed(static_cast<int>(i)));
+    }
+  }
+  out->append('\n');
+}

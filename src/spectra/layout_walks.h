@@ -1,0 +1,49 @@
+#pragma once
+
+// The writing of one point's line(s) in each ReductionMode, for the three
+// layouts. D is the data part of the point (with its integration columns);
+// channel values taken from the text are written as they stand in it.
+// Every function writes through the final line feed.
+
+#include <cstdint>
+#include <string_view>
+
+#include "io/output_file.h"
+#include "spectra/reduction.h"
+
+enum class SpectrumLayout {
+  Columns,  // D TAB channels LF
+  AtLines,  // D LF "@A " channels LF
+  Rows,     // per channel: D TAB channel TAB value LF; then LF
+};
+
+struct PointOutput {
+  std::string_view data;  // D
+  SpectrumLayout layout = SpectrumLayout::Columns;
+  bool useAngles = false;  // the channel column of rows holds (c - beam) / perDegree
+  double beamChannel = 0.0;
+  double channelsPerDegree = 1.0;
+  BufferedWriter* out = nullptr;
+};
+
+// D if not empty, then LF.
+void writeSuppressed(const PointOutput& point);
+
+// The whole text (column and "@A" layouts).
+void writeWholeText(const PointOutput& point, std::string_view text);
+
+// Words first..last of the text as one piece (through the end of the text
+// when it has fewer words); as writeSuppressed() when it has fewer than
+// `first` words. Column and "@A" layouts. REQUIRES: 1 <= first <= last.
+void writeRegionSpan(const PointOutput& point, std::string_view text, int first, int last);
+
+// Words first, first + step, ... of the text while their channel number does
+// not exceed `bound`; as writeSuppressed() when the text has fewer than
+// `first` words. REQUIRES: first >= 1, step >= 1.
+void writeWordWalk(const PointOutput& point, std::string_view text, int first, int step,
+                   int64_t bound);
+
+// Moving averages of indices first, first + step, ... through `last`
+// (an empty walk when first > last). REQUIRES: last < values.count(), step >= 1.
+void writeSmoothedWalk(const PointOutput& point, const ChannelValues& values, int64_t first,
+                       int64_t last, int step);

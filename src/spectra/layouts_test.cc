@@ -1,0 +1,187 @@
+#include "spectra/layouts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "spectra/spectra_test_support.h"
+
+namespace {
+
+using Options = std::function<void(RunSettings*)>;
+
+void rows(RunSettings* s) { s->spectrumRows = true; }
+void atLines(RunSettings* s) { s->spectrumAtLines = true; }
+Options region(int from, int to) {
+  return [=](RunSettings* s) {
+    s->roiFrom = from;
+    s->roiTo = to;
+  };
+}
+Options every(int n) {
+  return [=](RunSettings* s) { s->everyNth = n; };
+}
+Options average(int n) {
+  return [=](RunSettings* s) { s->smoothWidth = n; };
+}
+Options integrate(const char* list) {
+  return [=](RunSettings* s) { parseRangeList(&s->integrationList, list); };
+}
+Options angles(double beam, double perDegree) {
+  return [=](RunSettings* s) {
+    s->useAngles = true;
+    s->beamChannel = beam;
+    s->channelsPerDegree = perDegree;
+  };
+}
+
+std::string writePoint(const std::vector<Options>& options, std::string data,
+                       std::string text) {
+  RunSettings settings;
+  settings.writeSpectra = true;
+  for (const Options& option : options) option(&settings);
+  SpectrumWriter writer(settings);
+  CapturedOutput out;
+  writer.writePointWithSpectrum(&data, &text, out.writer());
+  return out.text();
+}
+
+struct LayoutCase {
+  const char* name;
+  std::vector<Options> options;
+  std::string data;
+  std::string text;
+  std::string expected;
+};
+
+const char kTen[] = "1 2 3 4 5 6 7 8 9 10";
+
+TEST(SpectrumWriter, Layouts) {
+  const LayoutCase cases[] = {
+      {"default", {}, "1 2", "5 6 7", "1 2\t5 6 7\n"},
+      {"@A lines", {atLines}, "1 2", "5 6 7", "1 2\n@A 5 6 7\n"},
+      {"rows", {rows}, "1 2", "5 6 7", "1 2\t1\t5\n1 2\t2\t6\n1 2\t3\t7\n\n"},
+      {"rows with angles", {rows, angles(2, 0.5)}, "1 2", "5 6 7",
+       "1 2\t-2\t5\n1 2\t0\t6\n1 2\t2\t7\n\n"},
+      {"rows with default angles", {rows, angles(0, 1)}, "1 2", "5 6 7",
+       "1 2\t1\t5\n1 2\t2\t6\n1 2\t3\t7\n\n"},
+      {"fractional angles", {rows, angles(0, 3), region(1, 2)}, "", "5 6 7",
+       "\t0.333333\t5\n\t0.666667\t6\n\n"},
+      {"smoothed", {average(3)}, "1 2", "5 6 7", "1 2\t5.5 6 6.5\n"},
+      {"smoothed region from 2: blank first", {average(3), region(2, 3)}, "1 2", "5 6 7",
+       "1 2\t 6 6.5\n"},
+      {"smoothed rows: extra TAB", {average(3), rows}, "1 2", "5 6 7",
+       "1 2\t\t1\t5.5\n1 2\t\t2\t6\n1 2\t\t3\t6.5\n\n"},
+      {"smoothed rows with angles: no extra TAB", {average(3), rows, angles(0, 1)}, "1 2",
+       "5 6 7", "1 2\t1\t5.5\n1 2\t2\t6\n1 2\t3\t6.5\n\n"},
+      {"smoothed @A", {average(3), atLines}, "1 2", "5 6 7", "1 2\n@A 5.5 6 6.5\n"},
+      {"smoothed, every 4th from the middle", {average(3), every(4)}, "1 2", kTen,
+       "1 2\t 2 6 9.5\n"},
+      {"smoothed region beyond the end", {average(3), region(8, 20)}, "1 2", kTen,
+       "1 2\t 8 9 9.5\n"},
+      {"smoothed, no index: columns", {average(3), every(10)}, "1 2", "5 6 7", "1 2\t\n"},
+      {"smoothed, no index: @A", {average(3), every(10), atLines}, "1 2", "5 6 7",
+       "1 2\n@A \n"},
+      {"smoothed, no index: rows", {average(3), every(10), rows}, "1 2", "5 6 7", "\n"},
+      {"smoothed, empty spectrum", {average(2)}, "", "", "\t\n"},
+      {"every 2nd", {every(2)}, "1 2", "5 6 7", "1 2\t5 7\n"},
+      {"every 2nd, @A", {every(2), atLines}, "1 2", "5 6 7", "1 2\n@A 5 7\n"},
+      {"every 2nd, rows", {every(2), rows}, "1 2", "5 6 7", "1 2\t1\t5\n1 2\t3\t7\n\n"},
+      {"every 2nd in a region", {every(2), region(2, 7)}, "1 2", kTen, "1 2\t2 4 6\n"},
+      {"every 2nd in a region, rows", {every(2), region(2, 7), rows}, "1 2", kTen,
+       "1 2\t2\t2\n1 2\t4\t4\n1 2\t6\t6\n\n"},
+      {"every 3rd over the end", {every(3)}, "", kTen, "\t1 4 7 10\n"},
+      {"region", {region(2, 3)}, "1 2", "5 6 7", "1 2\t6 7\n"},
+      {"region keeps inner whitespace", {region(2, 3)}, "1 2", "1  2\t3 4", "1 2\t2\t3\n"},
+      {"region past the end", {region(3, 9)}, "1 2", "10 20 30 40 50 60", "1 2\t30 40 50 60\n"},
+      {"region inside", {region(3, 5)}, "1 2", "10 20 30 40 50 60", "1 2\t30 40 50\n"},
+      {"region through a trailing blank", {region(2, 5)}, "1 2", "5 6 ", "1 2\t6 \n"},
+      {"region beyond the text keeps the data part", {region(8, 9)}, "1 2", "10 20 30",
+       "1 2\n"},
+      {"region @A", {region(2, 3), atLines}, "1 2", "5 6 7", "1 2\n@A 6 7\n"},
+      {"walk beyond the text keeps the data part", {region(8, 9), rows}, "1 2", "10 20 30",
+       "1 2\n"},
+      {"suppressed", {region(5, 1), rows, average(3)}, "1 2", "5 6 7", "1 2\n"},
+      {"integration", {integrate("1:2,3")}, "1 2", "5 6 7", "1 2\t11\t7\t5 6 7\n"},
+      {"integration, suppressed", {integrate("1:2,3"), region(5, 1)}, "1 2", "5 6 7",
+       "1 2\t11\t7\n"},
+      {"integration of averages", {integrate("1:2,3"), average(3)}, "1 2", "5 6 7",
+       "1 2\t11.5\t6.5\t5.5 6 6.5\n"},
+      {"integration without channels", {integrate("9:12")}, "1 2", "5 6 7",
+       "1 2\t-1\t5 6 7\n"},
+      {"integration reads %i, text stays", {integrate("1")}, "1 2", "010 2", "1 2\t8\t010 2\n"},
+      {"integration beyond 32 bits", {integrate("1:2")}, "1 2", "2147483647 2147483647",
+       "1 2\t4294967294\t2147483647 2147483647\n"},
+      {"empty block", {}, "1 2", "", "1 2\t\n"},
+      {"empty block in a region keeps the data part", {region(1, 3)}, "1 2", "", "1 2\n"},
+      {"empty data part", {}, "", "5 6 7", "5 6 7\n"},
+      {"empty data part, region", {region(1, 3)}, "", "5 6 7", "\t5 6 7\n"},
+      {"empty data part, @A", {atLines}, "", "5 6 7", "\n@A 5 6 7\n"},
+      {"empty data part, rows", {rows}, "", "5 6", "\t1\t5\n\t2\t6\n\n"},
+  };
+  for (const LayoutCase& c : cases) {
+    EXPECT_EQ(writePoint(c.options, c.data, c.text), c.expected) << c.name;
+  }
+}
+
+TEST(SpectrumWriter, AnglesWithoutChannelsPerDegree) {
+  char expected[64];
+  double zero = 0.0;
+  std::snprintf(expected, sizeof expected, "\t%g\t5\n\t%g\t6\n\t%g\t7\n\n", -1 / zero,
+                0 / zero, 1 / zero);
+  EXPECT_EQ(writePoint({rows, angles(2, 0)}, "", "5 6 7"), expected);
+}
+
+TEST(SpectrumWriter, WalkWithoutRegionEndsAtTheBound) {
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += "1 ";
+  auto wordsWritten = [](const std::string& out) {
+    size_t tab = out.rfind('\t');
+    return std::count(out.begin() + tab, out.end(), ' ') + 1;
+  };
+  // Channels 1, 3, ... up to 32000; with -PI the parsed count is added.
+  EXPECT_EQ(wordsWritten(writePoint({every(2)}, "", text)), 16000);
+  EXPECT_EQ(wordsWritten(writePoint({every(2), integrate("1")}, "", text)), 18048);
+}
+
+TEST(SpectrumWriter, IntegrationColumnsStayOnThePointLine) {
+  RunSettings settings;
+  settings.writeSpectra = true;
+  parseRangeList(&settings.integrationList, "1,2:3");
+  SpectrumWriter writer(settings);
+  CapturedOutput out;
+  std::string data = "1 2";
+  std::string text = "5 6 7";
+  writer.writePointWithSpectrum(&data, &text, out.writer());
+  EXPECT_EQ(data, "1 2\t5\t13");
+}
+
+TEST(SpectrumWriter, Titles) {
+  struct Case {
+    std::vector<Options> options;
+    bool writeSpectra;
+    std::string expected;
+  } cases[] = {
+      {{integrate("10:20,30")}, true, "#L H  Detector  MCA10:20  MCA30  MCAroi"},
+      {{integrate("10:20,30"), rows}, true, "#L H  Detector  MCA10:20  MCA30  MCAchan  MCAint"},
+      {{integrate("10:20,30"), atLines}, true, "#L H  Detector  MCA10:20  MCA30"},
+      {{integrate("10:20,30"), region(5, 1)}, true, "#L H  Detector  MCA10:20  MCA30"},
+      {{integrate("3:1,-2:-2"), region(0, 1), average(3), every(2), angles(1, 2)}, true,
+       "#L H  Detector  MCA1:3  MCA-2  MCAroi"},
+      {{}, true, "#L H  Detector  MCAroi"},
+      {{integrate("10:20")}, false, "#L H  Detector"},
+  };
+  for (const Case& c : cases) {
+    RunSettings settings;
+    for (const Options& option : c.options) option(&settings);
+    settings.writeSpectra = c.writeSpectra;
+    SpectrumWriter writer(settings);
+    std::string line = "#L H  Detector";
+    writer.appendSpectrumTitles(&line);
+    EXPECT_EQ(line, c.expected);
+  }
+}
+
+}  // namespace

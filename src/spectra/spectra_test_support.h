@@ -1,0 +1,90 @@
+#pragma once
+
+// Test helpers of the spectrum tests: an InputStream over a given text, a
+// BufferedWriter whose output can be read back, and a scratch directory.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "io/input_stream.h"
+#include "io/output_file.h"
+
+// An InputStream reading `text` from an unlinked temporary file.
+class TextInput {
+ public:
+  explicit TextInput(std::string_view text, size_t capacity = 64) : stream_(capacity) {
+    file_ = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), file_);
+    std::fflush(file_);
+    std::rewind(file_);
+    stream_.attach(fileno(file_));
+  }
+  ~TextInput() {
+    stream_.close();
+    std::fclose(file_);
+  }
+  InputStream* stream() { return &stream_; }
+  // Everything not read yet.
+  std::string rest() {
+    std::string all;
+    std::string_view line;
+    while (stream_.readLine(&line)) {
+      all.append(line);
+      all.push_back('\n');
+    }
+    return all;
+  }
+
+ private:
+  std::FILE* file_;
+  InputStream stream_;
+};
+
+// A BufferedWriter into an unlinked temporary file; text() flushes and reads
+// everything written so far.
+class CapturedOutput {
+ public:
+  CapturedOutput() {
+    file_ = std::tmpfile();
+    writer_.attach(fileno(file_), "write failed");
+  }
+  ~CapturedOutput() { std::fclose(file_); }
+  BufferedWriter* writer() { return &writer_; }
+  std::string text() {
+    (void)writer_.flush();
+    std::string all;
+    std::rewind(file_);
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) all.append(buffer, n);
+    return all;
+  }
+
+ private:
+  std::FILE* file_;
+  BufferedWriter writer_{256};
+};
+
+// A fresh directory, removed with its contents at the end of the test.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "spectra-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~ScratchDir() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  void write(const std::string& name, std::string_view content) const {
+    std::ofstream(path_ + "/" + name, std::ios::binary) << content;
+  }
+
+ private:
+  std::string path_;
+};

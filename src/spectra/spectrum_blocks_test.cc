@@ -1,0 +1,95 @@
+#include "spectra/spectrum_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include "spectra/spectra_test_support.h"
+
+namespace {
+
+struct BlockCase {
+  const char* name;
+  std::string input;
+  BlockResult result;
+  std::string text;  // of a taken block
+  std::string rest;  // what the driver reads next
+};
+
+const BlockCase kSpecFileCases[] = {
+    {"one line", "@A 1 2 3\n7 8\n", BlockResult::BlockRead, "1 2 3", "7 8\n"},
+    {"values right after @A", "@A12 13\n", BlockResult::BlockRead, "12 13", ""},
+    {"continuation without blank", "@A 1 2 3\\\n4 5\nx\n", BlockResult::BlockRead, "1 2 3 4 5",
+     "x\n"},
+    {"continuation keeps blanks before backslash", "@A 1 2 3 \\\n  4 5\n",
+     BlockResult::BlockRead, "1 2 3  4 5", ""},
+    {"blank after backslash ends the block", "@A 1 2 \\ \n4 5\n", BlockResult::BlockRead,
+     "1 2 \\", "4 5\n"},
+    {"CR LF", "@A 1 2\r\n3\r\n", BlockResult::BlockRead, "1 2", "3\r\n"},
+    {"backslash before CR LF continues", "@A 1\\\r\n2 \r\n\r\n", BlockResult::BlockRead, "1 2",
+     "\r\n"},
+    {"trailing whitespace of last line", "@A 1 2 \t\v\n", BlockResult::BlockRead, "1 2", ""},
+    {"empty block", "@A\n1\n", BlockResult::BlockRead, "", "1\n"},
+    {"backslash alone, then values", "@A \\\n1 2\n", BlockResult::BlockRead, "1 2", ""},
+    {"empty continuation line ends the block", "@A 1\\\n\n9\n", BlockResult::BlockRead, "1 ",
+     "9\n"},
+    {"end of input inside the block", "@A 1 2\\", BlockResult::BlockRead, "1 2", ""},
+    {"last line without line feed", "@A 5 6", BlockResult::BlockRead, "5 6", ""},
+    {"@B is no block", "@B 1 2\n", BlockResult::NoBlock, "", "@B 1 2\n"},
+    {"@ alone is no block", "@\n", BlockResult::NoBlock, "", "@\n"},
+};
+
+TEST(SpectrumBlocks, TakenSpecFileBlocks) {
+  for (const BlockCase& c : kSpecFileCases) {
+    TextInput input(c.input);
+    std::string text;
+    EXPECT_EQ(readSpecFileBlock(input.stream(), true, &text), c.result) << c.name;
+    EXPECT_EQ(text, c.text) << c.name;
+    EXPECT_EQ(input.rest(), c.rest) << c.name;
+  }
+}
+
+TEST(SpectrumBlocks, SkippedBlocksConsumeTheSameLines) {
+  for (const BlockCase& c : kSpecFileCases) {
+    TextInput input(c.input);
+    std::string text = "kept";
+    BlockResult expected =
+        c.result == BlockResult::NoBlock ? BlockResult::NoBlock : BlockResult::BlockSkipped;
+    EXPECT_EQ(readSpecFileBlock(input.stream(), false, &text), expected) << c.name;
+    EXPECT_EQ(text, "kept") << c.name;
+    EXPECT_EQ(input.rest(), c.rest) << c.name;
+  }
+}
+
+TEST(SpectrumBlocks, SeparatorsFollowTheOrigin) {
+  struct Case {
+    std::string firstPiece;
+    std::string lines;
+    std::string existingText;
+    BlockOrigin origin;
+    std::string text;
+  } cases[] = {
+      {"\\", "1 2\n", "", BlockOrigin::SpecFile, "1 2"},
+      {"\\", "1 2\n", "", BlockOrigin::SeparateFile, " 1 2"},
+      {" 1 \\", "\\\n 2\n", "", BlockOrigin::SpecFile, "1   2"},
+      {" 1 \\", "\\\n 2\n", "", BlockOrigin::SeparateFile, "1   2"},
+      {"", "", "", BlockOrigin::SeparateFile, ""},
+  };
+  for (const Case& c : cases) {
+    TextInput input(c.lines);
+    std::string text = c.existingText;
+    assembleBlock(input.stream(), c.firstPiece, c.origin, &text);
+    EXPECT_EQ(text, c.text) << c.firstPiece << " / " << c.lines;
+  }
+}
+
+TEST(SpectrumBlocks, LongLinesAreTakenWhole) {
+  std::string values;
+  for (int i = 0; i < 40000; ++i) values += "12 ";
+  values += "7";
+  TextInput input("@A " + values + "\\\n" + values + "\nnext\n");
+  std::string text;
+  ASSERT_EQ(readSpecFileBlock(input.stream(), true, &text), BlockResult::BlockRead);
+  EXPECT_EQ(text, values + " " + values);
+  EXPECT_EQ(input.rest(), "next\n");
+}
+
+}  // namespace
