@@ -2,7 +2,7 @@
 //
 // A case folder holds `cmd`, a shell command line run by /bin/sh in a fresh
 // empty directory with `scansift` first on PATH and $FIXTURES naming the
-// fixture folder; optionally `stdin`; and the expected results: `stdout`,
+// fixture folder (a link in that directory); optionally `stdin`; and the expected results: `stdout`,
 // `stderr` (a missing file means empty), `status` (missing means 0) and
 // `files/`, every file the command leaves in its directory, byte for byte
 // (missing means none). With SCANSIFT_UPDATE_GOLDEN=1 in the environment the
@@ -55,7 +55,7 @@ std::map<std::string, std::string> filesBelow(const fs::path& root) {
   std::map<std::string, std::string> files;
   if (!fs::exists(root)) return files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
+    if (!entry.is_symlink() && entry.is_regular_file()) {
       files[fs::relative(entry.path(), root).string()] = readFile(entry.path());
     }
   }
@@ -72,6 +72,9 @@ struct Result {
 Result runCase(const fs::path& caseDir, const fs::path& scratch) {
   fs::path work = scratch / "work";
   fs::create_directories(work);
+  // Fixtures are reached through a link in the work directory, so that the
+  // names in messages do not depend on where the tree is checked out.
+  fs::create_directory_symlink(SCANSIFT_FIXTURES_DIR, work / "fixtures");
   fs::path outPath = scratch / "stdout";
   fs::path errPath = scratch / "stderr";
   std::string command = readFile(caseDir / "cmd");
@@ -90,7 +93,7 @@ Result runCase(const fs::path& caseDir, const fs::path& scratch) {
     dup2(out, 1);
     dup2(err, 2);
     setenv("PATH", path.c_str(), 1);
-    setenv("FIXTURES", SCANSIFT_FIXTURES_DIR, 1);
+    setenv("FIXTURES", "fixtures", 1);
     setenv("LC_ALL", "C", 1);
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);

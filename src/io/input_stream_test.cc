@@ -1,0 +1,150 @@
+#include "io/input_stream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Feeds `text` through a pipe in pieces of `chunk` bytes, so that reads end
+// at arbitrary places, exactly as a FIFO or a decompressor would deliver it.
+class PipeSource {
+ public:
+  PipeSource(std::string text, size_t chunk) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    readFd_ = fds[0];
+    writer_ = std::thread([text = std::move(text), chunk, fd = fds[1]] {
+      for (size_t i = 0; i < text.size(); i += chunk) {
+        size_t n = std::min(chunk, text.size() - i);
+        if (write(fd, text.data() + i, n) != static_cast<ssize_t>(n)) break;
+      }
+      close(fd);
+    });
+  }
+  ~PipeSource() {
+    close(readFd_);
+    writer_.join();
+  }
+  int fd() const { return readFd_; }
+
+ private:
+  int readFd_;
+  std::thread writer_;
+};
+
+std::vector<std::string> allLines(const std::string& text, size_t chunk, size_t capacity) {
+  PipeSource source(text, chunk);
+  InputStream in(capacity);
+  in.attach(source.fd());
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (in.readLine(&line)) lines.emplace_back(line);
+  return lines;
+}
+
+TEST(InputStream, LinesAreWholeAcrossRefillsAndGrowth) {
+  std::string longLine(1000, 'x');
+  std::string text = "a\n\nb c\r\n" + longLine + "\nlast";
+  std::vector<std::string> expected = {"a", "", "b c\r", longLine, "last"};
+  for (size_t chunk : {1, 3, 7, 4096}) {
+    for (size_t capacity : {4, 16, 1 << 20}) {
+      EXPECT_EQ(allLines(text, chunk, capacity), expected) << chunk << " " << capacity;
+    }
+  }
+}
+
+TEST(InputStream, FinalLineFeedMakesNoExtraLine) {
+  EXPECT_EQ(allLines("a\nb\n", 2, 4), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(allLines("", 1, 4).empty());
+}
+
+TEST(InputStream, WordsSkipLineEndsAndKeepNonSpaceBytes) {
+  static const char kText[] = "  #S 12\n\n\t#O0 \xe9t\xe9 x\0y\n";
+  std::string text(kText, sizeof kText - 1);
+  PipeSource source(text, 2);
+  InputStream in(4);
+  in.attach(source.fd());
+  std::vector<std::string> words;
+  std::string_view word;
+  while (in.readWord(&word)) words.emplace_back(word);
+  EXPECT_EQ(words, (std::vector<std::string>{"#S", "12", "#O0", "\xe9t\xe9",
+                                             std::string("x\0y", 3)}));
+}
+
+TEST(InputStream, ReadIntConsumesOnlyWhitespaceOnFailure) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int value;
+    const char* rest;  // the line left after the read
+  };
+  const Case cases[] = {
+      {" 12  ascan", true, 12, "  ascan"},
+      {"\n\n-7x", true, -7, "x"},
+      {"+5", true, 5, ""},
+      {"2147483647 a", true, INT_MAX, " a"},
+      {"-2147483648 a", true, INT_MIN, " a"},
+      {"2147483648 a", false, 0, "2147483648 a"},
+      {"99999999999999999999", false, 0, "99999999999999999999"},
+      {"  - 5", false, 0, "- 5"},
+      {"ascan 5", false, 0, "ascan 5"},
+      {"#S12", false, 0, "#S12"},
+  };
+  for (const Case& c : cases) {
+    PipeSource source(c.text, 1);
+    InputStream in(4);
+    in.attach(source.fd());
+    int value = 0;
+    EXPECT_EQ(in.readInt(&value), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
+    std::string_view rest;
+    in.readLine(&rest);
+    EXPECT_EQ(rest, c.rest) << c.text;
+  }
+}
+
+TEST(InputStream, PeekLineLeavesTheLineAndPeekCharLooksAhead) {
+  PipeSource source("@B 1 2\n@A 3\n", 3);
+  InputStream in(4);
+  in.attach(source.fd());
+  std::string_view line;
+  EXPECT_EQ(in.peekChar(), '@');
+  ASSERT_TRUE(in.peekLine(&line));
+  EXPECT_EQ(line, "@B 1 2");
+  ASSERT_TRUE(in.readLine(&line));
+  EXPECT_EQ(line, "@B 1 2");
+  ASSERT_TRUE(in.peekLine(&line));
+  in.consumeLine();
+  EXPECT_EQ(in.peekChar(), -1);
+  EXPECT_FALSE(in.readLine(&line));
+}
+
+TEST(InputStream, SkipLineDoesNotHoldTheSkippedText) {
+  std::string text = std::string(100000, 'y') + "\nnext\n";
+  PipeSource source(text, 4096);
+  InputStream in(64);
+  in.attach(source.fd());
+  in.skipLine();
+  std::string_view line;
+  ASSERT_TRUE(in.readLine(&line));
+  EXPECT_EQ(line, "next");
+}
+
+TEST(InputStream, OpenRefusesMissingFilesAndDirectories) {
+  InputStream in;
+  Status missing = in.open("/nonexistent/file.spec");
+  EXPECT_FALSE(missing.isOk());
+  EXPECT_EQ(missing.message(), "\nERROR: Cannot open file /nonexistent/file.spec.\n");
+  EXPECT_FALSE(in.open("/tmp").isOk());
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "text/number_scan.h"
+
+#include <climits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(NumberScan, ReadsLikePercentI) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int64_t value;
+    const char* rest;
+  } cases[] = {
+      {"10", true, 10, ""},
+      {"010", true, 8, ""},
+      {"0x10", true, 16, ""},
+      {"0X1f,", true, 31, ","},
+      {"09", true, 0, "9"},
+      {"08", true, 0, "8"},
+      {"0x", true, 0, "x"},
+      {"0xg", true, 0, "xg"},
+      {" \t+5:7", true, 5, ":7"},
+      {"-3:2", true, -3, ":2"},
+      {"12.7", true, 12, ".7"},
+      {"1e3", true, 1, "e3"},
+      {"-0", true, 0, ""},
+      {"9223372036854775807", true, INT64_MAX, ""},
+      {"9223372036854775808", true, INT64_MAX, ""},
+      {"-9223372036854775808", true, INT64_MIN, ""},
+      {"-99999999999999999999x", true, INT64_MIN, "x"},
+      {"", false, 0, ""},
+      {"x", false, 0, "x"},
+      {"- 5", false, 0, "- 5"},
+      {"+", false, 0, "+"},
+      {" ", false, 0, " "},
+  };
+  for (const Case& c : cases) {
+    std::string_view in = c.text;
+    int64_t value = -123;
+    EXPECT_EQ(scanInteger(&in, &value), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
+    EXPECT_EQ(in, c.rest) << c.text;
+  }
+}
+
+TEST(NumberScan, IntSaturatesAtTheIntRange) {
+  std::string_view in = "4294967297";
+  int value;
+  ASSERT_TRUE(scanInt(&in, &value));
+  EXPECT_EQ(value, INT_MAX);
+  in = "-4294967297";
+  ASSERT_TRUE(scanInt(&in, &value));
+  EXPECT_EQ(value, INT_MIN);
+}
+
+TEST(NumberScan, AtoiAndAtof) {
+  EXPECT_EQ(atoiValue("  -12abc"), -12);
+  EXPECT_EQ(atoiValue("+7"), 7);
+  EXPECT_EQ(atoiValue("abc"), 0);
+  EXPECT_EQ(atoiValue(""), 0);
+  EXPECT_EQ(atoiValue("010"), 10);  // atoi is decimal only
+  EXPECT_EQ(atoiValue("0x10"), 0);
+  EXPECT_EQ(atoiValue("99999999999"), INT_MAX);
+  EXPECT_EQ(atoiValue("-99999999999"), INT_MIN);
+  EXPECT_DOUBLE_EQ(atofValue(" 2.5e1x"), 25.0);
+  EXPECT_DOUBLE_EQ(atofValue("x"), 0.0);
+}
+
+}  // namespace
