@@ -1,0 +1,135 @@
+# Installation layout, the Debian package, and the tests of the installed
+# documentation (label "docs").
+#
+#   cmake --install <build> --prefix /usr/local
+#   cpack --config <build>/CPackConfig.cmake          # scansift_<version>_<arch>.deb
+
+include(GNUInstallDirs)
+
+set(SCANSIFT_MAN_PAGE ${PROJECT_SOURCE_DIR}/doc/scansift.1)
+set(SCANSIFT_BASH_COMPLETION ${PROJECT_SOURCE_DIR}/completion/scansift.bash)
+set(SCANSIFT_BASH_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
+install(TARGETS scansift RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${SCANSIFT_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${SCANSIFT_BASH_COMPLETION}
+  DESTINATION ${SCANSIFT_BASH_COMPLETION_DIR}
+  RENAME scansift)
+
+# --- Debian package --------------------------------------------------------
+
+set(SCANSIFT_DEB_MAINTAINER "scansift developers <scansift@example.org>"
+  CACHE STRING "Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME scansift)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "scansift developers")
+set(CPACK_PACKAGE_CONTACT ${SCANSIFT_DEB_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "split SPEC X-ray diffraction data files into their scans")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "scansift reads a data file written by the SPEC X-ray diffraction and\n"
+  "data-acquisition program and writes each selected scan to its own file,\n"
+  "all of them to one file, or to standard output for plotting programs such\n"
+  "as gnuplot. It selects scans by number, range or command, reduces the data\n"
+  "lines to chosen columns (by number or by motor and detector name), filters\n"
+  "the scan header lines, and reduces and reformats PSD/MCA spectra stored in\n"
+  "the spec file or in separate files.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SCANSIFT_DEB_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps works offline from the dpkg database and yields the exact
+# libc6/libstdc++6/libgcc-s1 versions the binary needs; without it, name the
+# two libraries unversioned.
+find_program(SCANSIFT_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(SCANSIFT_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+endif()
+include(CPack)
+
+# --- Tests of the documentation and of the installation --------------------
+
+if(SCANSIFT_BUILD_TESTS)
+  # The man page must format without a single warning. Without groff the test
+  # is skipped, except in CI, where a missing groff is an error; mandoc's
+  # stricter lint runs in addition where it is installed.
+  add_test(NAME docs.man_lint
+    COMMAND sh -c [=[
+if ! command -v groff >/dev/null 2>&1; then
+  if [ -n "${CI:-}" ]; then echo "groff is not installed (needed in CI)"; exit 1; fi
+  echo "SKIPPED: groff is not installed; the man page was not checked"; exit 77
+fi
+warnings=$(groff -man -ww -z "$1" 2>&1 >/dev/null) || { printf '%s\n' "$warnings"; exit 1; }
+if [ -n "$warnings" ]; then printf 'groff warnings:\n%s\n' "$warnings"; exit 1; fi
+if command -v mandoc >/dev/null 2>&1; then
+  lint=$(mandoc -Tlint -Wwarning "$1" 2>&1)
+  if [ -n "$lint" ]; then printf 'mandoc warnings:\n%s\n' "$lint"; exit 1; fi
+fi
+echo "man page lint-clean"
+]=] sh ${SCANSIFT_MAN_PAGE})
+  set_tests_properties(docs.man_lint PROPERTIES LABELS docs SKIP_RETURN_CODE 77)
+
+  add_test(NAME docs.completion
+    COMMAND bash ${PROJECT_SOURCE_DIR}/completion/test_completion.sh)
+  set_tests_properties(docs.completion PROPERTIES LABELS docs)
+
+  # Every option of the usage screen has an entry in the man page and in the
+  # completion's option list, and the two documents name no option that the
+  # usage screen lacks.
+  add_test(NAME docs.options_match_usage
+    COMMAND sh -c [=[
+usage=$("$1" 2>&1 >/dev/null)
+from_usage=$(printf '%s\n' "$usage" |
+  sed -n '/^ *Options:/,/^ *Examples/s/^ \{1,8\}\(-[^ .]*\).*/\1/p' | sort -u)
+from_man=$(awk 'heading && /^\.BI? \\-/ { sub(/^\.BI? \\/, ""); print $1 } { heading = /^\.TP/ }' "$2" | sort -u)
+from_completion=$(sed -n "/local options='/,/'/p" "$3" | tr -s " '\n" '\n' | grep '^-' | sort -u)
+status=0
+for list in usage man completion; do
+  eval "options=\$from_$list"
+  [ -n "$options" ] || { echo "no options found in the $list"; exit 1; }
+done
+for doc in man completion; do
+  eval "listed=\$from_$doc"
+  missing=$(printf '%s\n' "$from_usage" | grep -vxF -e "$listed")
+  extra=$(printf '%s\n' "$listed" | grep -vxF -e "$from_usage")
+  if [ -n "$missing" ]; then echo "$doc lacks:" $missing; status=1; fi
+  if [ -n "$extra" ]; then echo "$doc has options not on the usage screen:" $extra; status=1; fi
+done
+[ $status -eq 0 ] && echo "$(printf '%s\n' "$from_usage" | wc -l) options in usage, man page and completion"
+exit $status
+]=] sh $<TARGET_FILE:scansift> ${SCANSIFT_MAN_PAGE} ${SCANSIFT_BASH_COMPLETION})
+  set_tests_properties(docs.options_match_usage PROPERTIES LABELS docs)
+
+  # Installs the build tree into a scratch prefix and runs the installed
+  # program.
+  add_test(NAME docs.install
+    COMMAND sh -c [=[
+prefix=$(mktemp -d) || exit 1
+trap 'rm -rf "$prefix"' EXIT
+"$1" --install "$2" --prefix "$prefix" >"$prefix/install.log" 2>&1 ||
+  { cat "$prefix/install.log"; echo "cmake --install failed"; exit 1; }
+status=0
+for f in "$3/scansift" "$4/man1/scansift.1" "$5/scansift"; do
+  [ -f "$prefix/$f" ] || { echo "not installed: $f"; status=1; }
+done
+[ -x "$prefix/$3/scansift" ] || { echo "not executable: $3/scansift"; status=1; }
+cmp -s "$6" "$prefix/$5/scansift" || { echo "installed completion differs from $6"; status=1; }
+"$prefix/$3/scansift" -L >"$prefix/out" 2>"$prefix/err"
+rc=$?
+[ $rc -eq 0 ] || { echo "installed scansift -L exited with $rc"; status=1; }
+grep -qxF '## Program scansift (version 18. 1. 2017) ##' "$prefix/err" ||
+  { echo "installed scansift -L wrote no banner on stderr:"; cat "$prefix/err"; status=1; }
+[ -s "$prefix/out" ] && { echo "installed scansift -L wrote to stdout"; status=1; }
+[ $status -eq 0 ] && echo "installed and ran $prefix/$3/scansift"
+exit $status
+]=] sh ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR}
+      ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR} ${SCANSIFT_BASH_COMPLETION_DIR}
+      ${SCANSIFT_BASH_COMPLETION})
+  set_tests_properties(docs.install PROPERTIES LABELS docs)
+endif()
