@@ -14,13 +14,17 @@ size_t skipSpace(std::string_view text, size_t i) {
   return i;
 }
 
-// End of the stretch that starts at i: the first place where this byte and
-// the next are both whitespace, or the end of the text.
-size_t stretchEnd(std::string_view text, size_t i) {
-  while (i < text.size() && !(spaceAt(text, i) && i + 1 < text.size() && spaceAt(text, i + 1))) {
-    ++i;
+// End of the name or label that starts at `start`: the first place where this
+// byte and the next are both whitespace, or a tab after the start (some
+// writers put one tab between names, and a name never holds a tab), or the
+// end of the text.
+size_t stretchEnd(std::string_view text, size_t start) {
+  for (size_t i = start; i < text.size(); ++i) {
+    if (!spaceAt(text, i)) continue;
+    if (i + 1 < text.size() && spaceAt(text, i + 1)) return i;
+    if (text[i] == '\t' && i > start) return i;
   }
-  return i;
+  return text.size();
 }
 
 void appendWithoutSpace(std::string* out, std::string_view text) {

@@ -44,9 +44,9 @@ class TextSlots {
 // Motor names of the "#O" rows. Rows that no line has named are empty.
 class MotorNameTable {
  public:
-  // Replaces row `row` by the names of `text`: runs of non-blank text
-  // separated by two or more whitespace bytes, each stored without its
-  // whitespace. Rows outside 0..99 are ignored.
+  // Replaces row `row` by the names of `text`: runs of text separated by two
+  // or more whitespace bytes or by a tab, each stored without its whitespace
+  // (a name may hold single blanks). Rows outside 0..99 are ignored.
   void parse(int row, std::string_view text);
   // Cells of the row (empty names included); 0 for rows outside 0..99.
   int cellCount(int row) const;
@@ -75,8 +75,8 @@ class MotorPositionTable {
 class LabelList {
  public:
   // Replaces the list by the labels of `line` (a whole "#L" line): from its
-  // fourth byte on, stretches separated by two or more whitespace bytes, each
-  // stored without its whitespace. Two or more whitespace bytes right at the
+  // fourth byte on, stretches separated by two or more whitespace bytes or by
+  // a tab, each stored without its whitespace. Two or more whitespace bytes right at the
   // fourth byte give an empty first label. Fails (list unspecified) beyond
   // kMaxLineFields labels.
   Status split(std::string_view line);

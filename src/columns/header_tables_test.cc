@@ -59,8 +59,11 @@ TEST(HeaderTables, MotorNamesSplitAtTwoBlanksAndLoseTheirBlanks) {
   MotorNameTable t;
   t.parse(0, " Two Theta  Theta  Chi\t\tPhi  ");
   EXPECT_EQ(namesOf(t, 0), (Strings{"TwoTheta", "Theta", "Chi", "Phi"}));
+  // One tab also separates names, so that they stay in step with "#P".
+  t.parse(1, "    volt      si6b\tsi6t\t  si3z      si5b\t tth   sa1vgap");
+  EXPECT_EQ(namesOf(t, 1), (Strings{"volt", "si6b", "si6t", "si3z", "si5b", "tth", "sa1vgap"}));
   EXPECT_EQ(t.name(0, 4), "");
-  EXPECT_EQ(t.name(1, 0), "");  // untouched rows stay empty
+  EXPECT_EQ(t.name(2, 0), "");  // untouched rows stay empty
 
   t.parse(12, "Und 42  a  b");
   t.parse(0, "x");  // a refill empties the cells beyond its last name
@@ -106,6 +109,8 @@ TEST(HeaderTables, LabelSplitting) {
       {"#L  Epoch  Det", {"Epoch", "Det"}},       // one blank more is dropped
       {"#L Det ", {"Det"}},
       {"#L a\t\tb\r", {"a", "b"}},
+      {"#L a\tb  c d", {"a", "b", "cd"}},
+      {"#L \tX", {"X"}},
       {"#L", {}},
       {"#L ", {}},
       {"#Lx", {}},
