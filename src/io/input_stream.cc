@@ -161,3 +161,46 @@ bool InputStream::readInt(int* value) {
   pos_ += i;
   return true;
 }
+
+bool InputStream::skipToLineStartingWith(char c) {
+  peeked_ = 0;
+  for (;;) {
+    // pos_ is the start of a line here.
+    const char* base = buf_.get();
+    size_t from = pos_;
+    while (from < end_) {
+      const void* found = std::memchr(base + from, c, end_ - from);
+      if (found == nullptr) break;
+      size_t hit = static_cast<const char*>(found) - base;
+      size_t start = hit;
+      while (start > pos_ && base[start - 1] != '\n' &&
+             isSpace(static_cast<unsigned char>(base[start - 1]))) {
+        --start;
+      }
+      if (start == pos_ || base[start - 1] == '\n') {
+        pos_ = hit;
+        return true;
+      }
+      from = hit + 1;
+    }
+    // No candidate among the whole lines in the buffer: drop them, keep the
+    // unfinished last line, and read on.
+    const void* lastNl = memrchr(base + pos_, '\n', end_ - pos_);
+    if (lastNl != nullptr) {
+      pos_ = static_cast<const char*>(lastNl) - base + 1;
+    } else {
+      // One unfinished line. If it already has a word, that word does not
+      // begin with `c`: the line is no candidate.
+      size_t i = pos_;
+      while (i < end_ && isSpace(static_cast<unsigned char>(base[i]))) ++i;
+      if (i < end_) {
+        skipLine();
+        continue;
+      }
+    }
+    if (!fill()) {
+      pos_ = end_;
+      return false;
+    }
+  }
+}

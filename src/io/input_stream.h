@@ -81,6 +81,23 @@ class InputStream {
   // False at the end of the input.
   bool readWord(std::string_view* word);
 
+  // Fast search: moves to the first byte of the next line whose first word
+  // begins with `c` (the whitespace before that word is passed over as
+  // well); every line before it is consumed. False at the end of the input.
+  // REQUIRES: the stream is at the start of a line.
+  bool skipToLineStartingWith(char c);
+
+  // The unread bytes now in the buffer (reading more only when there are
+  // none); empty at the end of the input. advance() consumes a prefix of it.
+  // The view is valid until the next call of any reading operation.
+  std::string_view available() {
+    peeked_ = 0;
+    if (pos_ == end_) fill();
+    return std::string_view(buf_.get() + pos_, end_ - pos_);
+  }
+  // REQUIRES: n <= available().size().
+  void advance(size_t n) { pos_ += n; }
+
   // Skips whitespace (line ends included) and reads a decimal integer with an
   // optional sign. False when no integer follows or it does not fit an int;
   // then only the whitespace has been consumed.

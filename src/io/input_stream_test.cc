@@ -148,3 +148,35 @@ TEST(InputStream, OpenRefusesMissingFilesAndDirectories) {
 }
 
 }  // namespace
+
+namespace {
+
+// The word found by each skipToLineStartingWith('#') over `text`, reading
+// the rest of the line after it.
+std::vector<std::string> candidates(const std::string& text, size_t chunk, size_t capacity) {
+  PipeSource source(text, chunk);
+  InputStream in(capacity);
+  in.attach(source.fd());
+  std::vector<std::string> found;
+  while (in.skipToLineStartingWith('#')) {
+    std::string_view line;
+    in.readLine(&line);
+    found.emplace_back(line);
+  }
+  return found;
+}
+
+TEST(InputStream, SkipToLineStartingWithFindsOnlyFirstWords) {
+  std::string longData(5000, '7');
+  std::string text = "1 2 #S 9\n  \t#S 1 a\n" + longData + " # x\n\n   \n#O0 th\n3 4\n \r#L";
+  std::vector<std::string> expected = {"#S 1 a", "#O0 th", "#L"};
+  for (size_t chunk : {1, 5, 64, 100000}) {
+    for (size_t capacity : {4, 32, 1 << 20}) {
+      EXPECT_EQ(candidates(text, chunk, capacity), expected) << chunk << " " << capacity;
+    }
+  }
+  EXPECT_TRUE(candidates("no hash\nat all", 3, 4).empty());
+  EXPECT_EQ(candidates("#first", 1, 4), std::vector<std::string>{"#first"});
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "io/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,8 +14,18 @@ BufferedWriter::~BufferedWriter() {
   if (fd_ >= 0 && ownsFd_) ::close(fd_);
 }
 
-Status BufferedWriter::openFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+Status BufferedWriter::openFile(const std::string& path, const FileIdentity* forbidden) {
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+  // A file that did not exist cannot be the forbidden one: one call then.
+  int fd = ::open(path.c_str(), flags | (forbidden ? O_EXCL : O_TRUNC), 0666);
+  if (fd < 0 && forbidden && errno == EEXIST) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && st.st_dev == forbidden->device &&
+        st.st_ino == forbidden->inode) {
+      return Status::error("\nERROR: Output file " + path + " is the input file.\n");
+    }
+    fd = ::open(path.c_str(), flags | O_TRUNC, 0666);
+  }
   if (fd < 0) return Status::error("\nERROR: Cannot open file " + path + ".\n");
   attach(fd, "\nERROR: Cannot write file " + path + ".\n");
   ownsFd_ = true;

@@ -31,7 +31,15 @@ class BufferedWriter {
   // Creates `path`, or empties an existing file, for writing. Fails with
   // "\nERROR: Cannot open file PATH.\n"; a later write failure reads
   // "\nERROR: Cannot write file PATH.\n". REQUIRES: nothing open.
-  Status openFile(const std::string& path);
+  //
+  // With `forbidden` set, an existing file with that device and inode is
+  // left untouched and refused with "\nERROR: Output file PATH is the
+  // input file.\n".
+  struct FileIdentity {
+    unsigned long long device;
+    unsigned long long inode;
+  };
+  Status openFile(const std::string& path, const FileIdentity* forbidden = nullptr);
   // Writes to `fd` (kept open by the caller). `failureMessage` becomes the
   // message of a failed write. REQUIRES: nothing open.
   void attach(int fd, std::string failureMessage);

@@ -54,6 +54,9 @@ class ScanText {
     }
   }
 
+  // Counts `n` data lines copied unchanged (no -b in force).
+  void countPlainPoints(int n) { pointNumber_ += n; }
+
   // Data lines met so far in the current scan (1 during its first one).
   int pointNumber() const { return pointNumber_; }
 

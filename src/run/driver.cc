@@ -1,6 +1,7 @@
 #include "run/driver.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "run/messages.h"
 #include "run/scan_selection.h"
@@ -22,7 +23,9 @@ Driver::Driver(const RunSettings& settings, BufferedWriter* messages)
       scanText_(settings),
       columns_(settings.columns),
       spectrumReader_(settings),
-      spectrumWriter_(settings) {}
+      spectrumWriter_(settings),
+      plainCopy_(!settings.columns.active() && !settings.writeSpectra && !settings.mcaFilePrefix &&
+                 settings.blankEvery == 0) {}
 
 Status Driver::run() {
   if (!settings_.quiet) {
@@ -50,7 +53,7 @@ Status Driver::run() {
 
 void Driver::noteMotorNames(std::string_view line) {
   int row, digits;
-  if (motorLine(line, 'O', &row, &digits)) {
+  if (settings_.columns.active() && motorLine(line, 'O', &row, &digits)) {
     columns_.parseMotorNames(row, line.substr(std::min<size_t>(4, line.size())));
   }
 }
@@ -65,16 +68,20 @@ Status Driver::searchAndExtract() {
   }
 
   bool scanWordPending = false;
+  bool atLineStart = true;
   for (;;) {
     if (!scanWordPending) {
+      // Only a line whose first word begins with '#' can matter here.
+      if (atLineStart && !input_.skipToLineStartingWith('#')) return Status::ok();
       std::string_view word;
       if (!input_.readWord(&word)) return Status::ok();
+      atLineStart = true;
       if (word.size() > 2 && word[0] == '#' && word[1] == 'O') {
         int row, digits;
         if (readMotorRow(word.substr(2), &row, &digits)) {
           std::string_view rest;
           input_.readLine(&rest);
-          columns_.parseMotorNames(row, rest);
+          if (settings_.columns.active()) columns_.parseMotorNames(row, rest);
         } else {
           input_.skipLine();
         }
@@ -86,19 +93,24 @@ Status Driver::searchAndExtract() {
       }
       // A longer word such as "#S12" starts no scan; the search goes on
       // with the next word of the same line.
-      if (word.size() > 2) continue;
+      if (word.size() > 2) {
+        atLineStart = false;
+        continue;
+      }
     }
     bool stop = false;
     scanWordPending = false;
-    Status s = startScan(&stop, &scanWordPending);
+    Status s = startScan(&stop, &scanWordPending, &atLineStart);
     if (!s.isOk() || stop) return s;
   }
 }
 
-Status Driver::startScan(bool* stop, bool* scanWordPending) {
+Status Driver::startScan(bool* stop, bool* scanWordPending, bool* atLineStart) {
   target_.noteScanWord(currentScanNumber_);
   int number;
-  // "#S" without an integer that fits an int starts no scan.
+  // "#S" without an integer that fits an int starts no scan; the search goes
+  // on with the word after it, wherever it stands.
+  *atLineStart = false;
   if (!input_.readInt(&number)) return Status::ok();
   fileScanNumber_ = currentScanNumber_ = number;
   if (stopBeforeScan(settings_, fileScanNumber_)) {
@@ -109,6 +121,7 @@ Status Driver::startScan(bool* stop, bool* scanWordPending) {
 
   std::string_view rest;
   input_.readLine(&rest);
+  *atLineStart = true;
   if (!selectScan(settings_, currentScanNumber_, rest)) {
     *scanWordPending = rest == "#S";
     return Status::ok();
@@ -131,6 +144,7 @@ Status Driver::startScan(bool* stop, bool* scanWordPending) {
 Status Driver::readScanBody() {
   BufferedWriter* out = target_.stream();
   for (;;) {
+    if (plainCopy_) copyPlainDataLines(out);
     std::string_view line;
     input_.readLine(&line);
     line = withoutFinalCr(line);
@@ -145,7 +159,7 @@ Status Driver::handleCommentLine(std::string_view line) {
   pointLine_.clear();
   int row, digits;
   noteMotorNames(line);
-  if (motorLine(line, 'P', &row, &digits)) {
+  if (settings_.columns.active() && motorLine(line, 'P', &row, &digits)) {
     columns_.parseMotorPositions(row, line.substr(2 + digits));
   }
   std::string_view written = line;
@@ -190,9 +204,50 @@ Status Driver::handleDataLine(std::string_view line) {
     out->append(line);
     out->append('\n');
   }
-  bool found = spectrumReader_.readPointSpectrum(&input_, currentScanNumber_,
-                                                 scanText_.pointNumber(), &messages_);
+  // Without a spectrum file prefix, only a line beginning with '@' can
+  // follow as a spectrum.
+  bool found = false;
+  if (settings_.mcaFilePrefix || input_.peekChar() == '@') {
+    found = spectrumReader_.readPointSpectrum(&input_, currentScanNumber_,
+                                              scanText_.pointNumber(), &messages_);
+  }
   return finishPoint(found);
+}
+
+size_t plainDataRunLength(std::string_view text, int* lines) {
+  size_t length = 0;
+  int count = 0;
+  for (;;) {
+    std::string_view rest = text.substr(length);
+    if (rest.empty() || rest[0] == '#' || rest[0] == '@' || rest[0] == '\n' || rest[0] == '\r') {
+      break;
+    }
+    const void* nl = std::memchr(rest.data(), '\n', rest.size());
+    if (nl == nullptr) break;
+    size_t lineLength = static_cast<const char*>(nl) - rest.data();
+    // A CR to remove, or a line after it that may begin a spectrum (or is not
+    // in the buffer yet), ends the run before this line.
+    if (rest[lineLength - 1] == '\r' || lineLength + 1 == rest.size() ||
+        rest[lineLength + 1] == '@') {
+      break;
+    }
+    length += lineLength + 1;
+    ++count;
+  }
+  *lines = count;
+  return length;
+}
+
+void Driver::copyPlainDataLines(BufferedWriter* out) {
+  for (;;) {
+    std::string_view text = input_.available();
+    int lines;
+    size_t length = plainDataRunLength(text, &lines);
+    if (length == 0) return;
+    out->append(text.substr(0, length));
+    input_.advance(length);
+    scanText_.countPlainPoints(lines);
+  }
 }
 
 Status Driver::finishPoint(bool spectrumFound) {

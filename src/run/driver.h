@@ -19,6 +19,12 @@
 #include "spectra/layouts.h"
 #include "spectra/spectrum_source.h"
 
+// The length of the run of whole data lines at the start of `text` that are
+// written unchanged: lines that begin with neither '#' nor '@', are not
+// empty, carry no final CR, and are not followed by a line beginning with
+// '@' (a spectrum). *lines receives their number.
+size_t plainDataRunLength(std::string_view text, int* lines);
+
 class Driver {
  public:
   // `settings` and `messages` (the error stream) must outlive the driver.
@@ -34,13 +40,16 @@ class Driver {
   // The "#S" word has been read: number, stop test, selection, scan body.
   // Sets *stop when the reading ends here; *scanWordPending when the rest of
   // an unselected "#S" line is itself the word "#S".
-  Status startScan(bool* stop, bool* scanWordPending);
+  Status startScan(bool* stop, bool* scanWordPending, bool* atLineStart);
   Status readScanBody();
   Status handleCommentLine(std::string_view line);
   Status handleDataLine(std::string_view line);
   // After a line: the spectrum that follows it, written with the point.
   Status finishPoint(bool spectrumFound);
   void noteMotorNames(std::string_view line);
+  // Copies the data lines that go out unchanged, in runs, straight from the
+  // input buffer (only when no option changes or counts them).
+  void copyPlainDataLines(BufferedWriter* out);
 
   const RunSettings& settings_;
   BufferedWriter& messages_;
@@ -51,6 +60,7 @@ class Driver {
   SpectrumReader spectrumReader_;
   SpectrumWriter spectrumWriter_;
 
+  const bool plainCopy_;
   int fileScanNumber_ = 0;
   int currentScanNumber_ = -1;
   std::string command_;      // rest of the current "#S" line

@@ -1,6 +1,5 @@
 #include "run/output_target.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -34,19 +33,12 @@ OutputTarget::OutputTarget(const RunSettings& settings, BufferedWriter* messages
 
 void OutputTarget::setInputIdentity(unsigned long long device, unsigned long long inode) {
   haveInputIdentity_ = true;
-  inputDevice_ = device;
-  inputInode_ = inode;
+  input_ = BufferedWriter::FileIdentity{device, inode};
 }
 
 void OutputTarget::useStandardOutput() {
   mode_ = OutputMode::StandardOutput;
   writer_.attach(STDOUT_FILENO, "\nERROR: Cannot write to standard output.\n");
-}
-
-bool OutputTarget::isInput(const std::string& name) const {
-  struct stat st;
-  return haveInputIdentity_ && stat(name.c_str(), &st) == 0 && st.st_dev == inputDevice_ &&
-         st.st_ino == inputInode_;
 }
 
 Status OutputTarget::openScanOutput(int fileScanNumber, int* currentScanNumber,
@@ -65,10 +57,7 @@ Status OutputTarget::openScanOutput(int fileScanNumber, int* currentScanNumber,
   }
   fileName_ = composeOutputName(settings_, *currentScanNumber);
   if (!settings_.quiet) writeOpenProgress(fileScanNumber, fileName_, &messages_);
-  if (isInput(fileName_)) {
-    return Status::error("\nERROR: Output file " + fileName_ + " is the input file.\n");
-  }
-  Status opened = writer_.openFile(fileName_);
+  Status opened = writer_.openFile(fileName_, haveInputIdentity_ ? &input_ : nullptr);
   if (!opened.isOk()) return opened;
   if (mode_ == OutputMode::OneFilePending) mode_ = OutputMode::OneFileOpen;
   writer_.append(headerText);

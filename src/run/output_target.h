@@ -59,8 +59,6 @@ class OutputTarget {
   }
 
  private:
-  bool isInput(const std::string& name) const;
-
   const RunSettings& settings_;
   BufferedWriter& messages_;
   BufferedWriter writer_;
@@ -70,6 +68,5 @@ class OutputTarget {
   int reportedHighest_ = -65535;
   int nextIndex_ = 1;
   bool haveInputIdentity_ = false;
-  unsigned long long inputDevice_ = 0;
-  unsigned long long inputInode_ = 0;
+  BufferedWriter::FileIdentity input_{};
 };
