@@ -68,7 +68,10 @@ void ColumnSelection::resolveIfNeeded() {
 Status ColumnSelection::rewriteLabelLine(std::string_view line, std::string* out) {
   Status split = state_->labels.split(line);
   if (!split.isOk()) return split;
+  // The titles follow "#L" and one separator; a bare "#L" gets a blank so
+  // that the titles do not join the line's name.
   out->append(line.substr(0, 3));
+  if (line.size() < 3) out->push_back(' ');
   resolveIfNeeded();
   writeLabelColumns(state_->plan, state_->labels, state_->motorNames, out);
   return Status::ok();

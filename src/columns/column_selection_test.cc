@@ -161,6 +161,13 @@ TEST(ColumnSelection, LabelPositionBeyondLaterShorterLabelLine) {
   EXPECT_EQ(run.labels("#L a"), "#L ");
 }
 
+TEST(ColumnSelection, BareLabelLineKeepsTitlesApartFromItsName) {
+  SelectionRun run("#,1,@");
+  run.scan();
+  EXPECT_EQ(run.labels("#L"), "#L ScanNb  PointNb");
+  EXPECT_EQ(run.labels("#L "), "#L ScanNb  PointNb");
+}
+
 TEST(ColumnSelection, SpecialNamesCanBeCaptured) {
   SelectionRun run("#,@");
   run.scan();

@@ -1,5 +1,10 @@
 #include "columns/header_tables.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "columns/column_selection.h"
 #include "io/input_stream.h"
 
@@ -25,6 +30,40 @@ size_t stretchEnd(std::string_view text, size_t start) {
     if (text[i] == '\t' && i > start) return i;
   }
   return text.size();
+}
+
+// Whitespace bitmask of 8 bytes: bit k is set when byte k (in memory order)
+// is whitespace. Each byte is tested on its own, without carries between
+// bytes: bytes of 128 and above are never whitespace.
+uint64_t whitespaceBits8(const char* s) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
+  uint64_t x;
+  std::memcpy(&x, s, 8);
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+  uint64_t low = x & kLow7;
+  uint64_t ascii = ~x & kHigh;
+  uint64_t atLeastTab = low + kOnes * (0x80 - '\t');
+  uint64_t aboveReturn = low + kOnes * (0x80 - '\r' - 1);
+  uint64_t blank = ~((low ^ (kOnes * ' ')) + kLow7);
+  uint64_t space = ((atLeastTab & ~aboveReturn) | blank) & ascii;
+  // Gather the eight high bits into one byte.
+  return ((space >> 7) * 0x0102040810204080u) >> 56;
+}
+
+// Whitespace bitmask of the 64 bytes at s[0..n) (n <= 64); bytes past n count
+// as whitespace.
+uint64_t whitespaceBits64(const char* s, size_t n) {
+  char padded[64];
+  if (n < 64) {
+    std::memset(padded, ' ', sizeof padded);
+    std::memcpy(padded, s, n);
+    s = padded;
+  }
+  uint64_t bits = 0;
+  for (int k = 0; k < 8; ++k) bits |= whitespaceBits8(s + 8 * k) << (8 * k);
+  return bits;
 }
 
 void appendWithoutSpace(std::string* out, std::string_view text) {
@@ -112,13 +151,29 @@ Status LabelList::split(std::string_view line) {
 
 Status ValueList::split(std::string_view line) {
   values_.clear();
-  size_t p = skipSpace(line, 0);
-  while (p < line.size()) {
+  // Values are found from the whitespace bitmask of each 64-byte block: every
+  // change between whitespace and value bytes starts or ends a value.
+  const char* s = line.data();
+  const size_t n = line.size();
+  bool inValue = false;
+  size_t start = 0;
+  for (size_t block = 0; block < n; block += 64) {
+    uint64_t space = whitespaceBits64(s + block, std::min<size_t>(64, n - block));
+    uint64_t before = (space << 1) | (inValue ? 0 : 1);
+    for (uint64_t edges = space ^ before; edges != 0; edges &= edges - 1) {
+      size_t at = block + static_cast<size_t>(std::countr_zero(edges));
+      if (!inValue) {
+        start = at;
+      } else {
+        if (values_.size() == kMaxLineFields) return tooManyFieldsError();
+        values_.emplace_back(s + start, at - start);
+      }
+      inValue = !inValue;
+    }
+  }
+  if (inValue) {
     if (values_.size() == kMaxLineFields) return tooManyFieldsError();
-    size_t end = p;
-    while (end < line.size() && !spaceAt(line, end)) ++end;
-    values_.push_back(line.substr(p, end - p));
-    p = skipSpace(line, end);
+    values_.emplace_back(s + start, n - start);
   }
   return Status::ok();
 }

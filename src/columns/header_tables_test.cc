@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "columns/column_selection.h"
+#include "io/input_stream.h"
 
 namespace {
 
@@ -136,6 +138,33 @@ TEST(HeaderTables, ValueSplitting) {
   for (const Case& c : cases) {
     ASSERT_TRUE(v.split(c.line).isOk());
     EXPECT_EQ(valuesOf(v), c.values) << '"' << c.line << '"';
+  }
+}
+
+// Values are found eight bytes at a time; compare with a byte-wise split on
+// lines of every kind of byte around the whitespace range.
+TEST(HeaderTables, ValueSplittingMatchesBytewiseSplit) {
+  const std::string alphabet = std::string("0.-e ") + '\t' + '\v' + '\f' + '\r' + '\n' +
+                               std::string(1, '\0') + "\x08\x0e\x1f\x20\x21\x80\xa0\xff";
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  ValueList v;
+  for (int round = 0; round < 3000; ++round) {
+    std::string line;
+    for (int len = static_cast<int>(next() % 200); len > 0; --len) {
+      // Mostly number bytes, so that long values occur.
+      line += next() % 3 ? '7' : alphabet[next() % alphabet.size()];
+    }
+    Strings expected;
+    size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && isSpace(static_cast<unsigned char>(line[i]))) ++i;
+      size_t start = i;
+      while (i < line.size() && !isSpace(static_cast<unsigned char>(line[i]))) ++i;
+      if (i > start) expected.push_back(line.substr(start, i - start));
+    }
+    ASSERT_TRUE(v.split(line).isOk());
+    ASSERT_EQ(valuesOf(v), expected) << "round " << round;
   }
 }
 
