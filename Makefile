@@ -6,7 +6,7 @@ SIZE ?= 1G
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build example test sanitize bench fuzz install clean
+.PHONY: all build example test test-long sanitize bench fuzz fuzz-smoke install clean
 
 all: build
 
@@ -23,14 +23,31 @@ example: build
 	@ls -l out/example
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE long
+
+# The long tests (label long): a file above 4 GiB and the peak-memory figures.
+test-long: build
+	ctest --test-dir $(BUILD) --output-on-failure -L long
 
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSCANSIFT_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) -LE long
+
+# The libFuzzer target (clang): FUZZ_SECONDS of fuzzing, FUZZ_JOBS workers.
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS ?= 1
+fuzz:
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DSCANSIFT_FUZZ=ON -DSCANSIFT_BUILD_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_run
+	fuzz/run_fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+# A short run for CI: the target builds and the seeds run clean.
+fuzz-smoke:
+	$(MAKE) fuzz FUZZ_SECONDS=60 FUZZ_JOBS=1
 
 bench: build
 	bench/run_bench.sh --build $(BUILD) --size $(SIZE)
@@ -39,4 +56,4 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) build-sanitize out
+	rm -rf $(BUILD) build-sanitize build-fuzz out

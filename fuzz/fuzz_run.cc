@@ -1,0 +1,268 @@
+// libFuzzer target: one whole scansift run per input, in-process.
+//
+// Input layout: the first kHeaderBytes bytes choose the command line (byte 0
+// the output mode, bytes 1 to 3 up to three option groups from kOptionGroups);
+// the rest is the spec file. The spec file, and for -PM a few separate
+// spectrum files with the same bytes, are written to a scratch directory (on
+// tmpfs when /dev/shm exists); outputs go to a second scratch directory that
+// is emptied after every run.
+//
+// The program writes to descriptors 1 and 2. Unless the command line of the
+// fuzzer already says otherwise, -close_fd_mask=3 is added to it, so that
+// libFuzzer points both at /dev/null once at start and keeps its own and the
+// sanitizers' reports on a copy of stderr (pass -close_fd_mask=0 to see the
+// program's messages while reproducing a finding).
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/scansift_main.h"
+
+namespace {
+
+constexpr size_t kHeaderBytes = 4;
+
+// Placeholders in the tables, replaced by scratch paths.
+constexpr std::string_view kOut = "<out>";  // output base name
+constexpr std::string_view kMca = "<mca>";  // -PM prefix
+
+// Byte 0: where the scans go (and whether the banner is written).
+const std::vector<std::vector<std::string_view>> kOutputModes = {
+    {"-"},
+    {"-", "-v"},
+    {kOut},
+    {kOut, "dat"},
+    {kOut, "-1"},
+    {kOut, "-2", "-v"},
+    {kOut, "x", "-3", "-v"},
+    {kOut, "-4", "-i"},
+    {kOut, "", "-1", "-i", "-v"},
+    {"-", "-1", "-i"},
+};
+
+// Bytes 1 to 3: option groups, every option family of the command line.
+const std::vector<std::vector<std::string_view>> kOptionGroups = {
+    {},
+    // Selection.
+    {"-s", "1"},
+    {"-s", "3"},
+    {"-s", "-1"},
+    {"-r", "1", "3"},
+    {"-r", "3", "1"},
+    {"-f", "2"},
+    {"-t", "2"},
+    {"-R", "1,3:5,30"},
+    {"-R", "0x2,07,,x"},
+    {"-T", "ascan"},
+    {"-T", "  "},
+    {"-S"},
+    {"-s", "2", "-S"},
+    // Scan text.
+    {"-H"},
+    {"-b", "1"},
+    {"-b", "3"},
+    {"-B"},
+    {"-#"},
+    {"-c", "l"},
+    {"-c", ""},
+    {"-c", "sDtPl@#"},
+    {"-i"},
+    {"-1", "-H"},
+    // Columns.
+    {"-w", "1"},
+    {"-w", "2:4,-1,-2"},
+    {"-w", "-3:3"},
+    {"-w", "#,@,="},
+    {"-w", "="},
+    {"-w", "=,det,#"},
+    {"-w", "th,det"},
+    {"-w", "theta, two theta,mon,epoch"},
+    {"-w", "1,08,0x2,010"},
+    {"-w", "1:4500"},
+    {"-w", "1:"},
+    {"-w", ""},
+    {"-w", ",,a,,"},
+    {"-w", "@,-1,#,h"},
+    // Spectra.
+    {"-Pn"},
+    {"-Py"},
+    {"-PMCADEV", "0"},
+    {"-PMCADEV", "1"},
+    {"-PMCADEV", "12"},
+    {"-Pr", "1", "8"},
+    {"-Pr", "3", "2"},
+    {"-Pr", "0", "5"},
+    {"-Pr", "2", "7", "-Pe", "3", "-Pa", "3"},
+    {"-Pe", "2"},
+    {"-Pe", "0"},
+    {"-Pa", "2"},
+    {"-Pa", "3"},
+    {"-Pa", "10"},
+    {"-PI", "1:3,5"},
+    {"-PI", "0:2,9:12,4096:5000"},
+    {"-PI", "1:2", "-Pa", "3"},
+    {"-P@A"},
+    {"-P@A", "-PI", "2"},
+    {"-PR"},
+    {"-PR", "-P0", "2", "-P1", "0.5"},
+    {"-PR", "-P1", "0"},
+    {"-PR", "-Pa", "4", "-Pe", "2"},
+    {"-P0", "100"},
+    {"-PM", kMca},
+    {"-PM", kMca, "-Pn"},
+    {"-PM", kMca, "-PR", "-PI", "1:2"},
+    // Errors of the command line.
+    {"-x"},
+    {"-r", "1"},
+    {"-L"},
+};
+
+struct Scratch {
+  std::string inputDir;
+  std::string outputDir;
+  std::string inputName;
+  std::string outputBase;
+  std::string mcaPrefix;
+};
+
+std::string makeDir(const char* base) {
+  std::string path = std::string(base) + "/scansift-fuzz-XXXXXX";
+  if (mkdtemp(path.data()) == nullptr) abort();
+  return path;
+}
+
+const Scratch& scratch() {
+  static const Scratch s = [] {
+    struct stat st;
+    const char* base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) &&
+                               access("/dev/shm", W_OK) == 0
+                           ? "/dev/shm"
+                           : (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
+    Scratch r;
+    r.inputDir = makeDir(base);
+    r.outputDir = makeDir(base);
+    r.inputName = r.inputDir + "/in.spec";
+    r.outputBase = r.outputDir + "/o";
+    r.mcaPrefix = r.inputDir + "/m";
+    return r;
+  }();
+  return s;
+}
+
+void removeFilesIn(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  while (struct dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    unlink((dir + "/" + e->d_name).c_str());
+  }
+  closedir(d);
+}
+
+void removeScratch() {
+  const Scratch& s = scratch();
+  removeFilesIn(s.inputDir);
+  removeFilesIn(s.outputDir);
+  rmdir(s.inputDir.c_str());
+  rmdir(s.outputDir.c_str());
+}
+
+void writeFile(const std::string& path, const uint8_t* data, size_t size) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) abort();
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n <= 0) abort();
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  close(fd);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // libFuzzer reads its flags after this call: add -close_fd_mask=3 unless
+  // the caller chose a mask.
+  bool maskGiven = false;
+  for (int i = 1; i < *argc; ++i) {
+    if (std::strncmp((*argv)[i], "-close_fd_mask=", 15) == 0) maskGiven = true;
+  }
+  if (!maskGiven) {
+    static std::vector<char*> args;
+    args.assign(*argv, *argv + *argc);
+    static char mask[] = "-close_fd_mask=3";
+    args.insert(args.begin() + 1, mask);
+    args.push_back(nullptr);
+    *argv = args.data();
+    *argc += 1;
+  }
+  // Some option combinations multiply the input (one row per channel, each
+  // with the data part): a file-size limit keeps a run bounded, and the
+  // program then reports the failed write as it must.
+  struct rlimit limit = {size_t{256} << 20, size_t{256} << 20};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, SIG_IGN);
+  scratch();
+  atexit(removeScratch);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const Scratch& s = scratch();
+  uint8_t header[kHeaderBytes] = {};
+  size_t headerSize = size < kHeaderBytes ? size : kHeaderBytes;
+  std::memcpy(header, data, headerSize);
+  data += headerSize;
+  size -= headerSize;
+
+  std::vector<std::string> args = {"scansift", s.inputName};
+  auto add = [&](const std::vector<std::string_view>& group) {
+    for (std::string_view a : group) {
+      if (a == kOut) {
+        args.push_back(s.outputBase);
+      } else if (a == kMca) {
+        args.push_back(s.mcaPrefix);
+      } else {
+        args.emplace_back(a);
+      }
+    }
+  };
+  add(kOutputModes[header[0] % kOutputModes.size()]);
+  bool separateFiles = false;
+  for (size_t i = 1; i < kHeaderBytes; ++i) {
+    const auto& group = kOptionGroups[header[i] % kOptionGroups.size()];
+    for (std::string_view a : group) separateFiles |= a == kMca;
+    add(group);
+  }
+
+  writeFile(s.inputName, data, size);
+  if (separateFiles) {
+    // The spectrum files of scan 1: before the first point, points 0 and 1.
+    for (const char* suffix : {"_001_-01.mca", "_001_000.mca", "_001_001.mca"}) {
+      writeFile(s.mcaPrefix + suffix, data, size);
+    }
+  }
+
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  int status = runScansift(static_cast<int>(args.size()), argv.data());
+  if (status != 0 && status != 1) abort();
+
+  removeFilesIn(s.outputDir);
+  if (separateFiles) removeFilesIn(s.inputDir);
+  return 0;
+}
