@@ -22,7 +22,7 @@ set -euo pipefail
 SIZE=1G
 MCA_SIZE=
 BUILD=build
-RUNS=5
+RUNS=3
 KEEP=0
 PEERS=1
 
