@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "spectra/format_g.h"
 #include "spectra/layout_walks.h"
 #include "spectra/reduction.h"
 
@@ -18,10 +19,8 @@ void appendInteger(std::string* text, int64_t value) {
 }
 
 void appendG(std::string* text, double value) {
-  char digits[64];
-  auto result =
-      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6);
-  text->append(digits, static_cast<size_t>(result.ptr - digits));
+  char digits[kFormatGCapacity];
+  text->append(digits, formatG(value, digits));
 }
 
 SpectrumLayout layoutOf(const RunSettings& settings) {

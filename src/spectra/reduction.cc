@@ -35,6 +35,36 @@ bool needsChannelValues(const RunSettings& settings) {
   return settings.smoothWidth > 1 || !settings.integrationList.intervals.empty();
 }
 
+namespace {
+
+bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// The "%i" value of the word at `p` (a word byte), 0 when it holds no number.
+// Plain decimal words of up to 18 digits and a lone 0 are read here;
+// everything else (octal, hexadecimal, longer numbers) by scanInteger.
+int64_t channelValue(const char* p, const char* end) {
+  const char* digits = p;
+  if (*digits == '+' || *digits == '-') ++digits;
+  if (digits != end && *digits >= '1' && *digits <= '9') {
+    const char* d = digits;
+    uint64_t value = 0;
+    while (d != end && isDigit(*d) && d - digits < 18) value = value * 10 + (*d++ - '0');
+    if (d == end || !isDigit(*d)) {
+      int64_t v = static_cast<int64_t>(value);
+      return *p == '-' ? -v : v;
+    }
+  } else if (digits != end && *digits == '0') {
+    const char* next = digits + 1;
+    if (next == end || (!isDigit(*next) && *next != 'x' && *next != 'X')) return 0;
+  }
+  std::string_view rest(p, static_cast<size_t>(end - p));
+  int64_t value = 0;
+  if (!scanInteger(&rest, &value)) value = 0;
+  return value;
+}
+
+}  // namespace
+
 void ChannelValues::parse(std::string_view text) {
   if (!values_) {
     values_.reset(new int64_t[kMaxChannels]);
@@ -46,13 +76,8 @@ void ChannelValues::parse(std::string_view text) {
   for (;;) {
     while (p != end && isSpace(static_cast<unsigned char>(*p))) ++p;
     if (p == end || count_ == kMaxChannels) break;
-    const char* wordEnd = p;
-    while (wordEnd != end && !isSpace(static_cast<unsigned char>(*wordEnd))) ++wordEnd;
-    std::string_view word(p, static_cast<size_t>(wordEnd - p));
-    int64_t value = 0;
-    if (!scanInteger(&word, &value)) value = 0;
-    values_[count_++] = value;
-    p = wordEnd;
+    values_[count_++] = channelValue(p, end);
+    while (p != end && !isSpace(static_cast<unsigned char>(*p))) ++p;
   }
 }
 

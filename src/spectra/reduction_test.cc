@@ -29,6 +29,12 @@ TEST(ChannelValues, ParsesWordsAsPercentI) {
   EXPECT_EQ(parsed("abc 4 - 0x 09"), (std::vector<int64_t>{0, 4, 0, 0, 0}));
   EXPECT_EQ(parsed("99999999999999999999 -99999999999999999999"),
             (std::vector<int64_t>{INT64_MAX, INT64_MIN}));
+  EXPECT_EQ(parsed("999999999999999999 -999999999999999999 9223372036854775807 "
+                   "9223372036854775808 -9223372036854775808 123456789012345678x"),
+            (std::vector<int64_t>{999999999999999999, -999999999999999999, INT64_MAX,
+                                  INT64_MAX, INT64_MIN, 123456789012345678}));
+  EXPECT_EQ(parsed("+-5 -0x10 5abc 00012 -09 \\ \x80 0 -0 0.5 0x 0X1f"),
+            (std::vector<int64_t>{0, -16, 5, 10, 0, 0, 0, 0, 0, 0, 0, 31}));
   EXPECT_EQ(parsed(""), std::vector<int64_t>{});
   EXPECT_EQ(parsed(" \t "), std::vector<int64_t>{});
 }

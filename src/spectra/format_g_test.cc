@@ -1,0 +1,59 @@
+#include "spectra/format_g.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string viaPrintf(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::string viaFormatG(double value) {
+  char text[kFormatGCapacity];
+  return std::string(text, formatG(value, text));
+}
+
+TEST(FormatG, MatchesPrintfAtTheEdges) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double values[] = {
+      0.0, -0.0, 1, -1, 5.5, 6.5, 1.0 / 3, 2.0 / 3, -2.0 / 3, 1e-4, 9.99999e-5, 0.000099999951,
+      0.0001000005, 0.00012345649, 0.00012345651, 123456.5, 123457.5, 999999.4, 999999.5,
+      999999.49999, 9.9999949, 9.999995, 9.9999951, 99999.95, 99999.949, 0.5, 0.25, 0.125,
+      1e6, 1e-5, 1234567, 1e300, -1e-300, 4.9e-324, inf, -inf, std::nan(""), -std::nan(""),
+      100000, 10, 0.1, 0.001, 120, 9223372036854775807.0, 1.5e-4, 2.5e-4, 12345.25, 12345.75,
+      1234.125, 1234.375, -0.00390625,
+  };
+  for (double v : values) EXPECT_EQ(viaFormatG(v), viaPrintf(v)) << v;
+}
+
+TEST(FormatG, MatchesPrintfOnAveragesAndRandomValues) {
+  for (int sum = -3000; sum <= 300000; sum += 7) {
+    for (int count = 1; count <= 12; ++count) {
+      double v = static_cast<double>(sum) / count;
+      ASSERT_EQ(viaFormatG(v), viaPrintf(v)) << sum << "/" << count;
+    }
+  }
+  std::mt19937_64 random(12345);
+  std::uniform_real_distribution<double> exponent(-6, 8);
+  for (int i = 0; i < 100000; ++i) {
+    double v = std::pow(10.0, exponent(random));
+    if (i % 2) v = -v;
+    ASSERT_EQ(viaFormatG(v), viaPrintf(v)) << v;
+    // Neighbours of six-digit decimals, where rounding is closest to a tie.
+    double d = std::round(v * 1e3) / 1e3;
+    ASSERT_EQ(viaFormatG(d), viaPrintf(d)) << d;
+    double up = std::nextafter(d, 1e300);
+    ASSERT_EQ(viaFormatG(up), viaPrintf(up)) << up;
+  }
+}
+
+}  // namespace
