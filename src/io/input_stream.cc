@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <new>
 #include <climits>
 #include <cstring>
 
 InputStream::InputStream(size_t initialCapacity)
-    : buf_(new char[initialCapacity]), capacity_(initialCapacity) {}
+    : buf_(allocate(std::max(initialCapacity, 2 * kReadAlignment))),
+      capacity_(std::max(initialCapacity, 2 * kReadAlignment)) {}
 
 InputStream::~InputStream() { close(); }
 
@@ -55,19 +58,24 @@ bool InputStream::identity(unsigned long long* device, unsigned long long* inode
 
 bool InputStream::fill() {
   if (atEof_) return false;
-  if (pos_ > 0) {
-    std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
-    end_ -= pos_;
-    pos_ = 0;
-  }
-  if (end_ == capacity_) {
+  // Keep the unread bytes, placed so that the read(2) target is aligned:
+  // the kernel copies into aligned memory several times faster.
+  size_t unread = end_ - pos_;
+  size_t head = (kReadAlignment - unread % kReadAlignment) % kReadAlignment;
+  if (head + unread + kReadAlignment > capacity_) {
     // The unread bytes fill the buffer: a line or word longer than the
     // buffer. Double it so that it can be handed out whole.
-    std::unique_ptr<char[]> bigger(new char[capacity_ * 2]);
-    std::memcpy(bigger.get(), buf_.get(), end_);
-    buf_ = std::move(bigger);
-    capacity_ *= 2;
+    size_t bigger = capacity_ * 2;
+    while (head + unread + kReadAlignment > bigger) bigger *= 2;
+    AlignedBuffer grown = allocate(bigger);
+    std::memcpy(grown.get() + head, buf_.get() + pos_, unread);
+    buf_ = std::move(grown);
+    capacity_ = bigger;
+  } else if (pos_ != head) {
+    std::memmove(buf_.get() + head, buf_.get() + pos_, unread);
   }
+  pos_ = head;
+  end_ = head + unread;
   for (;;) {
     ssize_t n = ::read(fd_, buf_.get() + end_, capacity_ - end_);
     if (n > 0) {
@@ -79,6 +87,11 @@ bool InputStream::fill() {
     atEof_ = true;
     return false;
   }
+}
+
+InputStream::AlignedBuffer InputStream::allocate(size_t size) {
+  return AlignedBuffer(
+      static_cast<char*>(::operator new[](size, std::align_val_t{kBufferAlignment})));
 }
 
 bool InputStream::peekLine(std::string_view* line) {

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -117,7 +118,15 @@ class InputStream {
   }
   bool skipSpace();
 
-  std::unique_ptr<char[]> buf_;
+  static constexpr size_t kBufferAlignment = 4096;
+  static constexpr size_t kReadAlignment = 64;
+  struct AlignedDelete {
+    void operator()(char* p) const { ::operator delete[](p, std::align_val_t{kBufferAlignment}); }
+  };
+  using AlignedBuffer = std::unique_ptr<char[], AlignedDelete>;
+  static AlignedBuffer allocate(size_t size);
+
+  AlignedBuffer buf_;
   size_t capacity_ = 0;
   size_t pos_ = 0;     // first unread byte
   size_t end_ = 0;     // one past the last byte read
