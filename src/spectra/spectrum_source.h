@@ -34,8 +34,10 @@ class SpectrumReader {
 
   // Reads the blocks that follow the current line from `input` (positioned
   // at the start of the next line) and takes at most one; true when one was
-  // taken. `scanNumber` and `pointNumber` name a separate spectrum file; the
-  // name of a file that was opened is noted on `messages`.
+  // taken. `pointNumber` counts the data lines of the scan so far; with -PM,
+  // once the "@A" lines are exhausted, the file of `scanNumber` and point
+  // `pointNumber` - 1 is consulted, and " (NAME)" noted on `messages` when it
+  // opens. A line beginning with '@' that is no "@A" line stays in the input.
   bool readPointSpectrum(InputStream* input, int scanNumber, int pointNumber,
                          BufferedWriter* messages);
 
