@@ -1,5 +1,9 @@
 #include "columns/header_tables.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -35,7 +39,7 @@ size_t stretchEnd(std::string_view text, size_t start) {
 // Whitespace bitmask of 8 bytes: bit k is set when byte k (in memory order)
 // is whitespace. Each byte is tested on its own, without carries between
 // bytes: bytes of 128 and above are never whitespace.
-uint64_t whitespaceBits8(const char* s) {
+[[maybe_unused]] uint64_t whitespaceBits8(const char* s) {
   constexpr uint64_t kOnes = 0x0101010101010101u;
   constexpr uint64_t kHigh = 0x8080808080808080u;
   constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
@@ -55,15 +59,31 @@ uint64_t whitespaceBits8(const char* s) {
 // Whitespace bitmask of the 64 bytes at s[0..n) (n <= 64); bytes past n count
 // as whitespace.
 uint64_t whitespaceBits64(const char* s, size_t n) {
-  char padded[64];
+  alignas(16) char padded[64];
   if (n < 64) {
     std::memset(padded, ' ', sizeof padded);
     std::memcpy(padded, s, n);
     s = padded;
   }
+#if defined(__SSE2__)
+  // Blank, or 9..13 (tab to carriage return): adding 119 moves exactly 9..13
+  // to the signed bytes -128..-124.
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i shift = _mm_set1_epi8(119);
+  const __m128i limit = _mm_set1_epi8(-123);
+  uint64_t bits = 0;
+  for (int k = 0; k < 4; ++k) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+    __m128i space = _mm_or_si128(_mm_cmpeq_epi8(x, blank),
+                                 _mm_cmplt_epi8(_mm_add_epi8(x, shift), limit));
+    bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(space))) << (16 * k);
+  }
+  return bits;
+#else
   uint64_t bits = 0;
   for (int k = 0; k < 8; ++k) bits |= whitespaceBits8(s + 8 * k) << (8 * k);
   return bits;
+#endif
 }
 
 void appendWithoutSpace(std::string* out, std::string_view text) {
