@@ -1,0 +1,113 @@
+"""silx, the field's SPEC reader, opens the single spec file that scansift
+writes with -2 -H -P@A and finds in it what it finds in the original.
+
+  silx_specfile.py spec-spectra   the spectra come from "@A" blocks of the
+                                  original (some continued over two lines)
+  silx_specfile.py separate-mca   the original has no spectra; -PM reads one
+                                  file per point, prefix_SSS_PPP.mca, with
+                                  points counted from 0
+
+"Same" covers the scan keys, the "#L" labels, every data value, the motor
+names of the copied file header ("#O") with each scan's positions ("#P"),
+and the MCA spectra, channel for channel. silx must log no warning."""
+
+import logging
+import sys
+
+import numpy
+from silx.io.specfile import SpecFile
+
+from client_util import check, fixture, scansift
+
+
+class Warnings(logging.Handler):
+    def __init__(self):
+        super().__init__(logging.WARNING)
+        self.records = []
+
+    def emit(self, record):
+        self.records.append(self.format(record))
+
+
+warnings = Warnings()
+logging.getLogger().addHandler(warnings)
+
+
+def open_spec(path):
+    spec = SpecFile(path)
+    check(not warnings.records, "silx warned on %s: %s" % (path, warnings.records))
+    return spec
+
+
+def spectra(scan):
+    return [list(scan.mca[i]) for i in range(len(scan.mca))]
+
+
+def same_scans(original, written, what, expected_spectra):
+    """written holds the scans of original with the spectra expected_spectra
+    (a dict: scan key -> list of spectra)."""
+    check(written.keys() == original.keys(),
+          "%s: scans %s, original %s" % (what, written.keys(), original.keys()))
+    for key in original.keys():
+        a, b = original[key], written[key]
+        where = "%s, scan %s" % (what, key)
+        check(b.labels == a.labels, "%s: labels %r, original %r" % (where, b.labels, a.labels))
+        check(b.data.shape == a.data.shape and numpy.array_equal(b.data, a.data),
+              "%s: data\n%s\noriginal\n%s" % (where, b.data, a.data))
+        check(b.motor_names == a.motor_names,
+              "%s: motor names %r, original %r" % (where, b.motor_names, a.motor_names))
+        check(b.motor_positions == a.motor_positions,
+              "%s: motor positions %r, original %r" % (where, b.motor_positions, a.motor_positions))
+        check(spectra(b) == expected_spectra[key],
+              "%s: spectra %r, expected %r" % (where, spectra(b), expected_spectra[key]))
+
+
+def spec_spectra():
+    path = fixture("clients_spectra.spec")
+    original = open_spec(path)
+    # What silx reads from the fixture itself: continued "@A" blocks are joined.
+    want = {key: spectra(original[key]) for key in original.keys()}
+    check(original.keys() == ["1.1", "2.1", "3.1"], "fixture scans %s" % original.keys())
+    check(want["1.1"][1] == [0, 2, 5, 9, 14, 9, 5, 2] and len(want["2.1"]) == 0
+          and len(want["3.1"][0]) == 16, "silx reads the fixture's spectra as %r" % want)
+    check(len(original[0].motor_names) == 8, "fixture motors %r" % original[0].motor_names)
+
+    scansift(path, "all.spec", "-v", "-2", "-H", "-P@A")
+    same_scans(original, open_spec("all.spec"), "-2 -H -P@A", want)
+
+    # With "@" among the comment letters the "#@MCA", "#@CHANN" and "#@CALIB"
+    # lines are kept too, and silx finds the same channels and calibration.
+    scansift(path, "all-mca.spec", "-v", "-2", "-H", "-P@A", "-c", "SDTPL@")
+    written = open_spec("all-mca.spec")
+    same_scans(original, written, "-2 -H -P@A -c SDTPL@", want)
+    for key in ("1.1", "3.1"):
+        a, b = original[key].mca, written[key].mca
+        check(numpy.array_equal(b.channels, a.channels) and b.calibration == a.calibration,
+              "-c SDTPL@, scan %s: channels %s calibration %s, original %s %s"
+              % (key, b.channels, b.calibration, a.channels, a.calibration))
+
+
+def separate_mca():
+    path = fixture("clients_separate.spec")
+    prefix = fixture("clients_mca/cl")
+    original = open_spec(path)
+    check(original.keys() == ["1.1", "2.1"], "fixture scans %s" % original.keys())
+    # Each point's file read by silx on its own: scan s, point p (from 0).
+    want = {}
+    for key in original.keys():
+        scan = original[key]
+        want[key] = []
+        for point in range(scan.data.shape[1]):
+            mca = open_spec("%s_%03d_%03d.mca" % (prefix, scan.number, point))[0].mca
+            check(len(mca) == 1, "%s_%03d_%03d.mca holds %d spectra" % (prefix, scan.number, point, len(mca)))
+            want[key].append(list(mca[0]))
+    check(want["1.1"][1] == [0, 2, 5, 9, 14, 9, 5, 2] and len(want["2.1"]) == 2,
+          "silx reads the .mca files as %r" % want)
+
+    scansift(path, "all.spec", "-v", "-2", "-H", "-PM", prefix, "-P@A")
+    same_scans(original, open_spec("all.spec"), "-2 -H -PM prefix -P@A", want)
+
+
+modes = {"spec-spectra": spec_spectra, "separate-mca": separate_mca}
+check(len(sys.argv) == 2 and sys.argv[1] in modes, "usage: silx_specfile.py %s" % "|".join(modes))
+modes[sys.argv[1]]()
