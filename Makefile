@@ -22,6 +22,11 @@ example: build
 	$(BUILD)/scansift examples/demo.spec out/example/demo dat
 	@ls -l out/example
 
+# The README picture: gnuplot plots examples/demo.spec from scansift's output.
+plot: build
+	gnuplot -e "scansift='$(BUILD)/scansift'" doc/plot_example.gp
+	@ls -l doc/images/demo.png
+
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE long
 
