@@ -12,6 +12,7 @@ struct ColumnSelection::State {
   ValueList values;
   MotorGuess guess;
   ProjectionPlan plan;
+  std::vector<std::string_view> pieces;  // scratch of the projection
   // Set for every selected scan; the entries are resolved at the first line
   // that is written with them.
   bool needsResolving = true;
@@ -63,6 +64,7 @@ void ColumnSelection::resolveIfNeeded() {
   for (int g = 0; g < s.guess.count(); ++g) {
     s.plan.guessed.push_back(resolveLeadingPart(s.guess.name(g), s.labels, s.motorNames));
   }
+  s.plan.flatten();
 }
 
 Status ColumnSelection::rewriteLabelLine(std::string_view line, std::string* out) {
@@ -73,7 +75,7 @@ Status ColumnSelection::rewriteLabelLine(std::string_view line, std::string* out
   out->append(line.substr(0, 3));
   if (line.size() < 3) out->push_back(' ');
   resolveIfNeeded();
-  writeLabelColumns(state_->plan, state_->labels, state_->motorNames, out);
+  writeLabelColumns(state_->plan, state_->labels, state_->motorNames, &state_->pieces, out);
   return Status::ok();
 }
 
@@ -83,6 +85,6 @@ Status ColumnSelection::projectDataLine(std::string_view line, int scanNumber, i
   if (!split.isOk()) return split;
   resolveIfNeeded();
   writeDataColumns(state_->plan, state_->values, state_->motorPositions, scanNumber, pointNumber,
-                   out);
+                   &state_->pieces, out);
   return Status::ok();
 }

@@ -39,6 +39,14 @@ size_t stretchEnd(std::string_view text, size_t start) {
 // Whitespace bitmask of 8 bytes: bit k is set when byte k (in memory order)
 // is whitespace. Each byte is tested on its own, without carries between
 // bytes: bytes of 128 and above are never whitespace.
+// Set bits of `x` (std::popcount becomes a library call on baseline x86-64).
+int bitCount(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555u);
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
 [[maybe_unused]] uint64_t whitespaceBits8(const char* s) {
   constexpr uint64_t kOnes = 0x0101010101010101u;
   constexpr uint64_t kHigh = 0x8080808080808080u;
@@ -87,8 +95,13 @@ uint64_t whitespaceBits64(const char* s, size_t n) {
 }
 
 void appendWithoutSpace(std::string* out, std::string_view text) {
-  for (char c : text) {
-    if (!isSpace(static_cast<unsigned char>(c))) out->push_back(c);
+  size_t p = 0;
+  while (p < text.size()) {
+    size_t end = p;
+    while (end < text.size() && !isSpace(static_cast<unsigned char>(text[end]))) ++end;
+    out->append(text.substr(p, end - p));
+    p = end;
+    while (p < text.size() && isSpace(static_cast<unsigned char>(text[p]))) ++p;
   }
 }
 
@@ -132,11 +145,6 @@ void MotorNameTable::parse(int row, std::string_view text) {
   }
 }
 
-int MotorNameTable::cellCount(int row) const { return validRow(row) ? rows_[row].count() : 0; }
-
-std::string_view MotorNameTable::name(int row, int cell) const {
-  return validRow(row) ? rows_[row].at(cell) : std::string_view();
-}
 
 void MotorPositionTable::parse(int row, std::string_view text) {
   if (!validRow(row)) return;
@@ -170,30 +178,32 @@ Status LabelList::split(std::string_view line) {
 }
 
 Status ValueList::split(std::string_view line) {
-  values_.clear();
-  // Values are found from the whitespace bitmask of each 64-byte block: every
-  // change between whitespace and value bytes starts or ends a value.
-  const char* s = line.data();
-  const size_t n = line.size();
-  bool inValue = false;
-  size_t start = 0;
-  for (size_t block = 0; block < n; block += 64) {
-    uint64_t space = whitespaceBits64(s + block, std::min<size_t>(64, n - block));
-    uint64_t before = (space << 1) | (inValue ? 0 : 1);
-    for (uint64_t edges = space ^ before; edges != 0; edges &= edges - 1) {
-      size_t at = block + static_cast<size_t>(std::countr_zero(edges));
-      if (!inValue) {
-        start = at;
-      } else {
-        if (values_.size() == kMaxLineFields) return tooManyFieldsError();
-        values_.emplace_back(s + start, at - start);
-      }
-      inValue = !inValue;
-    }
+  line_ = line;
+  blocks_.clear();
+  count_ = 0;
+  uint64_t carry = 1;  // the byte before the line counts as whitespace
+  for (size_t at = 0; at < line.size(); at += 64) {
+    uint64_t space = whitespaceBits64(line.data() + at, std::min<size_t>(64, line.size() - at));
+    uint64_t starts = ~space & ((space << 1) | carry);
+    carry = space >> 63;
+    blocks_.push_back(Block{space, starts, count_});
+    count_ += bitCount(starts);
   }
-  if (inValue) {
-    if (values_.size() == kMaxLineFields) return tooManyFieldsError();
-    values_.emplace_back(s + start, n - start);
-  }
+  if (count_ > kMaxLineFields) return tooManyFieldsError();
   return Status::ok();
+}
+
+std::string_view ValueList::value(int position) const {
+  // The block holding the start of the value, then the start within it.
+  size_t b = 0;
+  while (b + 1 < blocks_.size() && blocks_[b + 1].before < position) ++b;
+  uint64_t starts = blocks_[b].starts;
+  for (int skip = position - 1 - blocks_[b].before; skip > 0; --skip) starts &= starts - 1;
+  size_t start = b * 64 + static_cast<size_t>(std::countr_zero(starts));
+  // The end: the next whitespace byte (bytes past the line are whitespace).
+  size_t bit = start % 64;
+  uint64_t after = blocks_[b].space & (~uint64_t{0} << bit);
+  while (after == 0 && b + 1 < blocks_.size()) after = blocks_[++b].space;
+  size_t end = after == 0 ? line_.size() : b * 64 + static_cast<size_t>(std::countr_zero(after));
+  return line_.substr(start, std::min(end, line_.size()) - start);
 }

@@ -9,6 +9,7 @@
 // is ever cut.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,9 +50,13 @@ class MotorNameTable {
   // (a name may hold single blanks). Rows outside 0..99 are ignored.
   void parse(int row, std::string_view text);
   // Cells of the row (empty names included); 0 for rows outside 0..99.
-  int cellCount(int row) const;
+  int cellCount(int row) const {
+    return row >= 0 && row < kMotorRowCount ? rows_[row].count() : 0;
+  }
   // Name of motor (row, cell); empty when there is none.
-  std::string_view name(int row, int cell) const;
+  std::string_view name(int row, int cell) const {
+    return row >= 0 && row < kMotorRowCount ? rows_[row].at(cell) : std::string_view();
+  }
 
  private:
   std::array<TextSlots, kMotorRowCount> rows_;
@@ -90,16 +95,27 @@ class LabelList {
 
 // The values of one data line, numbered from 1. The values are views into the
 // line given to split(): valid while that text is, and until the next split().
+//
+// split() only classifies the bytes (a whitespace mask per 64 bytes) and
+// counts the values; value() then finds a value from the masks, so a line
+// costs the same however many of its values are used.
 class ValueList {
  public:
   // Replaces the list by the whitespace-separated values of `line`. Leading
   // whitespace is passed over, so an indented line keeps its values in their
   // label positions. Fails (list unspecified) beyond kMaxLineFields values.
   Status split(std::string_view line);
-  int count() const { return static_cast<int>(values_.size()); }
+  int count() const { return count_; }
   // Value at `position` (1..count).
-  std::string_view value(int position) const { return values_[position - 1]; }
+  std::string_view value(int position) const;
 
  private:
-  std::vector<std::string_view> values_;
+  struct Block {
+    uint64_t space;   // whitespace bytes (and bytes past the line end)
+    uint64_t starts;  // first bytes of values
+    int before;       // values starting in earlier blocks
+  };
+  std::string_view line_;
+  std::vector<Block> blocks_;
+  int count_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "columns/projection.h"
 
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <string_view>
 
@@ -8,16 +9,14 @@ namespace {
 
 // What one reference gives in one line.
 struct Piece {
-  enum class Kind { Skip, Nothing, Text, Number };
+  enum class Kind { Skip, Nothing, Text };
   Kind kind = Kind::Nothing;
   std::string_view text;
-  int number = 0;
 };
 
-Piece skip() { return {Piece::Kind::Skip, {}, 0}; }
-Piece nothing() { return {Piece::Kind::Nothing, {}, 0}; }
-Piece text(std::string_view t) { return {Piece::Kind::Text, t, 0}; }
-Piece number(int n) { return {Piece::Kind::Number, {}, n}; }
+Piece skip() { return {Piece::Kind::Skip, {}}; }
+Piece nothing() { return {Piece::Kind::Nothing, {}}; }
+Piece text(std::string_view t) { return {Piece::Kind::Text, t}; }
 
 // Position (1..count) of column number `n` (> 0 from the first, < 0 from the
 // last) in a line of `count` fields; 0 when the line has no such column.
@@ -29,6 +28,20 @@ int columnPosition(int n, int count) {
 
 // Position of a label reference in a line of `count` fields; 0 beyond it.
 int labelPosition(int position, int count) { return position <= count ? position : 0; }
+
+// Decimal text of a number in a small buffer of its own.
+class DecimalText {
+ public:
+  explicit DecimalText(int value) {
+    length_ = static_cast<size_t>(std::to_chars(digits_, digits_ + sizeof digits_, value).ptr -
+                                  digits_);
+  }
+  std::string_view view() const { return std::string_view(digits_, length_); }
+
+ private:
+  char digits_[16];
+  size_t length_;
+};
 
 struct LabelLine {
   const LabelList& labels;
@@ -53,8 +66,8 @@ struct LabelLine {
 struct DataLine {
   const ValueList& values;
   const MotorPositionTable& positions;
-  int scanNumber;
-  int pointNumber;
+  DecimalText scanNumber;
+  DecimalText pointNumber;
   static constexpr std::string_view kSeparator = "\t";
 
   Piece field(int position) const {
@@ -68,63 +81,100 @@ struct DataLine {
         std::string_view position = positions.position(ref.index, ref.cell);
         return text(position.empty() ? std::string_view("-1e38") : position);
       }
-      case ColumnRef::Kind::ScanNumber: return number(scanNumber);
-      case ColumnRef::Kind::PointNumber: return number(pointNumber);
+      case ColumnRef::Kind::ScanNumber: return text(scanNumber.view());
+      case ColumnRef::Kind::PointNumber: return text(pointNumber.view());
       default: return nothing();
     }
   }
 };
 
-void appendDecimal(std::string* out, int value) {
-  char digits[16];
-  auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out->append(digits, result.ptr);
+// Copies `n` bytes; most pieces are a few bytes long, where a call of
+// memcpy costs more than the copy.
+inline void copySmall(char* to, const char* from, size_t n) {
+  if (n >= 8 && n <= 16) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n < 4) {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, n);
+  }
 }
 
+// Collects the pieces of one line (items and separators) as views, then
+// appends them with one resize and plain copies.
 template <class Line>
 class Walk {
  public:
-  Walk(const Line& line, std::string* out) : line_(line), out_(out) {}
-
-  void entry(const ColumnRef& ref, const std::vector<ColumnRef>& guessed) {
-    if (ref.kind != ColumnRef::Kind::Guess) {
-      item(ref);
-      return;
-    }
-    // "=" stands for one item per guessed motor.
-    for (const ColumnRef& motor : guessed) item(motor);
+  Walk(const Line& line, std::vector<std::string_view>* pieces)
+      : line_(line), pieces_(*pieces) {
+    pieces_.clear();
   }
 
- private:
+  void appendTo(std::string* out) const {
+    size_t total = 0;
+    for (std::string_view piece : pieces_) total += piece.size();
+    size_t at = out->size();
+    out->resize(at + total);
+    char* p = out->data() + at;
+    for (std::string_view piece : pieces_) {
+      copySmall(p, piece.data(), piece.size());
+      p += piece.size();
+    }
+  }
+
   void item(const ColumnRef& ref) {
     Piece piece = line_.lookup(ref);
     if (piece.kind == Piece::Kind::Skip) return;
-    if (separatorOwed_) out_->append(Line::kSeparator);
+    if (separatorOwed_) pieces_.push_back(Line::kSeparator);
     separatorOwed_ = piece.kind != Piece::Kind::Nothing;
-    if (piece.kind == Piece::Kind::Text) out_->append(piece.text);
-    if (piece.kind == Piece::Kind::Number) appendDecimal(out_, piece.number);
+    if (piece.kind == Piece::Kind::Text) pieces_.push_back(piece.text);
   }
 
   const Line& line_;
-  std::string* out_;
+  std::vector<std::string_view>& pieces_;
   bool separatorOwed_ = false;  // the last item wrote something
 };
 
 template <class Line>
-void walk(const ProjectionPlan& plan, const Line& line, std::string* out) {
-  Walk<Line> w(line, out);
-  for (const ColumnRef& ref : plan.entries) w.entry(ref, plan.guessed);
+void walk(const ProjectionPlan& plan, const Line& line, std::vector<std::string_view>* pieces,
+          std::string* out) {
+  Walk<Line> w(line, pieces);
+  for (const ColumnRef& ref : plan.items) w.item(ref);
+  w.appendTo(out);
 }
 
 }  // namespace
 
+void ProjectionPlan::flatten() {
+  items.clear();
+  for (const ColumnRef& ref : entries) {
+    if (ref.kind == ColumnRef::Kind::Guess) {
+      items.insert(items.end(), guessed.begin(), guessed.end());
+    } else {
+      items.push_back(ref);
+    }
+  }
+}
+
 void writeLabelColumns(const ProjectionPlan& plan, const LabelList& labels,
-                       const MotorNameTable& motors, std::string* out) {
-  walk(plan, LabelLine{labels, motors}, out);
+                       const MotorNameTable& motors, std::vector<std::string_view>* pieces,
+                       std::string* out) {
+  walk(plan, LabelLine{labels, motors}, pieces, out);
 }
 
 void writeDataColumns(const ProjectionPlan& plan, const ValueList& values,
                       const MotorPositionTable& positions, int scanNumber, int pointNumber,
-                      std::string* out) {
-  walk(plan, DataLine{values, positions, scanNumber, pointNumber}, out);
+                      std::vector<std::string_view>* pieces, std::string* out) {
+  walk(plan, DataLine{values, positions, DecimalText(scanNumber), DecimalText(pointNumber)}, pieces,
+       out);
 }

@@ -11,6 +11,7 @@
 // the line's last field) leaves no trace at all.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "columns/header_tables.h"
@@ -21,14 +22,21 @@
 struct ProjectionPlan {
   std::vector<ColumnRef> entries;
   std::vector<ColumnRef> guessed;
+  // The items to walk: the entries with each "=" replaced by the guessed
+  // motors it stands for. Filled by flatten().
+  std::vector<ColumnRef> items;
+
+  void flatten();
 };
 
-// Appends the titles of the selected columns, two blanks apart.
+// Appends the titles of the selected columns, two blanks apart. `pieces` is
+// scratch space, reused from call to call.
 void writeLabelColumns(const ProjectionPlan& plan, const LabelList& labels,
-                       const MotorNameTable& motors, std::string* out);
+                       const MotorNameTable& motors, std::vector<std::string_view>* pieces,
+                       std::string* out);
 
 // Appends the values of the selected columns of the split data line, one tab
 // apart. Motors without a known position give "-1e38".
 void writeDataColumns(const ProjectionPlan& plan, const ValueList& values,
                       const MotorPositionTable& positions, int scanNumber, int pointNumber,
-                      std::string* out);
+                      std::vector<std::string_view>* pieces, std::string* out);
