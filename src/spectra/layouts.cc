@@ -64,7 +64,7 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, std::string*
   ChannelValues& values = state_->values;
   int parsedCount = 0;
   if (needsChannelValues(s)) {
-    values.parse(*spectrumText);
+    values.parse(*spectrumText, channelParseLimit(s));
     values.smooth(s.smoothWidth);
     parsedCount = values.count();
   }

@@ -35,6 +35,14 @@ bool needsChannelValues(const RunSettings& settings) {
   return settings.smoothWidth > 1 || !settings.integrationList.intervals.empty();
 }
 
+int channelParseLimit(const RunSettings& s) {
+  bool walkUsesCount = s.roiFrom < 1 && (s.everyNth > 1 || s.spectrumRows);
+  if (s.smoothWidth > 1 || walkUsesCount) return ChannelValues::kMaxChannels;
+  int highest = 0;
+  for (const Interval& range : s.integrationList.intervals) highest = std::max(highest, range.upper);
+  return std::min(highest, ChannelValues::kMaxChannels);
+}
+
 namespace {
 
 bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
@@ -65,18 +73,39 @@ int64_t channelValue(const char* p, const char* end) {
 
 }  // namespace
 
-void ChannelValues::parse(std::string_view text) {
+void ChannelValues::parse(std::string_view text, int limit) {
   if (!values_) {
     values_.reset(new int64_t[kMaxChannels]);
     smoothed_.reset(new double[kMaxChannels]);
   }
+  const int most = std::min(limit, kMaxChannels);
   count_ = 0;
   const char* p = text.data();
   const char* end = p + text.size();
   for (;;) {
     while (p != end && isSpace(static_cast<unsigned char>(*p))) ++p;
-    if (p == end || count_ == kMaxChannels) break;
-    values_[count_++] = channelValue(p, end);
+    if (p == end || count_ >= most) break;
+    // Most words are short decimal numbers: read them in one pass here.
+    const char* word = p;
+    unsigned digit = static_cast<unsigned char>(*p) - '0';
+    if (digit - 1 < 9) {
+      uint64_t value = digit;
+      for (++p; p != end && p - word < 18; ++p) {
+        digit = static_cast<unsigned char>(*p) - '0';
+        if (digit > 9) break;
+        value = value * 10 + digit;
+      }
+      if (p == end || isSpace(static_cast<unsigned char>(*p))) {
+        values_[count_++] = static_cast<int64_t>(value);
+        continue;
+      }
+    } else if (digit == 0 && (p + 1 == end || isSpace(static_cast<unsigned char>(p[1])))) {
+      values_[count_++] = 0;
+      ++p;
+      continue;
+    }
+    values_[count_++] = channelValue(word, end);
+    p = word;
     while (p != end && !isSpace(static_cast<unsigned char>(*p))) ++p;
   }
 }

@@ -32,6 +32,11 @@ bool regionSuppressed(const RunSettings& settings);
 // True when a point's text must be parsed (smoothing or integration asked).
 bool needsChannelValues(const RunSettings& settings);
 
+// How many channels a point needs parsed: all of them (up to kMaxChannels)
+// where smoothing or a walk over the whole spectrum uses the channel count,
+// otherwise only those up to the highest end of the -PI ranges.
+int channelParseLimit(const RunSettings& settings);
+
 // The value of one integration range: none (no channel of the range exists),
 // an integer sum of counts, or a double sum of moving averages.
 struct IntegrationValue {
@@ -48,9 +53,9 @@ class ChannelValues {
   static constexpr int kMaxChannels = 4096;
 
   // Parses the words of `text` as scanf's "%i" reads them (saturating at the
-  // 64-bit range) into at most kMaxChannels values; a word with no number at
-  // its start counts as 0. Later words are ignored.
-  void parse(std::string_view text);
+  // 64-bit range) into at most kMaxChannels values (and at most `limit`); a
+  // word with no number at its start counts as 0. Later words are ignored.
+  void parse(std::string_view text, int limit = kMaxChannels);
 
   // Fills the moving averages over `width` channels (window from
   // j - (width-1)/2 to j + width/2, cut to the channels that exist). Nothing
