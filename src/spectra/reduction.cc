@@ -79,12 +79,14 @@ void ChannelValues::parse(std::string_view text, int limit) {
     smoothed_.reset(new double[kMaxChannels]);
   }
   const int most = std::min(limit, kMaxChannels);
-  count_ = 0;
+  int64_t* out = values_.get();
+  int count = 0;
+  uint64_t largest = 0;
   const char* p = text.data();
   const char* end = p + text.size();
   for (;;) {
     while (p != end && isSpace(static_cast<unsigned char>(*p))) ++p;
-    if (p == end || count_ >= most) break;
+    if (p == end || count >= most) break;
     // Most words are short decimal numbers: read them in one pass here.
     const char* word = p;
     unsigned digit = static_cast<unsigned char>(*p) - '0';
@@ -96,43 +98,65 @@ void ChannelValues::parse(std::string_view text, int limit) {
         value = value * 10 + digit;
       }
       if (p == end || isSpace(static_cast<unsigned char>(*p))) {
-        values_[count_++] = static_cast<int64_t>(value);
+        out[count++] = static_cast<int64_t>(value);
+        largest = std::max(largest, value);
         continue;
       }
     } else if (digit == 0 && (p + 1 == end || isSpace(static_cast<unsigned char>(p[1])))) {
-      values_[count_++] = 0;
+      out[count++] = 0;
       ++p;
       continue;
     }
-    values_[count_++] = channelValue(word, end);
+    int64_t value = channelValue(word, end);
+    out[count++] = value;
+    largest = std::max(largest, value < 0 ? 0 - static_cast<uint64_t>(value)
+                                          : static_cast<uint64_t>(value));
     p = word;
     while (p != end && !isSpace(static_cast<unsigned char>(*p))) ++p;
   }
+  count_ = count;
+  largestMagnitude_ = largest;
 }
 
-void ChannelValues::smooth(int width) {
-  if (width <= 1) return;
-  // Window of j: j - below .. j + above, cut to 0 .. count_ - 1. The sum and
-  // the count follow the window as it moves up by one channel.
+namespace {
+
+// The moving averages of values[0..n) over `width` channels, with the running
+// sum kept in `Sum`.
+template <class Sum>
+void movingAverage(const int64_t* values, int64_t n, int width, double* smoothed) {
+  // Window of j: j - below .. j + above, cut to 0 .. n - 1. The sum and the
+  // count follow the window as it moves up by one channel.
   const int64_t below = (int64_t{width} - 1) / 2;
   const int64_t above = int64_t{width} / 2;
-  const int64_t n = count_;
-  WideSum sum = 0;
+  Sum sum = 0;
   int64_t inWindow = 0;
   for (int64_t k = 0; k < std::min(above, n); ++k) {
-    sum += values_[k];
+    sum += values[k];
     ++inWindow;
   }
   for (int64_t j = 0; j < n; ++j) {
     if (j + above < n) {
-      sum += values_[j + above];
+      sum += values[j + above];
       ++inWindow;
     }
     if (j - below - 1 >= 0) {
-      sum -= values_[j - below - 1];
+      sum -= values[j - below - 1];
       --inWindow;
     }
-    smoothed_[j] = static_cast<double>(sum) / static_cast<double>(inWindow);
+    smoothed[j] = static_cast<double>(sum) / static_cast<double>(inWindow);
+  }
+}
+
+}  // namespace
+
+void ChannelValues::smooth(int width) {
+  if (width <= 1) return;
+  // Values below 2^51 in magnitude cannot make a sum of kMaxChannels of them
+  // leave the 64-bit range; only larger ones need the wide sum.
+  if (largestMagnitude_ < (uint64_t{1} << 51)) {
+    movingAverage<int64_t>(values_.get(), count_, width, smoothed_.get());
+  } else {
+    movingAverage<WideSum>(values_.get(), count_, width, smoothed_.get());
   }
 }
 

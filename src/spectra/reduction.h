@@ -76,4 +76,5 @@ class ChannelValues {
   std::unique_ptr<int64_t[]> values_;
   std::unique_ptr<double[]> smoothed_;
   int count_ = 0;
+  uint64_t largestMagnitude_ = 0;  // of the parsed values
 };

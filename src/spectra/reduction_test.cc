@@ -73,6 +73,13 @@ TEST(ChannelValues, SmoothingSumsDoNotWrap) {
   EXPECT_EQ(values[0], 9223372036854775807.0);
   values = smoothed("2147483647 2147483647 2147483647", 3);
   EXPECT_EQ(values[1], 2147483647.0);
+  // Either side of the magnitude where the sum switches to the wide type.
+  values = smoothed("2251799813685247 2251799813685247 -2251799813685247", 2);
+  EXPECT_EQ(values[0], 2251799813685247.0);
+  EXPECT_EQ(values[1], 0.0);
+  values = smoothed("2251799813685248 2251799813685248 -2251799813685248", 2);
+  EXPECT_EQ(values[0], 2251799813685248.0);
+  EXPECT_EQ(values[1], 0.0);
 }
 
 TEST(ChannelValues, WidthOfOneOrLessLeavesAveragesAlone) {
