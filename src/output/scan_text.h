@@ -31,8 +31,9 @@ class ScanText {
                          const std::function<void(std::string_view line)>& onLine);
   const std::string& headerText() const { return headerText_; }
 
-  // At every "#S" word of the input (selected or not): restarts the -b count.
-  void noteScanWord() { blankCountdown_ = settings_.blankEvery + 1; }
+  // At every "#S" word of the input (selected or not): restarts the -b count
+  // (64-bit, so that -b 2147483647 does not overflow).
+  void noteScanWord() { blankCountdown_ = static_cast<long long>(settings_.blankEvery) + 1; }
 
   // Opens a selected scan on `out`: the blank line between scans of a shared
   // output, then the "#S" line with `scanNumber` and `command` (the rest of the
@@ -64,6 +65,6 @@ class ScanText {
   const RunSettings& settings_;
   std::string headerText_;
   int pointNumber_ = 0;
-  int blankCountdown_ = 0;
+  long long blankCountdown_ = 0;
   bool sharedOutputUsed_ = false;
 };
