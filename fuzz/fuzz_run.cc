@@ -2,7 +2,9 @@
 //
 // Input layout: the first kHeaderBytes bytes choose the command line (byte 0
 // the output mode, bytes 1 to 3 up to three option groups from kOptionGroups);
-// the rest is the spec file. The spec file, and for -PM a few separate
+// each <int> or <range> in the chosen groups then takes the next 4 or 8 bytes
+// as 32-bit integers (written in decimal, "a:b" for a range), so that option
+// numbers reach their extremes; the rest is the spec file. The spec file, and for -PM a few separate
 // spectrum files with the same bytes, are written to a scratch directory (on
 // tmpfs when /dev/shm exists); outputs go to a second scratch directory that
 // is emptied after every run.
@@ -37,6 +39,8 @@ constexpr size_t kHeaderBytes = 4;
 // Placeholders in the tables, replaced by scratch paths.
 constexpr std::string_view kOut = "<out>";  // output base name
 constexpr std::string_view kMca = "<mca>";  // -PM prefix
+constexpr std::string_view kInt = "<int>";      // a number from the input
+constexpr std::string_view kRange = "<range>";  // "a:b" from the input
 
 // Byte 0: where the scans go (and whether the banner is written).
 const std::vector<std::vector<std::string_view>> kOutputModes = {
@@ -123,6 +127,22 @@ const std::vector<std::vector<std::string_view>> kOptionGroups = {
     {"-PM", kMca},
     {"-PM", kMca, "-Pn"},
     {"-PM", kMca, "-PR", "-PI", "1:2"},
+    // Numbers from the input.
+    {"-s", kInt},
+    {"-r", kInt, kInt},
+    {"-f", kInt, "-t", kInt},
+    {"-R", kRange},
+    {"-b", kInt},
+    {"-w", kInt},
+    {"-w", kRange},
+    {"-PMCADEV", kInt},
+    {"-Pr", kInt, kInt},
+    {"-Pe", kInt},
+    {"-Pa", kInt},
+    {"-PI", kRange},
+    {"-PR", "-Pe", kInt, "-Pr", kInt, kInt},
+    {"-Pa", kInt, "-Pe", kInt, "-Pr", kInt, kInt, "-PI", kRange},
+    {"-PR", "-P0", kInt, "-P1", kInt},
     // Errors of the command line.
     {"-x"},
     {"-r", "1"},
@@ -228,10 +248,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   data += headerSize;
   size -= headerSize;
 
+  auto takeInt = [&]() {
+    uint32_t bits = 0;
+    size_t n = size < sizeof bits ? size : sizeof bits;
+    std::memcpy(&bits, data, n);
+    data += n;
+    size -= n;
+    return std::to_string(static_cast<int32_t>(bits));
+  };
   std::vector<std::string> args = {"scansift", s.inputName};
   auto add = [&](const std::vector<std::string_view>& group) {
     for (std::string_view a : group) {
-      if (a == kOut) {
+      if (a == kInt) {
+        args.push_back(takeInt());
+      } else if (a == kRange) {
+        std::string low = takeInt();
+        args.push_back(low + ":" + takeInt());
+      } else if (a == kOut) {
         args.push_back(s.outputBase);
       } else if (a == kMca) {
         args.push_back(s.mcaPrefix);
