@@ -32,7 +32,7 @@ test: build
 
 # The long tests (label long): a file above 4 GiB and the peak-memory figures.
 test-long: build
-	ctest --test-dir $(BUILD) --output-on-failure -L long
+	ctest --test-dir $(BUILD) --output-on-failure -L long --verbose
 
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
