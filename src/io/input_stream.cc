@@ -178,7 +178,8 @@ bool InputStream::readInt(int* value) {
 bool InputStream::skipToLineStartingWith(char c) {
   peeked_ = 0;
   for (;;) {
-    // pos_ is the start of a line here.
+    // pos_ is the start of a line here, or within the whitespace that
+    // begins one.
     const char* base = buf_.get();
     size_t from = pos_;
     while (from < end_) {
@@ -196,21 +197,21 @@ bool InputStream::skipToLineStartingWith(char c) {
       }
       from = hit + 1;
     }
-    // No candidate among the whole lines in the buffer: drop them, keep the
-    // unfinished last line, and read on.
+    // No candidate among the whole lines in the buffer: drop them. If the
+    // unfinished last line already has a word, that word does not begin
+    // with `c`: the line is no candidate. If it has only whitespace so far,
+    // drop that too rather than keep it (a long run of blanks would grow the
+    // buffer without bound); a word found right after it still starts its
+    // line for the test above.
     const void* lastNl = memrchr(base + pos_, '\n', end_ - pos_);
-    if (lastNl != nullptr) {
-      pos_ = static_cast<const char*>(lastNl) - base + 1;
-    } else {
-      // One unfinished line. If it already has a word, that word does not
-      // begin with `c`: the line is no candidate.
-      size_t i = pos_;
-      while (i < end_ && isSpace(static_cast<unsigned char>(base[i]))) ++i;
-      if (i < end_) {
-        skipLine();
-        continue;
-      }
+    if (lastNl != nullptr) pos_ = static_cast<const char*>(lastNl) - base + 1;
+    size_t i = pos_;
+    while (i < end_ && isSpace(static_cast<unsigned char>(base[i]))) ++i;
+    if (i < end_) {
+      skipLine();
+      continue;
     }
+    pos_ = end_;
     if (!fill()) {
       pos_ = end_;
       return false;

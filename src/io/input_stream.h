@@ -49,6 +49,10 @@ class InputStream {
   // Device and inode of the open input; false when they cannot be had.
   bool identity(unsigned long long* device, unsigned long long* inode) const;
 
+  // The size of the buffer: it grows only to hold a line or word that is
+  // handed out whole.
+  size_t capacity() const { return capacity_; }
+
   // True once a read(2) failed; errno of that failure.
   bool readFailed() const { return readErrno_ != 0; }
   int readErrno() const { return readErrno_; }
@@ -85,7 +89,8 @@ class InputStream {
   // Fast search: moves to the first byte of the next line whose first word
   // begins with `c` (the whitespace before that word is passed over as
   // well); every line before it is consumed. False at the end of the input.
-  // REQUIRES: the stream is at the start of a line.
+  // REQUIRES: the stream is at the start of a line (or within the
+  // whitespace that begins one).
   bool skipToLineStartingWith(char c);
 
   // The unread bytes now in the buffer (reading more only when there are

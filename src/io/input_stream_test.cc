@@ -176,7 +176,24 @@ TEST(InputStream, SkipToLineStartingWithFindsOnlyFirstWords) {
     }
   }
   EXPECT_TRUE(candidates("no hash\nat all", 3, 4).empty());
+  EXPECT_EQ(candidates(std::string(100000, ' ') + "\t\r#S 2", 7, 4),
+            std::vector<std::string>{"#S 2"});
   EXPECT_EQ(candidates("#first", 1, 4), std::vector<std::string>{"#first"});
+}
+
+// Whitespace without a line feed (junk in a damaged file) is passed over in
+// the buffer it is read into: the search keeps no more than it must.
+TEST(InputStream, SkipToLineStartingWithDoesNotHoldLeadingWhitespace) {
+  std::string text = "1\n" + std::string(1 << 20, ' ') + "\v\f #S 3\n";
+  PipeSource source(text, 4096);
+  InputStream in(64);
+  size_t initial = in.capacity();
+  in.attach(source.fd());
+  ASSERT_TRUE(in.skipToLineStartingWith('#'));
+  std::string_view line;
+  ASSERT_TRUE(in.readLine(&line));
+  EXPECT_EQ(line, "#S 3");
+  EXPECT_EQ(in.capacity(), initial);
 }
 
 }  // namespace
