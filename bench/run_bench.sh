@@ -220,6 +220,9 @@ fi
 log "timing on $(basename "$MCA")"
 floors mca "$MCA" MCAFILE
 job mca.default mca "scansift MCAFILE - -v > /dev/null" 0 --stdout /dev/null -- "$MCA" - -v
+job mca.columns mca "scansift MCAFILE - -Py -v > /dev/null" 0 --stdout /dev/null -- "$MCA" - -Py -v
+job mca.every mca "scansift MCAFILE - -Pe 4 -v > /dev/null" 0 --stdout /dev/null -- "$MCA" - -Pe 4 -v
+job mca.region mca "scansift MCAFILE - -Pr 100 600 -PR -v > /dev/null" 0 --stdout /dev/null -- "$MCA" - -Pr 100 600 -PR -v
 job mca.integ mca "scansift MCAFILE - -PI 100:400,500:600 -Pr 1 0 -v > /dev/null" 0 --stdout /dev/null -- \
   "$MCA" - -PI 100:400,500:600 -Pr 1 0 -v
 job mca.smooth mca "scansift MCAFILE - -Pa 5 -Pe 4 -v > /dev/null" 0 --stdout /dev/null -- "$MCA" - -Pa 5 -Pe 4 -v
