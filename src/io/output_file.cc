@@ -41,7 +41,14 @@ void BufferedWriter::attach(int fd, std::string failureMessage) {
 }
 
 void BufferedWriter::appendInt(long long value) {
-  char digits[24];
+  constexpr size_t kMaxDigits = 20;  // "-9223372036854775808"
+  if (capacity_ - used_ < kMaxDigits) flushBuffer();
+  if (capacity_ - used_ >= kMaxDigits) {
+    char* at = buf_.get() + used_;
+    used_ += static_cast<size_t>(std::to_chars(at, at + kMaxDigits, value).ptr - at);
+    return;
+  }
+  char digits[kMaxDigits];
   auto result = std::to_chars(digits, digits + sizeof digits, value);
   append(std::string_view(digits, result.ptr - digits));
 }
