@@ -153,6 +153,27 @@ bool InputStream::readWord(std::string_view* word) {
   return true;
 }
 
+bool InputStream::readWordPrefix(std::string_view* word, size_t limit) {
+  wordPrefix_.clear();
+  if (!skipSpace()) {
+    *word = std::string_view();
+    return false;
+  }
+  for (;;) {
+    size_t length = 0;
+    while (pos_ + length < end_ && !isSpace(static_cast<unsigned char>(buf_[pos_ + length]))) {
+      ++length;
+    }
+    if (wordPrefix_.size() < limit) {
+      wordPrefix_.append(buf_.get() + pos_, std::min(length, limit - wordPrefix_.size()));
+    }
+    pos_ += length;
+    if (pos_ < end_ || !fill()) break;
+  }
+  *word = wordPrefix_;
+  return true;
+}
+
 bool InputStream::readInt(int* value) {
   if (!skipSpace()) return false;
   size_t i = 0;

@@ -86,6 +86,11 @@ class InputStream {
   // False at the end of the input.
   bool readWord(std::string_view* word);
 
+  // Like readWord(), but hands out only the first `limit` bytes of the word
+  // (a copy); the rest of a longer word is consumed without being held, so a
+  // word of any length costs no memory.
+  bool readWordPrefix(std::string_view* word, size_t limit);
+
   // Fast search: moves to the first byte of the next line whose first word
   // begins with `c` (the whitespace before that word is passed over as
   // well); every line before it is consumed. False at the end of the input.
@@ -140,4 +145,5 @@ class InputStream {
   bool ownsFd_ = false;
   bool atEof_ = false;
   int readErrno_ = 0;
+  std::string wordPrefix_;  // readWordPrefix()'s copy
 };

@@ -139,6 +139,24 @@ TEST(InputStream, SkipLineDoesNotHoldTheSkippedText) {
   EXPECT_EQ(line, "next");
 }
 
+TEST(InputStream, ReadWordPrefixDoesNotHoldTheRestOfTheWord) {
+  std::string text = "  #C" + std::string(1 << 20, 'x') + "\tnext\n#S";
+  PipeSource source(text, 4096);
+  InputStream in(64);
+  size_t initial = in.capacity();
+  in.attach(source.fd());
+  std::string_view word;
+  ASSERT_TRUE(in.readWordPrefix(&word, 8));
+  EXPECT_EQ(word, "#Cxxxxxx");
+  ASSERT_TRUE(in.readWordPrefix(&word, 8));
+  EXPECT_EQ(word, "next");
+  ASSERT_TRUE(in.readWordPrefix(&word, 8));
+  EXPECT_EQ(word, "#S");
+  EXPECT_FALSE(in.readWordPrefix(&word, 8));
+  EXPECT_TRUE(word.empty());
+  EXPECT_EQ(in.capacity(), initial);
+}
+
 TEST(InputStream, OpenRefusesMissingFilesAndDirectories) {
   InputStream in;
   Status missing = in.open("/nonexistent/file.spec");

@@ -8,6 +8,10 @@
 
 namespace {
 
+// While searching, only the first bytes of a word matter ("#S" alone, "#O"
+// and a row number): the rest of a longer word is read past, not held.
+constexpr size_t kSearchWordPrefix = 8;
+
 // "#O" or "#P" followed by a row number: the row and its digit count.
 bool motorLine(std::string_view line, char letter, int* row, int* digits) {
   return line.size() > 2 && line[0] == '#' && line[1] == letter &&
@@ -74,7 +78,7 @@ Status Driver::searchAndExtract() {
       // Only a line whose first word begins with '#' can matter here.
       if (atLineStart && !input_.skipToLineStartingWith('#')) return Status::ok();
       std::string_view word;
-      if (!input_.readWord(&word)) return Status::ok();
+      if (!input_.readWordPrefix(&word, kSearchWordPrefix)) return Status::ok();
       atLineStart = true;
       if (word.size() > 2 && word[0] == '#' && word[1] == 'O') {
         int row, digits;
