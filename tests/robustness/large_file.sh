@@ -71,7 +71,8 @@ awk -v mark="$mark" '
   END {
     if (inScan) endScan()
     close("md5sum > all.md5"); close("md5sum > from.md5")
-    print scans, k, k2, k2Start, k2End > "numbers"
+    # Offsets beyond 2^31 would print in the %.6g form of print.
+    printf "%d %d %d %.0f %.0f\n", scans, k, k2, k2Start, k2End > "numbers"
   }' in.spec
 read -r scans k k2 k2start k2end < numbers
 # Scan K2 by itself: its bytes cut from the input, the "#S" line as above,
