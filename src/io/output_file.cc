@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <charconv>
 
+#include "io/format_g.h"
+
 BufferedWriter::BufferedWriter(size_t capacity)
     : buf_(new char[capacity]), capacity_(capacity) {}
 
@@ -54,9 +56,8 @@ void BufferedWriter::appendInt(long long value) {
 }
 
 void BufferedWriter::appendG(double value) {
-  char text[64];
-  auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-  append(std::string_view(text, result.ptr - text));
+  char text[kFormatGCapacity];
+  append(std::string_view(text, formatG(value, text)));
 }
 
 Status BufferedWriter::status() const {

@@ -1,7 +1,6 @@
 #include "spectra/layout_walks.h"
 
 #include "io/input_stream.h"
-#include "spectra/format_g.h"
 #include "text/words.h"
 
 namespace {
@@ -21,10 +20,6 @@ size_t wordEndAt(std::string_view text, size_t start) {
   return start;
 }
 
-void appendG(BufferedWriter* out, double value) {
-  char text[kFormatGCapacity];
-  out->append(std::string_view(text, formatG(value, text)));
-}
 
 // The start of a column or "@A" line: D TAB, or D "\n@A ".
 void beginChannels(const PointOutput& point) {
@@ -43,7 +38,7 @@ void beginRow(const PointOutput& point, int64_t channel, bool extraTab) {
   out->append(point.data);
   out->append('\t');
   if (point.useAngles) {
-    appendG(out, (static_cast<double>(channel) - point.beamChannel) / point.channelsPerDegree);
+    out->appendG((static_cast<double>(channel) - point.beamChannel) / point.channelsPerDegree);
   } else {
     if (extraTab) out->append('\t');
     out->appendInt(channel);
@@ -120,11 +115,11 @@ void writeSmoothedWalk(const PointOutput& point, const ChannelValues& values, in
   for (int64_t i = first; i <= last; i += step) {
     if (rows) {
       beginRow(point, i + 1, true);
-      appendG(out, values.smoothed(static_cast<int>(i)));
+      out->appendG(values.smoothed(static_cast<int>(i)));
       out->append('\n');
     } else {
       if (i != 0) out->append(' ');
-      appendG(out, values.smoothed(static_cast<int>(i)));
+      out->appendG(values.smoothed(static_cast<int>(i)));
     }
   }
   out->append('\n');

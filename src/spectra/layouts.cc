@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "spectra/format_g.h"
+#include "io/format_g.h"
 #include "spectra/layout_walks.h"
 #include "spectra/reduction.h"
 

@@ -1,4 +1,4 @@
-#include "spectra/format_g.h"
+#include "io/format_g.h"
 
 #include <gtest/gtest.h>
 
