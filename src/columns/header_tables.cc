@@ -134,6 +134,7 @@ std::string& TextSlots::add() {
 
 void MotorNameTable::parse(int row, std::string_view text) {
   if (!validRow(row)) return;
+  rowsUsed_ = std::max(rowsUsed_, row + 1);
   TextSlots& cells = rows_[row];
   cells.clear();
   size_t p = 0;

@@ -50,6 +50,9 @@ class MotorNameTable {
   // (a name may hold single blanks). Rows outside 0..99 are ignored.
   void parse(int row, std::string_view text);
   // Cells of the row (empty names included); 0 for rows outside 0..99.
+  // One past the highest row that an "#O" line has named; rows from there
+  // on are empty.
+  int rowsUsed() const { return rowsUsed_; }
   int cellCount(int row) const {
     return row >= 0 && row < kMotorRowCount ? rows_[row].count() : 0;
   }
@@ -60,6 +63,7 @@ class MotorNameTable {
 
  private:
   std::array<TextSlots, kMotorRowCount> rows_;
+  int rowsUsed_ = 0;  // one past the highest row ever named
 };
 
 // Motor positions of the "#P" rows, as text; cell (r, c) belongs to motor

@@ -25,7 +25,7 @@ bool findLabel(std::string_view name, const LabelList& labels, bool whole, Colum
 }
 
 bool findMotor(std::string_view name, const MotorNameTable& motors, bool whole, ColumnRef* ref) {
-  for (int row = 0; row < kMotorRowCount; ++row) {
+  for (int row = 0; row < motors.rowsUsed(); ++row) {
     for (int cell = 0; cell < motors.cellCount(row); ++cell) {
       std::string_view motor = motors.name(row, cell);
       // An empty cell holds no motor.
