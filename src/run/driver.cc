@@ -67,7 +67,8 @@ Status Driver::searchAndExtract() {
     scanText_.collectHeaderText(&input_, [this](std::string_view line) { noteMotorNames(line); });
   }
   if (settings_.toStandardOutput) {
-    target_.useStandardOutput();
+    Status s = target_.useStandardOutput();
+    if (!s.isOk()) return s;
     target_.stream()->append(scanText_.headerText());
   }
 

@@ -1,5 +1,6 @@
 #include "run/output_target.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -36,9 +37,15 @@ void OutputTarget::setInputIdentity(unsigned long long device, unsigned long lon
   input_ = BufferedWriter::FileIdentity{device, inode};
 }
 
-void OutputTarget::useStandardOutput() {
+Status OutputTarget::useStandardOutput() {
+  struct stat st;
+  if (haveInputIdentity_ && fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
+      st.st_dev == input_.device && st.st_ino == input_.inode) {
+    return Status::error("\nERROR: Standard output is the input file.\n");
+  }
   mode_ = OutputMode::StandardOutput;
   writer_.attach(STDOUT_FILENO, "\nERROR: Cannot write to standard output.\n");
+  return Status::ok();
 }
 
 Status OutputTarget::openScanOutput(int fileScanNumber, int* currentScanNumber,

@@ -26,8 +26,11 @@ class OutputTarget {
   // The device and inode of the input: no output file may be the input.
   void setInputIdentity(unsigned long long device, unsigned long long inode);
 
-  // Makes standard output the target for the whole run.
-  void useStandardOutput();
+  // Makes standard output the target for the whole run. Fails, with
+  // "\nERROR: Standard output is the input file.\n", when standard output is
+  // the input file itself (as in scansift f - >> f, which would read what it
+  // appends, without end).
+  Status useStandardOutput();
 
   // At every "#S" word, before its number is read: `previousNumber` is the
   // number the previous scan was left with (-1 before the first).
