@@ -1,7 +1,8 @@
 #!/bin/bash
 # Splits every file of the real-file corpus with a few representative option
 # sets; each run must end with exit status 0 and write nothing that a
-# sanitizer or a fatal error would write to the error stream. Run it with a
+# sanitizer or a fatal error would write to the error stream; and the
+# per-scan files of a file must hold what its standard output holds. Run it with a
 # sanitizer build (make sanitize) to check the real files for undefined
 # behaviour and memory errors.
 #
@@ -47,5 +48,24 @@ for file in "$corpus"/*; do
     fi
   done
 done
+# The modes agree: the per-scan files, in scan order, hold what standard
+# output with -B holds (files without numbering problems, whose names are
+# all distinct).
+agreeing=0
+for file in "$corpus"/*; do
+  [ -f "$file" ] || continue
+  case $file in *.md | *.py) continue ;; esac
+  rm -rf out && mkdir out
+  "$scansift" "$file" out/p -v -4 2> err || continue
+  [ -s err ] && continue
+  "$scansift" "$file" - -v -B > all 2> err
+  if (cd out && ls -v | xargs -r cat) | cmp -s - all; then
+    agreeing=$((agreeing + 1))
+  else
+    failures=$((failures + 1))
+    echo "FAILED: per-scan files of $(basename "$file") differ from its standard output"
+  fi
+done
+echo "corpus: per-scan files agree with standard output on $agreeing files"
 echo "corpus: $runs runs on $(ls "$corpus" | grep -cvE '\.(md|py)$') files, $failures failed"
 [ "$failures" = 0 ]
