@@ -1,5 +1,6 @@
 #!/bin/bash
-# Runs the fuzz target for a given time.
+# Runs the fuzz target for a given time (and fuzz_format, when built, for a
+# tenth of it).
 #   fuzz/run_fuzz.sh BUILD_DIR SECONDS [JOBS]
 # The seeds are the test fixtures and, when present, the real files of
 # ../shared/corpus/real, each cut to 64 KiB and prefixed with a few choices
@@ -40,6 +41,15 @@ flags=(-max_total_time="$seconds" -dict=fuzz/spec.dict -max_len=65536 -timeout=3
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1} \
   "$target" "${flags[@]}" "$build/corpus" "$seeds"
+# The number conversions against the C library: a tenth of the time
+# (10 to 120 s), no seeds needed.
+if [ -x "$build/fuzz/fuzz_format" ]; then
+  format_seconds=$(( seconds / 10 < 10 ? 10 : seconds / 10 > 120 ? 120 : seconds / 10 ))
+  mkdir -p "$build/corpus-format"
+  echo "fuzzing the number conversions for ${format_seconds}s"
+  "$build/fuzz/fuzz_format" -max_total_time="$format_seconds" -print_final_stats=1 \
+    -artifact_prefix="$build/findings/" "$build/corpus-format"
+fi
 found=$(find "$build/findings" -type f | wc -l)
 if [ "$found" -gt 0 ]; then
   echo "findings in $build/findings:" >&2
