@@ -1,9 +1,5 @@
 #include "columns/header_tables.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -11,6 +7,7 @@
 
 #include "columns/column_selection.h"
 #include "io/input_stream.h"
+#include "text/whitespace_mask.h"
 
 namespace {
 
@@ -34,64 +31,6 @@ size_t stretchEnd(std::string_view text, size_t start) {
     if (text[i] == '\t' && i > start) return i;
   }
   return text.size();
-}
-
-// Whitespace bitmask of 8 bytes: bit k is set when byte k (in memory order)
-// is whitespace. Each byte is tested on its own, without carries between
-// bytes: bytes of 128 and above are never whitespace.
-// Set bits of `x` (std::popcount becomes a library call on baseline x86-64).
-int bitCount(uint64_t x) {
-  x = x - ((x >> 1) & 0x5555555555555555u);
-  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
-  return static_cast<int>((x * 0x0101010101010101u) >> 56);
-}
-
-[[maybe_unused]] uint64_t whitespaceBits8(const char* s) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHigh = 0x8080808080808080u;
-  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
-  uint64_t x;
-  std::memcpy(&x, s, 8);
-  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
-  uint64_t low = x & kLow7;
-  uint64_t ascii = ~x & kHigh;
-  uint64_t atLeastTab = low + kOnes * (0x80 - '\t');
-  uint64_t aboveReturn = low + kOnes * (0x80 - '\r' - 1);
-  uint64_t blank = ~((low ^ (kOnes * ' ')) + kLow7);
-  uint64_t space = ((atLeastTab & ~aboveReturn) | blank) & ascii;
-  // Gather the eight high bits into one byte.
-  return ((space >> 7) * 0x0102040810204080u) >> 56;
-}
-
-// Whitespace bitmask of the 64 bytes at s[0..n) (n <= 64); bytes past n count
-// as whitespace.
-uint64_t whitespaceBits64(const char* s, size_t n) {
-  alignas(16) char padded[64];
-  if (n < 64) {
-    std::memset(padded, ' ', sizeof padded);
-    std::memcpy(padded, s, n);
-    s = padded;
-  }
-#if defined(__SSE2__)
-  // Blank, or 9..13 (tab to carriage return): adding 119 moves exactly 9..13
-  // to the signed bytes -128..-124.
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i shift = _mm_set1_epi8(119);
-  const __m128i limit = _mm_set1_epi8(-123);
-  uint64_t bits = 0;
-  for (int k = 0; k < 4; ++k) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
-    __m128i space = _mm_or_si128(_mm_cmpeq_epi8(x, blank),
-                                 _mm_cmplt_epi8(_mm_add_epi8(x, shift), limit));
-    bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(space))) << (16 * k);
-  }
-  return bits;
-#else
-  uint64_t bits = 0;
-  for (int k = 0; k < 8; ++k) bits |= whitespaceBits8(s + 8 * k) << (8 * k);
-  return bits;
-#endif
 }
 
 void appendWithoutSpace(std::string* out, std::string_view text) {

@@ -1,25 +1,8 @@
 #include "spectra/layout_walks.h"
 
-#include "io/input_stream.h"
-#include "text/words.h"
+#include "text/word_cursor.h"
 
 namespace {
-
-bool spaceAt(std::string_view text, size_t i) {
-  return isSpace(static_cast<unsigned char>(text[i]));
-}
-
-// Offset of the first byte of word `n` (from 1) at or after `from`, or npos.
-size_t skipToWord(std::string_view text, size_t from, int n) {
-  size_t i = wordStart(text.substr(from), n);
-  return i == std::string_view::npos ? i : from + i;
-}
-
-size_t wordEndAt(std::string_view text, size_t start) {
-  while (start < text.size() && !spaceAt(text, start)) ++start;
-  return start;
-}
-
 
 // The start of a column or "@A" line: D TAB, or D "\n@A ".
 void beginChannels(const PointOutput& point) {
@@ -67,13 +50,14 @@ void writeWholeText(const PointOutput& point, std::string_view text) {
 }
 
 void writeRegionSpan(const PointOutput& point, std::string_view text, int first, int last) {
-  size_t start = skipToWord(text, 0, first);
+  WordCursor words(text);
+  size_t start = words.advance(first);
   if (start == std::string_view::npos) {
     writeSuppressed(point);
     return;
   }
-  size_t lastStart = skipToWord(text, start, last - first + 1);
-  size_t end = lastStart == std::string_view::npos ? text.size() : wordEndAt(text, lastStart);
+  size_t lastStart = last > first ? words.advance(last - first) : start;
+  size_t end = lastStart == std::string_view::npos ? text.size() : words.wordEnd(lastStart);
   beginChannels(point);
   point.out->append(text.substr(start, end - start));
   point.out->append('\n');
@@ -81,7 +65,8 @@ void writeRegionSpan(const PointOutput& point, std::string_view text, int first,
 
 void writeWordWalk(const PointOutput& point, std::string_view text, int first, int step,
                    int64_t bound) {
-  size_t start = skipToWord(text, 0, first);
+  WordCursor words(text);
+  size_t start = words.advance(first);
   if (start == std::string_view::npos) {
     writeSuppressed(point);
     return;
@@ -90,8 +75,7 @@ void writeWordWalk(const PointOutput& point, std::string_view text, int first, i
   if (!rows) beginChannels(point);
   BufferedWriter* out = point.out;
   for (int64_t channel = first;; channel += step) {
-    size_t end = wordEndAt(text, start);
-    std::string_view word = text.substr(start, end - start);
+    std::string_view word = text.substr(start, words.wordEnd(start) - start);
     if (rows) {
       beginRow(point, channel, false);
       out->append(word);
@@ -101,7 +85,7 @@ void writeWordWalk(const PointOutput& point, std::string_view text, int first, i
       out->append(word);
     }
     if (channel + step > bound) break;
-    start = skipToWord(text, end, step);
+    start = words.advance(step);
     if (start == std::string_view::npos) break;
   }
   out->append('\n');

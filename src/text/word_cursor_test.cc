@@ -1,0 +1,57 @@
+#include "text/word_cursor.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "text/words.h"
+
+namespace {
+
+// Every step-th word (from word `first`) as the cursor finds it, and as
+// wordStart()/wordEnd() find it.
+std::vector<std::string> walk(const std::string& text, int first, int step) {
+  std::vector<std::string> words;
+  WordCursor cursor(text);
+  for (size_t start = cursor.advance(first); start != std::string_view::npos;
+       start = cursor.advance(step)) {
+    words.push_back(text.substr(start, cursor.wordEnd(start) - start));
+  }
+  return words;
+}
+
+std::vector<std::string> reference(const std::string& text, int first, int step) {
+  std::vector<std::string> words;
+  for (int n = first; wordStart(text, n) != std::string_view::npos; n += step) {
+    words.push_back(text.substr(wordStart(text, n), wordEnd(text, n) - wordStart(text, n) + 1));
+  }
+  return words;
+}
+
+TEST(WordCursor, StepsLikeWordStart) {
+  EXPECT_EQ(walk("10 20  30\t40\n", 1, 1), (std::vector<std::string>{"10", "20", "30", "40"}));
+  EXPECT_EQ(walk("  a b c d e", 2, 2), (std::vector<std::string>{"b", "d"}));
+  EXPECT_TRUE(walk("", 1, 1).empty());
+  EXPECT_TRUE(walk("   ", 1, 1).empty());
+  EXPECT_TRUE(walk("a b", 3, 1).empty());
+  std::string longWord(150, 'x');
+  EXPECT_EQ(walk(longWord + " y", 1, 1), (std::vector<std::string>{longWord, "y"}));
+}
+
+TEST(WordCursor, AgreesWithWordStartOnRandomText) {
+  std::mt19937 rng(7);
+  const char alphabet[] = {'1', '2', ' ', ' ', '\t', '\n', '\r', 'x', '\xe9', '\0', '\v'};
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (int len = static_cast<int>(rng() % 300); len > 0; --len) {
+      text.push_back(alphabet[rng() % sizeof alphabet]);
+    }
+    int first = 1 + static_cast<int>(rng() % 5);
+    int step = 1 + static_cast<int>(rng() % 7);
+    ASSERT_EQ(walk(text, first, step), reference(text, first, step)) << round;
+  }
+}
+
+}  // namespace
