@@ -5,6 +5,7 @@
 // -# and -c, the -b blank lines inside a scan and the blank line between
 // scans of a shared output. It also counts the points of the current scan.
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -48,7 +49,7 @@ class ScanText {
   // Counts a data line as the next point and writes the -b blank line when
   // one is due before it.
   void startPoint(BufferedWriter* out) {
-    ++pointNumber_;
+    if (pointNumber_ < INT_MAX) ++pointNumber_;
     if (settings_.blankEvery != 0 && --blankCountdown_ == 0) {
       blankCountdown_ = settings_.blankEvery;
       out->append('\n');
@@ -56,9 +57,12 @@ class ScanText {
   }
 
   // Counts `n` data lines copied unchanged (no -b in force).
-  void countPlainPoints(int n) { pointNumber_ += n; }
+  void countPlainPoints(int n) {
+    pointNumber_ = n < INT_MAX - pointNumber_ ? pointNumber_ + n : INT_MAX;
+  }
 
-  // Data lines met so far in the current scan (1 during its first one).
+  // Data lines met so far in the current scan (1 during its first one);
+  // it stays at INT_MAX in a scan of more lines than that.
   int pointNumber() const { return pointNumber_; }
 
  private:

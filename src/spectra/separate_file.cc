@@ -49,8 +49,10 @@ bool SeparateFileSource::open() {
 }
 
 bool SeparateFileSource::findBlockStart() {
+  // Only whether a word is exactly "@A" matters: a longer word is passed
+  // over without being held.
   std::string_view word;
-  while (input_->readWord(&word)) {
+  while (input_->readWordPrefix(&word, 3)) {
     if (word == "@A") return true;
     input_->skipLine();
   }

@@ -130,6 +130,9 @@ TEST(SpectrumReader, SeparateFiles) {
       {"no @A word", true, "@A1 2\n#L x\n", true, false, "", true},
       {"empty file", true, "", true, false, "", true},
       {"@A at the end of the file", true, "@A", true, true, "", true},
+      {"long words before the block", true,
+       "@AB" + std::string(300000, 'x') + " @A 4\n" + std::string(300000, '@') + "\n@A 8 9\n",
+       true, true, "8 9", true},
       {"spectra off: consulted and passed over", false, "@A 1\n", true, false, "", true},
   };
   for (const FileCase& c : cases) {
