@@ -14,16 +14,16 @@ bool MotorGuess::guess(std::string_view command) {
     case 2:  // command and one argument: nothing moved that can be named
       return true;
     case 5:  // command start end intervals time: the command's first letter
-      names_[count_++].assign(text.substr(0, 1));
+      names_[count_++].assign(1, text[0]);
       return true;
     case 6:  // command motor start end intervals time
       addWord(text, 2);
       return true;
     case 9:
       if (text.starts_with("hklscan")) {  // h, k and l ranges, intervals, time
-        names_[count_++].assign("h");
-        names_[count_++].assign("k");
-        names_[count_++].assign("l");
+        names_[count_++].assign(1, 'h');
+        names_[count_++].assign(1, 'k');
+        names_[count_++].assign(1, 'l');
       } else {  // two motors with start and end each, intervals, time
         addWord(text, 2);
         addWord(text, 5);

@@ -136,23 +136,6 @@ bool InputStream::skipSpace() {
   }
 }
 
-bool InputStream::readWord(std::string_view* word) {
-  if (!skipSpace()) {
-    *word = std::string_view();
-    return false;
-  }
-  size_t length = 0;
-  for (;;) {
-    while (pos_ + length < end_ && !isSpace(static_cast<unsigned char>(buf_[pos_ + length]))) {
-      ++length;
-    }
-    if (pos_ + length < end_ || !fill()) break;
-  }
-  *word = std::string_view(buf_.get() + pos_, length);
-  pos_ += length;
-  return true;
-}
-
 bool InputStream::readWordPrefix(std::string_view* word, size_t limit) {
   wordPrefix_.clear();
   if (!skipSpace()) {

@@ -82,13 +82,10 @@ class InputStream {
   // text is never held in memory as a whole.
   void skipLine();
 
-  // Skips whitespace (line ends included) and reads the word that follows.
-  // False at the end of the input.
-  bool readWord(std::string_view* word);
-
-  // Like readWord(), but hands out only the first `limit` bytes of the word
-  // (a copy); the rest of a longer word is consumed without being held, so a
-  // word of any length costs no memory.
+  // Skips whitespace (line ends included) and reads the word that follows,
+  // handing out only its first `limit` bytes (a copy, valid until the next
+  // call); the rest of a longer word is consumed without being held, so a
+  // word of any length costs no memory. False at the end of the input.
   bool readWordPrefix(std::string_view* word, size_t limit);
 
   // Fast search: moves to the first byte of the next line whose first word

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,7 +74,7 @@ TEST(InputStream, WordsSkipLineEndsAndKeepNonSpaceBytes) {
   in.attach(source.fd());
   std::vector<std::string> words;
   std::string_view word;
-  while (in.readWord(&word)) words.emplace_back(word);
+  while (in.readWordPrefix(&word, SIZE_MAX)) words.emplace_back(word);
   EXPECT_EQ(words, (std::vector<std::string>{"#S", "12", "#O0", "\xe9t\xe9",
                                              std::string("x\0y", 3)}));
 }

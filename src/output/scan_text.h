@@ -13,12 +13,7 @@
 #include "io/input_stream.h"
 #include "io/output_file.h"
 #include "run/run_settings.h"
-
-// `line` without one final carriage return.
-inline std::string_view withoutFinalCr(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
+#include "text/words.h"
 
 class ScanText {
  public:

@@ -190,7 +190,8 @@ Status Driver::handleCommentLine(std::string_view line) {
                                         scanText_.pointNumber(), &pointLine_);
     if (!s.isOk()) return s;
   }
-  return finishPoint(found);
+  finishPoint(found);
+  return Status::ok();
 }
 
 Status Driver::handleDataLine(std::string_view line) {
@@ -216,7 +217,8 @@ Status Driver::handleDataLine(std::string_view line) {
     found = spectrumReader_.readPointSpectrum(&input_, currentScanNumber_,
                                               scanText_.pointNumber(), &messages_);
   }
-  return finishPoint(found);
+  finishPoint(found);
+  return Status::ok();
 }
 
 size_t plainDataRunLength(std::string_view text, int* lines) {
@@ -255,7 +257,7 @@ void Driver::copyPlainDataLines(BufferedWriter* out) {
   }
 }
 
-Status Driver::finishPoint(bool spectrumFound) {
+void Driver::finishPoint(bool spectrumFound) {
   BufferedWriter* out = target_.stream();
   if (spectrumFound) {
     spectrumWriter_.writePointWithSpectrum(&pointLine_, &spectrumReader_.text(), out);
@@ -263,5 +265,4 @@ Status Driver::finishPoint(bool spectrumFound) {
     out->append(pointLine_);
     out->append('\n');
   }
-  return Status::ok();
 }

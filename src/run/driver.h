@@ -45,7 +45,7 @@ class Driver {
   Status handleCommentLine(std::string_view line);
   Status handleDataLine(std::string_view line);
   // After a line: the spectrum that follows it, written with the point.
-  Status finishPoint(bool spectrumFound);
+  void finishPoint(bool spectrumFound);
   void noteMotorNames(std::string_view line);
   // Copies the data lines that go out unchanged, in runs, straight from the
   // input buffer (only when no option changes or counts them).

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 
 #include "run/messages.h"
+#include "text/decimal.h"
 
 std::string composeOutputName(const RunSettings& s, int number) {
   std::string name = s.outputName;
@@ -13,13 +13,7 @@ std::string composeOutputName(const RunSettings& s, int number) {
     if (s.outputExtension) name += *s.outputExtension;
     return name;
   }
-  // printf's "%0Ni": the width counts the minus sign.
-  long long magnitude = std::llabs(static_cast<long long>(number));
-  std::string digits = std::to_string(magnitude);
-  size_t width = static_cast<size_t>(s.numberDigits) - (number < 0 ? 1 : 0);
-  if (number < 0) name += '-';
-  if (digits.size() < width) name.append(width - digits.size(), '0');
-  name += digits;
+  appendDecimal(&name, number, s.numberDigits);
   if (s.outputExtension) {
     name += '.';
     name += *s.outputExtension;

@@ -1,22 +1,16 @@
 #include "spectra/layouts.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "io/format_g.h"
 #include "spectra/layout_walks.h"
 #include "spectra/reduction.h"
+#include "text/decimal.h"
 
 namespace {
 
 // Walks without a region end here (plus the parsed channel count).
 constexpr int64_t kWalkBoundWithoutRegion = 32000;
-
-void appendInteger(std::string* text, int64_t value) {
-  char digits[24];
-  auto result = std::to_chars(digits, digits + sizeof digits, value);
-  text->append(digits, static_cast<size_t>(result.ptr - digits));
-}
 
 void appendG(std::string* text, double value) {
   char digits[kFormatGCapacity];
@@ -44,10 +38,10 @@ void SpectrumWriter::appendSpectrumTitles(std::string* labelLine) const {
   if (!settings_.writeSpectra) return;
   for (const Interval& range : settings_.integrationList.intervals) {
     labelLine->append("  MCA");
-    appendInteger(labelLine, range.lower);
+    appendDecimal(labelLine, range.lower);
     if (range.upper != range.lower) {
       labelLine->push_back(':');
-      appendInteger(labelLine, range.upper);
+      appendDecimal(labelLine, range.upper);
     }
   }
   if (regionSuppressed(settings_)) return;
@@ -73,7 +67,7 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, std::string*
     pointLine->push_back('\t');
     switch (sum.kind) {
       case IntegrationValue::Kind::None: pointLine->append("-1"); break;
-      case IntegrationValue::Kind::Integer: appendInteger(pointLine, sum.integer); break;
+      case IntegrationValue::Kind::Integer: appendDecimal(pointLine, sum.integer); break;
       case IntegrationValue::Kind::Real: appendG(pointLine, sum.real); break;
     }
   }

@@ -4,33 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <charconv>
-
-namespace {
-
-void appendPadded(std::string* name, int number) {
-  char digits[16];
-  long long value = number;
-  if (value < 0) {
-    name->push_back('-');
-    value = -value;
-  }
-  auto result = std::to_chars(digits, digits + sizeof digits, value);
-  size_t length = static_cast<size_t>(result.ptr - digits);
-  size_t width = number < 0 ? 2 : 3;
-  if (length < width) name->append(width - length, '0');
-  name->append(digits, length);
-}
-
-}  // namespace
+#include "text/decimal.h"
 
 void formatSpectrumFileName(std::string* name, std::string_view prefix, int scanNumber,
                             int pointNumber) {
   name->assign(prefix);
   name->push_back('_');
-  appendPadded(name, scanNumber);
+  appendDecimal(name, scanNumber, 3);
   name->push_back('_');
-  appendPadded(name, pointNumber);
+  appendDecimal(name, pointNumber, 3);
   name->append(".mca");
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "io/input_stream.h"
+#include "text/words.h"
 
 enum class BlockResult {
   NoBlock,       // no block here; nothing was consumed
@@ -37,8 +38,3 @@ void assembleBlock(InputStream* input, std::string_view firstPiece, BlockOrigin 
 // (NoBlock).
 BlockResult readSpecFileBlock(InputStream* input, bool take, std::string* text);
 
-// The line without one final carriage return.
-inline std::string_view withoutFinalCr(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}

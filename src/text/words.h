@@ -9,6 +9,12 @@
 #include <string>
 #include <string_view>
 
+// `line` without one final carriage return.
+inline std::string_view withoutFinalCr(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
 // The text without its first word and the whitespace after it. Leading
 // whitespace is not skipped first: " #C x" gives "#C x". Trailing whitespace
 // of the rest stays.
