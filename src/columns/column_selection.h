@@ -9,24 +9,21 @@
 // The driver hands it lines in file order; views passed in are only read
 // during the call.
 
-#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "columns/column_spec.h"
+#include "columns/header_tables.h"
+#include "columns/motor_guess.h"
+#include "columns/projection.h"
 #include "io/output_file.h"
 #include "io/status.h"
-
-// Reads the row number of an "#O" or "#P" line from the bytes after the
-// letter: one or two decimal digits. False when the first byte is not a digit
-// (then the line is no motor line). *digits receives 1 or 2.
-bool readMotorRow(std::string_view afterLetter, int* row, int* digits);
 
 class ColumnSelection {
  public:
   // `spec` must outlive this object.
-  explicit ColumnSelection(const ColumnSpec& spec);
-  ~ColumnSelection();
+  explicit ColumnSelection(const ColumnSpec& spec) : spec_(spec) {}
   ColumnSelection(const ColumnSelection&) = delete;
   ColumnSelection& operator=(const ColumnSelection&) = delete;
 
@@ -58,7 +55,15 @@ class ColumnSelection {
   // per selected scan.
   void resolveIfNeeded();
 
-  struct State;
   const ColumnSpec& spec_;
-  std::unique_ptr<State> state_;
+  MotorNameTable motorNames_;
+  MotorPositionTable motorPositions_;
+  LabelList labels_;
+  ValueList values_;
+  MotorGuess guess_;
+  ProjectionPlan plan_;
+  std::vector<std::string_view> pieces_;  // scratch of the projection
+  // Set for every selected scan; the entries are resolved at the first line
+  // that is written with them.
+  bool needsResolving_ = true;
 };

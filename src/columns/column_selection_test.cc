@@ -13,14 +13,14 @@ class Messages {
  public:
   Messages() {
     EXPECT_EQ(pipe(fds_), 0);
-    writer.attach(fds_[1], "write failed");
+    writer.attach(fds_[1]);
   }
   ~Messages() {
     close(fds_[0]);
     close(fds_[1]);
   }
   std::string take() {
-    EXPECT_TRUE(writer.flush().isOk());
+    EXPECT_EQ(writer.flush(), 0);
     close(fds_[1]);
     fds_[1] = -1;
     std::string text;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "io/input_stream.h"
+#include "text/chars.h"
 #include "text/number_scan.h"
 
 namespace {
@@ -26,8 +26,7 @@ bool readRange(std::string_view text, int* from, int* to) {
 std::string entryName(std::string_view text) {
   std::string name;
   for (char c : text) {
-    if (isSpace(static_cast<unsigned char>(c))) continue;
-    name.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    if (!isSpace(c)) name.push_back(lowerAscii(c));
   }
   return name;
 }

@@ -5,18 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "columns/column_selection.h"
-#include "io/input_stream.h"
+#include "text/chars.h"
 #include "text/whitespace_mask.h"
 
 namespace {
 
-bool spaceAt(std::string_view text, size_t i) {
-  return isSpace(static_cast<unsigned char>(text[i]));
-}
-
 size_t skipSpace(std::string_view text, size_t i) {
-  while (i < text.size() && spaceAt(text, i)) ++i;
+  while (i < text.size() && isSpace(text[i])) ++i;
   return i;
 }
 
@@ -26,8 +21,8 @@ size_t skipSpace(std::string_view text, size_t i) {
 // end of the text.
 size_t stretchEnd(std::string_view text, size_t start) {
   for (size_t i = start; i < text.size(); ++i) {
-    if (!spaceAt(text, i)) continue;
-    if (i + 1 < text.size() && spaceAt(text, i + 1)) return i;
+    if (!isSpace(text[i])) continue;
+    if (i + 1 < text.size() && isSpace(text[i + 1])) return i;
     if (text[i] == '\t' && i > start) return i;
   }
   return text.size();
@@ -37,10 +32,10 @@ void appendWithoutSpace(std::string* out, std::string_view text) {
   size_t p = 0;
   while (p < text.size()) {
     size_t end = p;
-    while (end < text.size() && !isSpace(static_cast<unsigned char>(text[end]))) ++end;
+    while (end < text.size() && !isSpace(text[end])) ++end;
     out->append(text.substr(p, end - p));
     p = end;
-    while (p < text.size() && isSpace(static_cast<unsigned char>(text[p]))) ++p;
+    while (p < text.size() && isSpace(text[p])) ++p;
   }
 }
 
@@ -53,14 +48,8 @@ Status tooManyFieldsError() {
 }
 
 bool readMotorRow(std::string_view afterLetter, int* row, int* digits) {
-  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   if (afterLetter.empty() || !isDigit(afterLetter[0])) return false;
-  *row = afterLetter[0] - '0';
-  *digits = 1;
-  if (afterLetter.size() > 1 && isDigit(afterLetter[1])) {
-    *row = *row * 10 + (afterLetter[1] - '0');
-    *digits = 2;
-  }
+  *row = oneOrTwoDigits(afterLetter, digits);
   return true;
 }
 
@@ -93,7 +82,7 @@ void MotorPositionTable::parse(int row, std::string_view text) {
   size_t p = skipSpace(text, 0);
   while (p < text.size()) {
     size_t end = p;
-    while (end < text.size() && !spaceAt(text, end)) ++end;
+    while (end < text.size() && !isSpace(text[end])) ++end;
     cells.add().assign(text.substr(p, end - p));
     p = skipSpace(text, end);
   }

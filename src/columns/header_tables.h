@@ -25,6 +25,11 @@ constexpr int kMaxLineFields = 4499;
 // The failure of a label or data line with more than kMaxLineFields fields.
 Status tooManyFieldsError();
 
+// Reads the row number of an "#O" or "#P" line from the bytes after the
+// letter: one or two decimal digits. False when the first byte is not a digit
+// (then the line is no motor line). *digits receives 1 or 2.
+bool readMotorRow(std::string_view afterLetter, int* row, int* digits);
+
 // A list of texts whose slots keep their capacity when the list is refilled.
 class TextSlots {
  public:

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "columns/column_selection.h"
-#include "io/input_stream.h"
+#include "text/chars.h"
 
 namespace {
 
@@ -158,9 +157,9 @@ TEST(HeaderTables, ValueSplittingMatchesBytewiseSplit) {
     Strings expected;
     size_t i = 0;
     while (i < line.size()) {
-      while (i < line.size() && isSpace(static_cast<unsigned char>(line[i]))) ++i;
+      while (i < line.size() && isSpace(line[i])) ++i;
       size_t start = i;
-      while (i < line.size() && !isSpace(static_cast<unsigned char>(line[i]))) ++i;
+      while (i < line.size() && !isSpace(line[i])) ++i;
       if (i > start) expected.push_back(line.substr(start, i - start));
     }
     ASSERT_TRUE(v.split(line).isOk());
@@ -183,7 +182,6 @@ TEST(HeaderTables, FieldCapacityIs4499) {
   for (const Status* s : {&tooManyValues, &tooManyLabels}) {
     ASSERT_FALSE(s->isOk());
     EXPECT_EQ(s->message(), "FATAL ERROR: please recompile scansift with larger MAX_NF.\n");
-    EXPECT_EQ(s->channel(), Status::Channel::ErrorStream);
   }
 }
 

@@ -1,8 +1,8 @@
 #include "columns/resolution.h"
 
-namespace {
+#include "text/chars.h"
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+namespace {
 
 // True when `text` begins with `name` (or equals it, with `whole`), case of
 // A..Z ignored.

@@ -1,6 +1,5 @@
 #include "io/input_stream.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,9 @@
 #include <new>
 #include <climits>
 #include <cstring>
+#include <utility>
+
+#include "text/chars.h"
 
 InputStream::InputStream(size_t initialCapacity)
     : buf_(allocate(std::max(initialCapacity, 2 * kReadAlignment))),
@@ -16,34 +18,27 @@ InputStream::InputStream(size_t initialCapacity)
 
 InputStream::~InputStream() { close(); }
 
-Status InputStream::open(const std::string& path) {
+int InputStream::open(const std::string& path) {
   close();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st;
-  if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
-    ::close(fd);
-    fd = -1;
-  }
-  if (fd < 0) return Status::error("\nERROR: Cannot open file " + path + ".\n");
-  if (S_ISREG(st.st_mode)) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  attach(fd);
-  ownsFd_ = true;
-  return Status::ok();
+  FileDescriptor fd;
+  int error = openForReading(path, &fd);
+  if (error != 0) return error;
+  attach(fd.get());
+  owned_ = std::move(fd);
+  return 0;
 }
 
 void InputStream::attach(int fd) {
   close();
   fd_ = fd;
-  ownsFd_ = false;
   pos_ = end_ = peeked_ = 0;
   atEof_ = false;
   readErrno_ = 0;
 }
 
 void InputStream::close() {
-  if (fd_ >= 0 && ownsFd_) ::close(fd_);
+  owned_.reset();
   fd_ = -1;
-  ownsFd_ = false;
   pos_ = end_ = peeked_ = 0;
   atEof_ = true;
 }
@@ -130,7 +125,7 @@ void InputStream::skipLine() {
 bool InputStream::skipSpace() {
   peeked_ = 0;
   for (;;) {
-    while (pos_ < end_ && isSpace(static_cast<unsigned char>(buf_[pos_]))) ++pos_;
+    while (pos_ < end_ && isSpace(buf_[pos_])) ++pos_;
     if (pos_ < end_) return true;
     if (!fill()) return false;
   }
@@ -144,7 +139,7 @@ bool InputStream::readWordPrefix(std::string_view* word, size_t limit) {
   }
   for (;;) {
     size_t length = 0;
-    while (pos_ + length < end_ && !isSpace(static_cast<unsigned char>(buf_[pos_ + length]))) {
+    while (pos_ + length < end_ && !isSpace(buf_[pos_ + length])) {
       ++length;
     }
     if (wordPrefix_.size() < limit) {
@@ -192,7 +187,7 @@ bool InputStream::skipToLineStartingWith(char c) {
       size_t hit = static_cast<const char*>(found) - base;
       size_t start = hit;
       while (start > pos_ && base[start - 1] != '\n' &&
-             isSpace(static_cast<unsigned char>(base[start - 1]))) {
+             isSpace(base[start - 1])) {
         --start;
       }
       if (start == pos_ || base[start - 1] == '\n') {
@@ -210,7 +205,7 @@ bool InputStream::skipToLineStartingWith(char c) {
     const void* lastNl = memrchr(base + pos_, '\n', end_ - pos_);
     if (lastNl != nullptr) pos_ = static_cast<const char*>(lastNl) - base + 1;
     size_t i = pos_;
-    while (i < end_ && isSpace(static_cast<unsigned char>(base[i]))) ++i;
+    while (i < end_ && isSpace(base[i])) ++i;
     if (i < end_) {
       skipLine();
       continue;

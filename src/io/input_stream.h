@@ -22,11 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "io/status.h"
-
-inline bool isSpace(unsigned char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
+#include "io/file_descriptor.h"
 
 class InputStream {
  public:
@@ -37,10 +33,10 @@ class InputStream {
   InputStream(const InputStream&) = delete;
   InputStream& operator=(const InputStream&) = delete;
 
-  // Opens `path` for reading (a previous input is closed first). Fails, with
-  // the message "\nERROR: Cannot open file PATH.\n", when the file cannot be
-  // opened or is a directory. The buffer is kept for reuse.
-  Status open(const std::string& path);
+  // Opens `path` for reading (a previous input is closed first); a directory
+  // is refused. Returns 0, or the errno of the failure. The buffer is kept
+  // for reuse.
+  [[nodiscard]] int open(const std::string& path);
   // Reads from `fd`, which stays owned by the caller.
   void attach(int fd);
   void close();
@@ -138,8 +134,8 @@ class InputStream {
   size_t pos_ = 0;     // first unread byte
   size_t end_ = 0;     // one past the last byte read
   size_t peeked_ = 0;  // length of the peeked line, its line feed included
-  int fd_ = -1;
-  bool ownsFd_ = false;
+  int fd_ = -1;          // the descriptor read from
+  FileDescriptor owned_;  // the descriptor open() opened
   bool atEof_ = false;
   int readErrno_ = 0;
   std::string wordPrefix_;  // readWordPrefix()'s copy

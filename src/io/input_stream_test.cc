@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -11,34 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_io.h"
+
 namespace {
-
-// Feeds `text` through a pipe in pieces of `chunk` bytes, so that reads end
-// at arbitrary places, exactly as a FIFO or a decompressor would deliver it.
-class PipeSource {
- public:
-  PipeSource(std::string text, size_t chunk) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    readFd_ = fds[0];
-    writer_ = std::thread([text = std::move(text), chunk, fd = fds[1]] {
-      for (size_t i = 0; i < text.size(); i += chunk) {
-        size_t n = std::min(chunk, text.size() - i);
-        if (write(fd, text.data() + i, n) != static_cast<ssize_t>(n)) break;
-      }
-      close(fd);
-    });
-  }
-  ~PipeSource() {
-    close(readFd_);
-    writer_.join();
-  }
-  int fd() const { return readFd_; }
-
- private:
-  int readFd_;
-  std::thread writer_;
-};
 
 std::vector<std::string> allLines(const std::string& text, size_t chunk, size_t capacity) {
   PipeSource source(text, chunk);
@@ -160,10 +136,9 @@ TEST(InputStream, ReadWordPrefixDoesNotHoldTheRestOfTheWord) {
 
 TEST(InputStream, OpenRefusesMissingFilesAndDirectories) {
   InputStream in;
-  Status missing = in.open("/nonexistent/file.spec");
-  EXPECT_FALSE(missing.isOk());
-  EXPECT_EQ(missing.message(), "\nERROR: Cannot open file /nonexistent/file.spec.\n");
-  EXPECT_FALSE(in.open("/tmp").isOk());
+  EXPECT_EQ(in.open("/nonexistent/file.spec"), ENOENT);
+  EXPECT_EQ(in.open("/tmp"), EISDIR);
+  EXPECT_FALSE(in.isOpen());
 }
 
 }  // namespace

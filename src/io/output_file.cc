@@ -12,34 +12,32 @@
 BufferedWriter::BufferedWriter(size_t capacity)
     : buf_(new char[capacity]), capacity_(capacity) {}
 
-BufferedWriter::~BufferedWriter() {
-  if (fd_ >= 0 && ownsFd_) ::close(fd_);
-}
-
-Status BufferedWriter::openFile(const std::string& path, const FileIdentity* forbidden) {
+BufferedWriter::OpenResult BufferedWriter::openFile(const std::string& path,
+                                                    const FileIdentity* refused) {
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-  // A file that did not exist cannot be the forbidden one: one call then.
-  int fd = ::open(path.c_str(), flags | (forbidden ? O_EXCL : O_TRUNC), 0666);
-  if (fd < 0 && forbidden && errno == EEXIST) {
+  // A file that did not exist cannot be the refused one: one call then.
+  int fd = ::open(path.c_str(), flags | (refused ? O_EXCL : O_TRUNC), 0666);
+  if (fd < 0 && refused && errno == EEXIST) {
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && st.st_dev == forbidden->device &&
-        st.st_ino == forbidden->inode) {
-      return Status::error("\nERROR: Output file " + path + " is the input file.\n");
+    if (stat(path.c_str(), &st) == 0 && st.st_dev == refused->device &&
+        st.st_ino == refused->inode) {
+      return OpenResult::Refused;
     }
     fd = ::open(path.c_str(), flags | O_TRUNC, 0666);
   }
-  if (fd < 0) return Status::error("\nERROR: Cannot open file " + path + ".\n");
-  attach(fd, "\nERROR: Cannot write file " + path + ".\n");
-  ownsFd_ = true;
-  return Status::ok();
+  if (fd < 0) {
+    errno_ = errno;
+    return OpenResult::Failed;
+  }
+  attach(fd);
+  owned_.reset(fd);
+  return OpenResult::Opened;
 }
 
-void BufferedWriter::attach(int fd, std::string failureMessage) {
+void BufferedWriter::attach(int fd) {
   fd_ = fd;
-  ownsFd_ = false;
   used_ = 0;
   errno_ = 0;
-  failureMessage_ = std::move(failureMessage);
 }
 
 void BufferedWriter::appendInt(long long value) {
@@ -58,11 +56,6 @@ void BufferedWriter::appendInt(long long value) {
 void BufferedWriter::appendG(double value) {
   char text[kFormatGCapacity];
   append(std::string_view(text, formatG(value, text)));
-}
-
-Status BufferedWriter::status() const {
-  if (errno_ == 0) return Status::ok();
-  return Status::error(failureMessage_);
 }
 
 void BufferedWriter::appendSlow(std::string_view text) {
@@ -94,16 +87,15 @@ void BufferedWriter::writeAll(const char* data, size_t size) {
   }
 }
 
-Status BufferedWriter::flush() {
+int BufferedWriter::flush() {
   flushBuffer();
-  return status();
+  return errno_;
 }
 
-Status BufferedWriter::close() {
+int BufferedWriter::close() {
   flushBuffer();
-  if (fd_ >= 0 && ownsFd_ && ::close(fd_) != 0 && errno_ == 0) errno_ = errno;
-  Status result = status();
+  int closeError = owned_.reset();
+  if (errno_ == 0) errno_ = closeError;
   fd_ = -1;
-  ownsFd_ = false;
-  return result;
+  return errno_;
 }

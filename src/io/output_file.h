@@ -4,8 +4,8 @@
 // Appends are copied into a large buffer and written with write(2) when it
 // fills, on flush() and on close(); large appends go straight through. Every
 // write(2) is checked, EINTR and partial writes are retried. The first failure
-// is kept: later appends are dropped and status(), flush() and close() report
-// it with the message given for this destination.
+// is kept (its errno): later appends are dropped, and error(), flush() and
+// close() report it. Wording a failure for the user is the caller's job.
 //
 // Numbers are formatted without the C locale machinery: appendInt() in plain
 // decimal, appendG() exactly as printf's "%g" (six significant digits).
@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "io/status.h"
+#include "io/file_descriptor.h"
 
 class BufferedWriter {
  public:
@@ -24,25 +24,25 @@ class BufferedWriter {
 
   explicit BufferedWriter(size_t capacity = kDefaultCapacity);
   // Closes an owned descriptor without flushing; callers close() explicitly.
-  ~BufferedWriter();
+  ~BufferedWriter() = default;
   BufferedWriter(const BufferedWriter&) = delete;
   BufferedWriter& operator=(const BufferedWriter&) = delete;
 
-  // Creates `path`, or empties an existing file, for writing. Fails with
-  // "\nERROR: Cannot open file PATH.\n"; a later write failure reads
-  // "\nERROR: Cannot write file PATH.\n". REQUIRES: nothing open.
-  //
-  // With `forbidden` set, an existing file with that device and inode is
-  // left untouched and refused with "\nERROR: Output file PATH is the
-  // input file.\n".
   struct FileIdentity {
     unsigned long long device;
     unsigned long long inode;
   };
-  Status openFile(const std::string& path, const FileIdentity* forbidden = nullptr);
-  // Writes to `fd` (kept open by the caller). `failureMessage` becomes the
-  // message of a failed write. REQUIRES: nothing open.
-  void attach(int fd, std::string failureMessage);
+  enum class OpenResult {
+    Opened,
+    Failed,   // error() holds the errno
+    Refused,  // the file is the `refused` one; it was left untouched
+  };
+  // Creates `path`, or empties an existing file, for writing. With `refused`
+  // set, an existing file with that device and inode is not touched.
+  // REQUIRES: nothing open.
+  OpenResult openFile(const std::string& path, const FileIdentity* refused = nullptr);
+  // Writes to `fd` (kept open by the caller). REQUIRES: nothing open.
+  void attach(int fd);
   bool isOpen() const { return fd_ >= 0; }
 
   void append(std::string_view text) {
@@ -61,13 +61,14 @@ class BufferedWriter {
   void appendG(double value);
 
   bool failed() const { return errno_ != 0; }
-  // Ok, or the failure message of this destination.
-  Status status() const;
-  // Writes out the buffer.
-  Status flush();
+  // The errno of the first failure, or 0.
+  int error() const { return errno_; }
+  // Writes out the buffer; returns error().
+  int flush();
   // Flushes, then closes an owned descriptor (a failing close counts as a
-  // failed write). Afterwards nothing is open and the writer can be reused.
-  Status close();
+  // failed write); returns error(). Afterwards nothing is open and the
+  // writer can be reused.
+  int close();
 
  private:
   void appendSlow(std::string_view text);
@@ -77,8 +78,7 @@ class BufferedWriter {
   std::unique_ptr<char[]> buf_;
   size_t capacity_;
   size_t used_ = 0;
-  int fd_ = -1;
-  bool ownsFd_ = false;
+  int fd_ = -1;           // the descriptor written to
+  FileDescriptor owned_;  // the descriptor openFile() opened
   int errno_ = 0;
-  std::string failureMessage_;
 };

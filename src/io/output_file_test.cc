@@ -1,8 +1,10 @@
 #include "io/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -27,14 +29,14 @@ TEST(BufferedWriter, SmallAndLargeAppendsArriveInOrder) {
   ASSERT_GE(fd, 0);
   close(fd);
   BufferedWriter w(8);
-  ASSERT_TRUE(w.openFile(name).isOk());
+  ASSERT_EQ(w.openFile(name), BufferedWriter::OpenResult::Opened);
   std::string big(100, 'b');
   w.append("abc");
   w.append(big);
   w.append('!');
   w.appendInt(-42);
   w.append("0123456789");
-  ASSERT_TRUE(w.close().isOk());
+  ASSERT_EQ(w.close(), 0);
   fd = open(name, O_RDONLY);
   EXPECT_EQ(slurp(fd), "abc" + big + "!-420123456789");
   close(fd);
@@ -43,26 +45,46 @@ TEST(BufferedWriter, SmallAndLargeAppendsArriveInOrder) {
 
 TEST(BufferedWriter, FailedWriteIsKeptAndReported) {
   BufferedWriter w(16);
-  ASSERT_TRUE(w.openFile("/dev/full").isOk());
+  ASSERT_EQ(w.openFile("/dev/full"), BufferedWriter::OpenResult::Opened);
   w.append("some text that fills the buffer");
   EXPECT_TRUE(w.failed());
-  Status s = w.close();
-  EXPECT_FALSE(s.isOk());
-  EXPECT_EQ(s.message(), "\nERROR: Cannot write file /dev/full.\n");
+  EXPECT_EQ(w.error(), ENOSPC);
+  w.append("more");  // dropped: the first failure stays
+  EXPECT_EQ(w.close(), ENOSPC);
 }
 
 TEST(BufferedWriter, FailureOnlyAtCloseIsReportedToo) {
   BufferedWriter w;
-  ASSERT_TRUE(w.openFile("/dev/full").isOk());
+  ASSERT_EQ(w.openFile("/dev/full"), BufferedWriter::OpenResult::Opened);
   w.append("x");
   EXPECT_FALSE(w.failed());
-  EXPECT_FALSE(w.close().isOk());
+  EXPECT_EQ(w.close(), ENOSPC);
 }
 
-TEST(BufferedWriter, OpenFailureNamesTheFile) {
+TEST(BufferedWriter, OpenFailureKeepsTheErrno) {
   BufferedWriter w;
-  Status s = w.openFile("/nonexistent/dir/out01");
-  EXPECT_EQ(s.message(), "\nERROR: Cannot open file /nonexistent/dir/out01.\n");
+  EXPECT_EQ(w.openFile("/nonexistent/dir/out01"), BufferedWriter::OpenResult::Failed);
+  EXPECT_EQ(w.error(), ENOENT);
+  EXPECT_FALSE(w.isOpen());
+}
+
+TEST(BufferedWriter, RefusedFileIsLeftUntouched) {
+  char name[] = "/tmp/scansift-writer-XXXXXX";
+  int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "keep", 4), 4);
+  struct stat st;
+  ASSERT_EQ(fstat(fd, &st), 0);
+  close(fd);
+  BufferedWriter::FileIdentity identity{static_cast<unsigned long long>(st.st_dev),
+                                        static_cast<unsigned long long>(st.st_ino)};
+  BufferedWriter w;
+  EXPECT_EQ(w.openFile(name, &identity), BufferedWriter::OpenResult::Refused);
+  EXPECT_FALSE(w.isOpen());
+  fd = open(name, O_RDONLY);
+  EXPECT_EQ(slurp(fd), "keep");
+  close(fd);
+  unlink(name);
 }
 
 // appendG must give the bytes of printf's "%g".
@@ -89,12 +111,12 @@ TEST(BufferedWriter, AppendGMatchesPrintf) {
   ASSERT_GE(fd, 0);
   close(fd);
   BufferedWriter w;
-  ASSERT_TRUE(w.openFile(name).isOk());
+  ASSERT_EQ(w.openFile(name), BufferedWriter::OpenResult::Opened);
   for (double v : values) {
     w.appendG(v);
     w.append(' ');
   }
-  ASSERT_TRUE(w.close().isOk());
+  ASSERT_EQ(w.close(), 0);
   fd = open(name, O_RDONLY);
   std::string actual = slurp(fd);
   close(fd);

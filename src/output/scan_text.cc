@@ -1,5 +1,6 @@
 #include "output/scan_text.h"
 
+#include "text/chars.h"
 #include "text/words.h"
 
 namespace {
@@ -11,7 +12,15 @@ bool letterIn(std::string_view letters, std::string_view line) {
   return letters.find(line[1]) != std::string_view::npos;
 }
 
+std::string capitals(std::string letters) {
+  for (char& c : letters) c = upperAscii(c);
+  return letters;
+}
+
 }  // namespace
+
+ScanText::ScanText(const ScanTextOptions& options)
+    : options_(options), commentCharsUpper_(capitals(options.commentChars)) {}
 
 void ScanText::collectHeaderText(InputStream* input,
                                  const std::function<void(std::string_view)>& onLine) {
@@ -30,11 +39,10 @@ void ScanText::collectHeaderText(InputStream* input,
 void ScanText::beginScanText(std::string_view command, int scanNumber, bool sharedOutput,
                              BufferedWriter* out) {
   if (sharedOutput) {
-    if (sharedOutputUsed_ && settings_.blankBetweenScans) out->append('\n');
+    if (sharedOutputUsed_ && options_.blankBetweenScans) out->append('\n');
     sharedOutputUsed_ = true;
   }
-  const std::string& letters = settings_.commentChars;
-  if (settings_.writeComments && (letters.empty() || letters.find('S') != std::string::npos)) {
+  if (options_.writesScanLine()) {
     out->append("#S ");
     out->appendInt(scanNumber);
     out->append(' ');
@@ -45,10 +53,10 @@ void ScanText::beginScanText(std::string_view command, int scanNumber, bool shar
 }
 
 void ScanText::writeCommentLine(std::string_view line, BufferedWriter* out) const {
-  if (!settings_.writeComments) return;
-  if (settings_.commentChars.empty() || letterIn(settings_.commentChars, line)) {
+  if (!options_.writeComments) return;
+  if (options_.commentChars.empty() || letterIn(options_.commentChars, line)) {
     out->append(line);
-  } else if (letterIn(settings_.commentCharsUpper, line)) {
+  } else if (letterIn(commentCharsUpper_, line)) {
     out->append(dropFirstWord(line));
   } else {
     return;

@@ -12,13 +12,12 @@
 
 #include "io/input_stream.h"
 #include "io/output_file.h"
-#include "run/run_settings.h"
-#include "text/words.h"
+#include "output/scan_text_options.h"
 
 class ScanText {
  public:
-  // `settings` must outlive this object.
-  explicit ScanText(const RunSettings& settings) : settings_(settings) {}
+  // `options` must outlive this object.
+  explicit ScanText(const ScanTextOptions& options);
 
   // -H: copies the lines of `input` up to the first line that begins with
   // "#S " (which stays in the input) into headerText(), each without a final
@@ -29,7 +28,7 @@ class ScanText {
 
   // At every "#S" word of the input (selected or not): restarts the -b count
   // (64-bit, so that -b 2147483647 does not overflow).
-  void noteScanWord() { blankCountdown_ = static_cast<long long>(settings_.blankEvery) + 1; }
+  void noteScanWord() { blankCountdown_ = static_cast<long long>(options_.blankEvery) + 1; }
 
   // Opens a selected scan on `out`: the blank line between scans of a shared
   // output, then the "#S" line with `scanNumber` and `command` (the rest of the
@@ -45,8 +44,8 @@ class ScanText {
   // one is due before it.
   void startPoint(BufferedWriter* out) {
     if (pointNumber_ < INT_MAX) ++pointNumber_;
-    if (settings_.blankEvery != 0 && --blankCountdown_ == 0) {
-      blankCountdown_ = settings_.blankEvery;
+    if (options_.blankEvery != 0 && --blankCountdown_ == 0) {
+      blankCountdown_ = options_.blankEvery;
       out->append('\n');
     }
   }
@@ -61,7 +60,10 @@ class ScanText {
   int pointNumber() const { return pointNumber_; }
 
  private:
-  const RunSettings& settings_;
+  const ScanTextOptions& options_;
+  // The -c letters with a..z made capitals: a line whose letter is only
+  // here is written without its first word.
+  const std::string commentCharsUpper_;
   std::string headerText_;
   int pointNumber_ = 0;
   long long blankCountdown_ = 0;

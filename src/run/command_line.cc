@@ -69,12 +69,12 @@ CommandLineOutcome OptionReader::run() {
   }
 
   s_.inputName = arg(1);
-  s_.outputName = arg(2);
+  s_.output.outputName = arg(2);
   i_ = 3;
-  if (s_.outputName == "-") {
-    s_.toStandardOutput = true;
+  if (s_.output.outputName == "-") {
+    s_.output.toStandardOutput = true;
   } else if (argc_ > 3 && (arg(3).empty() || arg(3).front() != '-')) {
-    s_.outputExtension = std::string(arg(3));
+    s_.output.outputExtension = std::string(arg(3));
     i_ = 4;
   }
 
@@ -82,10 +82,6 @@ CommandLineOutcome OptionReader::run() {
     if (auto end = readOption(arg(i_))) return *end;
   }
 
-  s_.commentCharsUpper = s_.commentChars;
-  for (char& c : s_.commentCharsUpper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
   return {};
 }
 
@@ -93,51 +89,50 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
   const CommandLineOutcome failed{false, 1};
   if (o == "-s") {
     if (!require(1)) return failed;
-    s_.scanFrom = s_.scanTo = s_.lastScan = takeInt();
+    s_.selection.scanFrom = s_.selection.scanTo = s_.selection.lastScan = takeInt();
   } else if (o == "-f") {
     if (!require(1)) return failed;
-    s_.scanFrom = takeInt();
-    s_.lastScan = 0;
+    s_.selection.scanFrom = takeInt();
+    s_.selection.lastScan = 0;
   } else if (o == "-t") {
     if (!require(1)) return failed;
-    s_.scanTo = s_.lastScan = takeInt();
+    s_.selection.scanTo = s_.selection.lastScan = takeInt();
   } else if (o == "-r") {
     if (!require(2)) return failed;
-    s_.scanFrom = takeInt();
-    s_.scanTo = takeInt();
-    if (s_.scanFrom > s_.scanTo) {
+    s_.selection.scanFrom = takeInt();
+    s_.selection.scanTo = takeInt();
+    if (s_.selection.scanFrom > s_.selection.scanTo) {
       errors_.append("ERROR: Scan from > scan to, please revoke your idea.\n");
       return failed;
     }
-    s_.lastScan = s_.scanTo;
+    s_.selection.lastScan = s_.selection.scanTo;
   } else if (o == "-R") {
     if (!require(1)) return failed;
-    parseRangeList(&s_.scanList, take());
-    s_.useScanList = true;
-    if (s_.scanList.cachedMax < 0) rangeListMax(&s_.scanList);
-    s_.lastScan = s_.scanList.cachedMax;
+    parseRangeList(&s_.selection.scanList, take());
+    s_.selection.useScanList = true;
+    s_.selection.lastScan = rangeListMax(s_.selection.scanList);
   } else if (o == "-T") {
     if (!require(1)) return failed;
-    s_.commandFilter = std::string(take());
+    s_.selection.commandFilter = std::string(take());
   } else if (o == "-c") {
     if (!require(1)) return failed;
-    s_.commentChars = std::string(take());
+    s_.text.commentChars = std::string(take());
   } else if (o == "-#") {
-    s_.writeComments = false;
+    s_.text.writeComments = false;
   } else if (o == "-H") {
-    s_.copyHeader = true;
+    s_.text.copyHeader = true;
   } else if (o == "-1") {
-    s_.oneFile = true;
-    s_.omitScanNumber = false;
+    s_.output.oneFile = true;
+    s_.output.omitScanNumber = false;
   } else if (o == "-2") {
-    s_.oneFile = true;
-    s_.omitScanNumber = true;
+    s_.output.oneFile = true;
+    s_.output.omitScanNumber = true;
   } else if (o == "-3") {
-    s_.numberDigits = 3;
+    s_.output.numberDigits = 3;
   } else if (o == "-4") {
-    s_.numberDigits = 4;
+    s_.output.numberDigits = 4;
   } else if (o == "-i") {
-    s_.reindex = true;
+    s_.output.reindex = true;
   } else if (o == "-v") {
     s_.quiet = true;
   } else if (o == "-w") {
@@ -158,59 +153,57 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
     return licence();
   } else if (o == "-b") {
     if (!require(1)) return failed;
-    s_.blankEvery = takeInt();
-    if (s_.blankEvery < 0) s_.blankEvery = 0;
+    s_.text.blankEvery = takeInt();
+    if (s_.text.blankEvery < 0) s_.text.blankEvery = 0;
   } else if (o == "-B") {
-    s_.blankBetweenScans = false;
+    s_.text.blankBetweenScans = false;
   } else if (o == "-Pn") {
-    s_.writeSpectra = false;
+    s_.spectra.writeSpectra = false;
   } else if (o == "-Py") {
-    s_.writeSpectra = true;
+    s_.spectra.writeSpectra = true;
   } else if (o == "-PMCADEV") {
     if (!require(1)) return failed;
-    s_.mcaDevice = takeInt();
-    if (s_.mcaDevice < -1) s_.mcaDevice = -1;
-    s_.writeSpectra = true;
+    s_.spectra.mcaDevice = takeInt();
+    if (s_.spectra.mcaDevice < -1) s_.spectra.mcaDevice = -1;
+    s_.spectra.writeSpectra = true;
   } else if (o == "-Pr") {
     if (!require(2)) return failed;
-    s_.roiFrom = takeInt();
-    s_.roiTo = takeInt();
-    s_.writeSpectra = true;
+    s_.spectra.roiFrom = takeInt();
+    s_.spectra.roiTo = takeInt();
+    s_.spectra.writeSpectra = true;
   } else if (o == "-PR") {
-    s_.spectrumRows = true;
-    s_.spectrumAtLines = false;
-    s_.writeSpectra = true;
+    s_.spectra.layout = SpectrumLayout::Rows;
+    s_.spectra.writeSpectra = true;
   } else if (o == "-P@A") {
-    s_.spectrumAtLines = true;
-    s_.spectrumRows = false;
-    s_.writeSpectra = true;
+    s_.spectra.layout = SpectrumLayout::AtLines;
+    s_.spectra.writeSpectra = true;
   } else if (o == "-Pe") {
     if (!require(1)) return failed;
-    s_.everyNth = takeInt();
-    if (s_.everyNth <= 0) s_.everyNth = 1;
-    s_.writeSpectra = true;
+    s_.spectra.everyNth = takeInt();
+    if (s_.spectra.everyNth <= 0) s_.spectra.everyNth = 1;
+    s_.spectra.writeSpectra = true;
   } else if (o == "-Pa") {
     if (!require(1)) return failed;
-    s_.smoothWidth = takeInt();
-    s_.writeSpectra = true;
+    s_.spectra.smoothWidth = takeInt();
+    s_.spectra.writeSpectra = true;
   } else if (o == "-P0") {
     if (!require(1)) return failed;
-    s_.beamChannel = atofValue(argv_[++i_]);
-    s_.useAngles = true;
+    s_.spectra.beamChannel = atofValue(argv_[++i_]);
+    s_.spectra.useAngles = true;
   } else if (o == "-P1") {
     if (!require(1)) return failed;
-    s_.channelsPerDegree = atofValue(argv_[++i_]);
-    s_.useAngles = true;
+    s_.spectra.channelsPerDegree = atofValue(argv_[++i_]);
+    s_.spectra.useAngles = true;
   } else if (o == "-PM") {
     if (!require(1)) return failed;
-    s_.mcaFilePrefix = std::string(take());
-    s_.writeSpectra = true;
+    s_.spectra.mcaFilePrefix = std::string(take());
+    s_.spectra.writeSpectra = true;
   } else if (o == "-PI") {
     if (!require(1)) return failed;
-    parseRangeList(&s_.integrationList, take());
-    s_.writeSpectra = true;
+    parseRangeList(&s_.spectra.integrationList, take());
+    s_.spectra.writeSpectra = true;
   } else if (o == "-S") {
-    s_.readToEnd = true;
+    s_.selection.readToEnd = true;
   } else {
     errors_.append("ERROR: Wrong option ");
     errors_.append(o);

@@ -5,6 +5,7 @@
 
 #include "run/messages.h"
 #include "run/scan_selection.h"
+#include "text/words.h"
 
 namespace {
 
@@ -20,30 +21,35 @@ bool motorLine(std::string_view line, char letter, int* row, int* digits) {
 
 }  // namespace
 
+bool dataLinesPassUnchanged(const RunSettings& s) {
+  return !s.columns.active() && !s.spectra.writeSpectra && !s.spectra.mcaFilePrefix &&
+         s.text.blankEvery == 0;
+}
+
 Driver::Driver(const RunSettings& settings, BufferedWriter* messages)
     : settings_(settings),
       messages_(*messages),
-      target_(settings, messages),
-      scanText_(settings),
+      target_(settings.output, settings.quiet, messages),
+      scanText_(settings.text),
       columns_(settings.columns),
-      spectrumReader_(settings),
-      spectrumWriter_(settings),
-      plainCopy_(!settings.columns.active() && !settings.writeSpectra && !settings.mcaFilePrefix &&
-                 settings.blankEvery == 0) {}
+      spectrumReader_(settings.spectra),
+      spectrumWriter_(settings.spectra),
+      plainCopy_(dataLinesPassUnchanged(settings)) {}
 
 Status Driver::run() {
   if (!settings_.quiet) {
-    writeStatusLine(settings_, &messages_);
+    writeStatusLine(settings_.inputName, settings_.selection, &messages_);
     (void)messages_.flush();
   }
-  Status opened = input_.open(settings_.inputName);
-  if (!opened.isOk()) return opened;
+  if (int error = input_.open(settings_.inputName); error != 0) {
+    return cannotOpenError(settings_.inputName, error);
+  }
   unsigned long long device, inode;
   if (input_.identity(&device, &inode)) target_.setInputIdentity(device, inode);
 
   Status result = searchAndExtract();
   if (result.isOk() && input_.readFailed()) {
-    result = Status::error("\nERROR: Cannot read file " + settings_.inputName + ".\n");
+    result = cannotReadError(settings_.inputName, input_.readErrno());
   }
   if (!result.isOk()) {
     target_.abandon();
@@ -51,7 +57,7 @@ Status Driver::run() {
   }
   Status finished = target_.finishRun();
   if (!finished.isOk()) return finished;
-  if (!settings_.quiet) writeClosingMessage(settings_, &messages_);
+  if (!settings_.quiet) writeClosingMessage(settings_.selection, &messages_);
   return Status::ok();
 }
 
@@ -63,24 +69,25 @@ void Driver::noteMotorNames(std::string_view line) {
 }
 
 Status Driver::searchAndExtract() {
-  if (settings_.copyHeader) {
+  if (settings_.text.copyHeader) {
     scanText_.collectHeaderText(&input_, [this](std::string_view line) { noteMotorNames(line); });
   }
-  if (settings_.toStandardOutput) {
+  if (settings_.output.toStandardOutput) {
     Status s = target_.useStandardOutput();
     if (!s.isOk()) return s;
     target_.stream()->append(scanText_.headerText());
   }
 
-  bool scanWordPending = false;
-  bool atLineStart = true;
+  SearchStep step = SearchStep::AtLineStart;
   for (;;) {
-    if (!scanWordPending) {
+    if (step != SearchStep::ScanWord) {
       // Only a line whose first word begins with '#' can matter here.
-      if (atLineStart && !input_.skipToLineStartingWith('#')) return Status::ok();
+      if (step == SearchStep::AtLineStart && !input_.skipToLineStartingWith('#')) {
+        return Status::ok();
+      }
       std::string_view word;
       if (!input_.readWordPrefix(&word, kSearchWordPrefix)) return Status::ok();
-      atLineStart = true;
+      step = SearchStep::AtLineStart;
       if (word.size() > 2 && word[0] == '#' && word[1] == 'O') {
         int row, digits;
         if (readMotorRow(word.substr(2), &row, &digits)) {
@@ -99,51 +106,44 @@ Status Driver::searchAndExtract() {
       // A longer word such as "#S12" starts no scan; the search goes on
       // with the next word of the same line.
       if (word.size() > 2) {
-        atLineStart = false;
+        step = SearchStep::InLine;
         continue;
       }
     }
-    bool stop = false;
-    scanWordPending = false;
-    Status s = startScan(&stop, &scanWordPending, &atLineStart);
-    if (!s.isOk() || stop) return s;
+    ScanStart start = startScan();
+    if (!start.status.isOk() || start.next == SearchStep::Stop) return start.status;
+    step = start.next;
   }
 }
 
-Status Driver::startScan(bool* stop, bool* scanWordPending, bool* atLineStart) {
+Driver::ScanStart Driver::startScan() {
   target_.noteScanWord(currentScanNumber_);
   int number;
   // "#S" without an integer that fits an int starts no scan; the search goes
   // on with the word after it, wherever it stands.
-  *atLineStart = false;
-  if (!input_.readInt(&number)) return Status::ok();
+  if (!input_.readInt(&number)) return {Status::ok(), SearchStep::InLine};
   fileScanNumber_ = currentScanNumber_ = number;
-  if (stopBeforeScan(settings_, fileScanNumber_)) {
-    *stop = true;
-    return Status::ok();
-  }
-  if (settings_.blankEvery != 0) scanText_.noteScanWord();
+  if (stopBeforeScan(settings_.selection, fileScanNumber_)) return {Status::ok(), SearchStep::Stop};
+  if (settings_.text.blankEvery != 0) scanText_.noteScanWord();
 
   std::string_view rest;
   input_.readLine(&rest);
-  *atLineStart = true;
-  if (!selectScan(settings_, currentScanNumber_, rest)) {
-    *scanWordPending = rest == "#S";
-    return Status::ok();
+  if (!selectScan(settings_.selection, currentScanNumber_, rest)) {
+    return {Status::ok(), rest == "#S" ? SearchStep::ScanWord : SearchStep::AtLineStart};
   }
   command_.assign(withoutFinalCr(rest));
 
   Status opened = target_.openScanOutput(fileScanNumber_, &currentScanNumber_,
                                          scanText_.headerText());
-  if (!opened.isOk()) return opened;
+  if (!opened.isOk()) return {opened};
   BufferedWriter* out = target_.stream();
   scanText_.beginScanText(command_, currentScanNumber_, target_.shared(), out);
   columns_.beginScan(command_, &messages_);
   spectrumReader_.resetScanSpectra();
 
   Status body = readScanBody();
-  if (!body.isOk()) return body;
-  return target_.endScanOutput();
+  if (!body.isOk()) return {body};
+  return {target_.endScanOutput()};
 }
 
 Status Driver::readScanBody() {
@@ -153,10 +153,10 @@ Status Driver::readScanBody() {
     std::string_view line;
     input_.readLine(&line);
     line = withoutFinalCr(line);
-    if (line.empty()) return out->status();
+    if (line.empty()) return target_.writeStatus();
     Status s = line[0] == '#' ? handleCommentLine(line) : handleDataLine(line);
     if (!s.isOk()) return s;
-    if (out->failed()) return out->status();
+    if (out->failed()) return target_.writeStatus();
   }
 }
 
@@ -203,17 +203,17 @@ Status Driver::handleDataLine(std::string_view line) {
                                         &pointLine_);
     if (!s.isOk()) return s;
     line = pointLine_;
-  } else if (settings_.writeSpectra) {
+  } else if (settings_.spectra.writeSpectra) {
     pointLine_.assign(line);
   }
-  if (!settings_.writeSpectra) {
+  if (!settings_.spectra.writeSpectra) {
     out->append(line);
     out->append('\n');
   }
   // Without a spectrum file prefix, only a line beginning with '@' can
   // follow as a spectrum.
   bool found = false;
-  if (settings_.mcaFilePrefix || input_.peekChar() == '@') {
+  if (settings_.spectra.mcaFilePrefix || input_.peekChar() == '@') {
     found = spectrumReader_.readPointSpectrum(&input_, currentScanNumber_,
                                               scanText_.pointNumber(), &messages_);
   }
@@ -261,7 +261,7 @@ void Driver::finishPoint(bool spectrumFound) {
   BufferedWriter* out = target_.stream();
   if (spectrumFound) {
     spectrumWriter_.writePointWithSpectrum(&pointLine_, &spectrumReader_.text(), out);
-  } else if (settings_.writeSpectra && !pointLine_.empty()) {
+  } else if (settings_.spectra.writeSpectra && !pointLine_.empty()) {
     out->append(pointLine_);
     out->append('\n');
   }

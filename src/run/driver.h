@@ -19,6 +19,12 @@
 #include "spectra/layouts.h"
 #include "spectra/spectrum_source.h"
 
+// True when every data line of a selected scan goes out exactly as it came
+// in, with nothing looked for after it and nothing counted per line: no -w,
+// no spectra, no separate spectrum files, no -b. The driver then copies runs
+// of data lines straight from the input buffer.
+bool dataLinesPassUnchanged(const RunSettings& settings);
+
 // The length of the run of whole data lines at the start of `text` that are
 // written unchanged: lines that begin with neither '#' nor '@', are not
 // empty, carry no final CR, and are not followed by a line beginning with
@@ -36,11 +42,21 @@ class Driver {
   Status run();
 
  private:
+  // Where the search goes on after a "#S" word has been handled.
+  enum class SearchStep {
+    AtLineStart,  // with the next line
+    InLine,       // with the next word of the same line
+    ScanWord,     // the rest of an unselected "#S" line was itself the word "#S"
+    Stop,         // the reading ends here
+  };
+  struct ScanStart {
+    Status status;  // a failure ends the run
+    SearchStep next = SearchStep::AtLineStart;
+  };
+
   Status searchAndExtract();
   // The "#S" word has been read: number, stop test, selection, scan body.
-  // Sets *stop when the reading ends here; *scanWordPending when the rest of
-  // an unselected "#S" line is itself the word "#S".
-  Status startScan(bool* stop, bool* scanWordPending, bool* atLineStart);
+  ScanStart startScan();
   Status readScanBody();
   Status handleCommentLine(std::string_view line);
   Status handleDataLine(std::string_view line);

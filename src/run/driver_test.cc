@@ -6,6 +6,32 @@
 
 namespace {
 
+TEST(Driver, DataLinesPassUnchangedOnlyWithoutOptionsThatTouchThem) {
+  struct Case {
+    const char* what;
+    void (*set)(RunSettings*);
+    bool unchanged;
+  } cases[] = {
+      {"defaults", [](RunSettings*) {}, true},
+      {"comment filter, -H, -B, -i, -1", [](RunSettings* s) {
+         s->text.commentChars.assign(1, 'l');  // (= "l" trips a false -Wrestrict of g++ 12)
+         s->text.copyHeader = true;
+         s->text.blankBetweenScans = false;
+         s->output.reindex = true;
+         s->output.oneFile = true;
+       }, true},
+      {"-w", [](RunSettings* s) { (void)parseColumnSpec("1", &s->columns); }, false},
+      {"-Py", [](RunSettings* s) { s->spectra.writeSpectra = true; }, false},
+      {"-PM then -Pn", [](RunSettings* s) { s->spectra.mcaFilePrefix = "mca/p"; }, false},
+      {"-b", [](RunSettings* s) { s->text.blankEvery = 3; }, false},
+  };
+  for (const Case& c : cases) {
+    RunSettings settings;
+    c.set(&settings);
+    EXPECT_EQ(dataLinesPassUnchanged(settings), c.unchanged) << c.what;
+  }
+}
+
 TEST(Driver, PlainDataRunStopsWhereALineNeedsHandling) {
   struct Case {
     const char* text;

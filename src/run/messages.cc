@@ -1,8 +1,8 @@
 #include "run/messages.h"
 
-void writeStatusLine(const RunSettings& s, BufferedWriter* e) {
+void writeStatusLine(std::string_view inputName, const SelectionOptions& s, BufferedWriter* e) {
   e->append("Input file ");
-  e->append(s.inputName);
+  e->append(inputName);
   e->append("; extracting ");
   if (s.useScanList) {
     e->append("selected scans");
@@ -54,7 +54,7 @@ void writeNumberingError(int scanNumber, int highestSeen, BufferedWriter* e) {
   e->append(" (try option -i) ***\n\n");
 }
 
-void writeClosingMessage(const RunSettings& s, BufferedWriter* e) {
+void writeClosingMessage(const SelectionOptions& s, BufferedWriter* e) {
   e->append('\n');
   if (s.scanFrom == kNoLowerBound) {
     e->append("Uff, extraction completed. Have fun!\n");
@@ -63,4 +63,28 @@ void writeClosingMessage(const RunSettings& s, BufferedWriter* e) {
   } else {
     e->append("Grrr, enjoy the extraction.\n");
   }
+}
+
+Status cannotOpenError(const std::string& path, int /*error*/) {
+  return Status::error("\nERROR: Cannot open file " + path + ".\n");
+}
+
+Status cannotReadError(const std::string& path, int /*error*/) {
+  return Status::error("\nERROR: Cannot read file " + path + ".\n");
+}
+
+Status cannotWriteError(const std::string& path, int /*error*/) {
+  return Status::error("\nERROR: Cannot write file " + path + ".\n");
+}
+
+Status cannotWriteStandardOutputError(int /*error*/) {
+  return Status::error("\nERROR: Cannot write to standard output.\n");
+}
+
+Status outputIsInputError(const std::string& path) {
+  return Status::error("\nERROR: Output file " + path + " is the input file.\n");
+}
+
+Status standardOutputIsInputError() {
+  return Status::error("\nERROR: Standard output is the input file.\n");
 }

@@ -1,15 +1,20 @@
 #pragma once
 
 // The run's texts on the error stream: the status line, the progress
-// entries, the numbering error and the closing message.
+// entries, the numbering error, the closing message, and the wording of
+// every failure to open, read or write a file (the io layer reports only the
+// errno).
 
+#include <string>
 #include <string_view>
 
 #include "io/output_file.h"
-#include "run/run_settings.h"
+#include "io/status.h"
+#include "run/scan_selection.h"
 
 // "Input file NAME; extracting ... [containing TEXT]\n".
-void writeStatusLine(const RunSettings& settings, BufferedWriter* errors);
+void writeStatusLine(std::string_view inputName, const SelectionOptions& selection,
+                     BufferedWriter* errors);
 
 // "[FILENUMBER => NAME] " for a newly opened file.
 void writeOpenProgress(int fileScanNumber, std::string_view fileName, BufferedWriter* errors);
@@ -21,4 +26,12 @@ void writeAppendProgress(std::string_view fileName, int scanNumber, BufferedWrit
 void writeNumberingError(int scanNumber, int highestSeen, BufferedWriter* errors);
 
 // A line end, then the closing message chosen by the selection settings.
-void writeClosingMessage(const RunSettings& settings, BufferedWriter* errors);
+void writeClosingMessage(const SelectionOptions& selection, BufferedWriter* errors);
+
+// Fatal ends. `error` is the errno of the failed call.
+Status cannotOpenError(const std::string& path, int error);
+Status cannotReadError(const std::string& path, int error);
+Status cannotWriteError(const std::string& path, int error);
+Status cannotWriteStandardOutputError(int error);
+Status outputIsInputError(const std::string& path);
+Status standardOutputIsInputError();

@@ -3,28 +3,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include "run/messages.h"
 #include "text/decimal.h"
 
-std::string composeOutputName(const RunSettings& s, int number) {
-  std::string name = s.outputName;
-  if (s.omitScanNumber) {
-    if (s.outputExtension) name += *s.outputExtension;
+std::string composeOutputName(const OutputOptions& o, int number) {
+  std::string name = o.outputName;
+  if (o.omitScanNumber) {
+    if (o.outputExtension) name += *o.outputExtension;
     return name;
   }
-  appendDecimal(&name, number, s.numberDigits);
-  if (s.outputExtension) {
+  appendDecimal(&name, number, o.numberDigits);
+  if (o.outputExtension) {
     name += '.';
-    name += *s.outputExtension;
+    name += *o.outputExtension;
   }
   return name;
 }
 
-OutputTarget::OutputTarget(const RunSettings& settings, BufferedWriter* messages)
-    : settings_(settings),
+OutputTarget::OutputTarget(const OutputOptions& options, bool quiet, BufferedWriter* messages)
+    : options_(options),
+      quiet_(quiet),
       messages_(*messages),
-      mode_(settings.oneFile ? OutputMode::OneFilePending : OutputMode::PerScanFiles) {}
+      mode_(options.oneFile ? OutputMode::OneFilePending : OutputMode::PerScanFiles) {}
 
 void OutputTarget::setInputIdentity(unsigned long long device, unsigned long long inode) {
   haveInputIdentity_ = true;
@@ -35,10 +35,10 @@ Status OutputTarget::useStandardOutput() {
   struct stat st;
   if (haveInputIdentity_ && fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
       st.st_dev == input_.device && st.st_ino == input_.inode) {
-    return Status::error("\nERROR: Standard output is the input file.\n");
+    return standardOutputIsInputError();
   }
   mode_ = OutputMode::StandardOutput;
-  writer_.attach(STDOUT_FILENO, "\nERROR: Cannot write to standard output.\n");
+  writer_.attach(STDOUT_FILENO);
   return Status::ok();
 }
 
@@ -46,34 +46,43 @@ Status OutputTarget::openScanOutput(int fileScanNumber, int* currentScanNumber,
                                     std::string_view headerText) {
   if (mode_ == OutputMode::StandardOutput) return Status::ok();
   if (mode_ == OutputMode::OneFileOpen) {
-    if (!settings_.quiet) writeAppendProgress(fileName_, *currentScanNumber, &messages_);
+    if (!quiet_) writeAppendProgress(fileName_, *currentScanNumber, &messages_);
     return Status::ok();
   }
 
-  if (settings_.reindex) {
+  if (options_.reindex) {
     *currentScanNumber = nextIndex_++;
   } else if (*currentScanNumber <= highestScanSeen_ && reportedHighest_ < highestScanSeen_) {
     writeNumberingError(*currentScanNumber, highestScanSeen_, &messages_);
     reportedHighest_ = highestScanSeen_;
   }
-  fileName_ = composeOutputName(settings_, *currentScanNumber);
-  if (!settings_.quiet) writeOpenProgress(fileScanNumber, fileName_, &messages_);
-  Status opened = writer_.openFile(fileName_, haveInputIdentity_ ? &input_ : nullptr);
-  if (!opened.isOk()) return opened;
+  fileName_ = composeOutputName(options_, *currentScanNumber);
+  if (!quiet_) writeOpenProgress(fileScanNumber, fileName_, &messages_);
+  switch (writer_.openFile(fileName_, haveInputIdentity_ ? &input_ : nullptr)) {
+    case BufferedWriter::OpenResult::Opened: break;
+    case BufferedWriter::OpenResult::Failed: return cannotOpenError(fileName_, writer_.error());
+    case BufferedWriter::OpenResult::Refused: return outputIsInputError(fileName_);
+  }
   if (mode_ == OutputMode::OneFilePending) mode_ = OutputMode::OneFileOpen;
   writer_.append(headerText);
   return Status::ok();
 }
 
+Status OutputTarget::writeStatus() const {
+  if (!writer_.failed()) return Status::ok();
+  if (mode_ == OutputMode::StandardOutput) return cannotWriteStandardOutputError(writer_.error());
+  return cannotWriteError(fileName_, writer_.error());
+}
+
 Status OutputTarget::endScanOutput() {
-  if (mode_ == OutputMode::PerScanFiles) return writer_.close();
-  return writer_.status();
+  if (mode_ == OutputMode::PerScanFiles) (void)writer_.close();
+  return writeStatus();
 }
 
 Status OutputTarget::finishRun() {
-  if (mode_ == OutputMode::OneFileOpen) return writer_.close();
-  if (mode_ == OutputMode::StandardOutput) return writer_.flush();
-  return Status::ok();
+  if (mode_ == OutputMode::OneFileOpen) (void)writer_.close();
+  if (mode_ == OutputMode::StandardOutput) (void)writer_.flush();
+  return writeStatus();
 }
 
 void OutputTarget::abandon() {

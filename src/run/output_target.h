@@ -6,30 +6,41 @@
 // scan numbering. At most one output file is open at a time; the one writer
 // is reused for every file.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "io/output_file.h"
 #include "io/status.h"
-#include "run/run_settings.h"
+
+// What the output name, the extension and -1, -2, -3, -4, -i say.
+struct OutputOptions {
+  std::string outputName;
+  std::optional<std::string> outputExtension;
+  bool toStandardOutput = false;  // the output name is "-"
+  bool oneFile = false;           // -1 or -2
+  bool omitScanNumber = false;    // -2: the one file's name carries no number
+  int numberDigits = 2;           // -3, -4
+  bool reindex = false;           // -i
+};
 
 enum class OutputMode { PerScanFiles, OneFilePending, OneFileOpen, StandardOutput };
 
 // The file name for scan `number` (the -2 name carries no number).
-std::string composeOutputName(const RunSettings& settings, int number);
+std::string composeOutputName(const OutputOptions& options, int number);
 
 class OutputTarget {
  public:
-  // `settings` and `messages` must outlive this object.
-  OutputTarget(const RunSettings& settings, BufferedWriter* messages);
+  // `options` and `messages` must outlive this object. `quiet`: no
+  // progress entries.
+  OutputTarget(const OutputOptions& options, bool quiet, BufferedWriter* messages);
 
   // The device and inode of the input: no output file may be the input.
   void setInputIdentity(unsigned long long device, unsigned long long inode);
 
-  // Makes standard output the target for the whole run. Fails, with
-  // "\nERROR: Standard output is the input file.\n", when standard output is
-  // the input file itself (as in scansift f - >> f, which would read what it
-  // appends, without end).
+  // Makes standard output the target for the whole run. Fails when standard
+  // output is the input file itself (as in scansift f - >> f, which would
+  // read what it appends, without end).
   Status useStandardOutput();
 
   // At every "#S" word, before its number is read: `previousNumber` is the
@@ -44,6 +55,9 @@ class OutputTarget {
   // *currentScanNumber may change. Fails when the file cannot be opened or is
   // the input.
   Status openScanOutput(int fileScanNumber, int* currentScanNumber, std::string_view headerText);
+
+  // Ok, or the failure of the first write to the current output.
+  Status writeStatus() const;
 
   // End of a selected scan: closes a per-scan file.
   Status endScanOutput();
@@ -62,13 +76,21 @@ class OutputTarget {
   }
 
  private:
-  const RunSettings& settings_;
+  // highestScanSeen_ before the first "#S": below the -1 that the first
+  // "#S" word notes as its previous number, so it never stands for a scan.
+  static constexpr int kNoScanSeen = -2;
+  // reportedHighest_ before the first numbering error: below every value
+  // highestScanSeen_ can take once a scan has been seen.
+  static constexpr int kNothingReported = -65535;
+
+  const OutputOptions& options_;
+  const bool quiet_;
   BufferedWriter& messages_;
   BufferedWriter writer_;
   OutputMode mode_;
   std::string fileName_;
-  int highestScanSeen_ = -2;
-  int reportedHighest_ = -65535;
+  int highestScanSeen_ = kNoScanSeen;
+  int reportedHighest_ = kNothingReported;
   int nextIndex_ = 1;
   bool haveInputIdentity_ = false;
   BufferedWriter::FileIdentity input_{};

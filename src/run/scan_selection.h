@@ -3,14 +3,31 @@
 // Which scans are read and written: the early stop after the last requested
 // scan, and the selection by number, number list and command text.
 
+#include <optional>
+#include <string>
 #include <string_view>
 
-#include "run/run_settings.h"
+#include "text/range_list.h"
+
+// Scan-number bounds that stand for "no bound".
+constexpr int kNoLowerBound = -999999;
+constexpr int kNoUpperBound = 999999;
+
+// What -s, -f, -t, -r, -R, -T and -S say.
+struct SelectionOptions {
+  int scanFrom = kNoLowerBound;
+  int scanTo = kNoUpperBound;
+  bool useScanList = false;  // -R: the list decides, not the bounds
+  RangeList scanList;
+  int lastScan = 0;  // > 0: stop reading after the scan with this number
+  bool readToEnd = false;  // -S
+  std::optional<std::string> commandFilter;  // -T
+};
 
 // True when the reading ends at the "#S" line numbered `fileScanNumber`:
 // -S is off and the number lies above the last scan asked for.
-bool stopBeforeScan(const RunSettings& settings, int fileScanNumber);
+bool stopBeforeScan(const SelectionOptions& options, int fileScanNumber);
 
 // True when the scan numbered `scanNumber`, whose "#S" line continues with
 // `command` after the number, is written.
-bool selectScan(const RunSettings& settings, int scanNumber, std::string_view command);
+bool selectScan(const SelectionOptions& options, int scanNumber, std::string_view command);

@@ -11,9 +11,9 @@ int runScansift(int argc, const char* const* argv) {
   // visible without one write per entry. Failures to write it cannot be
   // reported anywhere and are ignored.
   BufferedWriter errors(4096);
-  errors.attach(STDERR_FILENO, "");
+  errors.attach(STDERR_FILENO);
   BufferedWriter output(4096);
-  output.attach(STDOUT_FILENO, "");
+  output.attach(STDOUT_FILENO);
 
   RunSettings settings;
   CommandLineOutcome outcome = readCommandLine(argc, argv, &settings, &errors, &output);
@@ -28,12 +28,7 @@ int runScansift(int argc, const char* const* argv) {
     Driver driver(settings, &errors);
     result = driver.run();
   }
-  if (!result.isOk()) {
-    BufferedWriter& channel =
-        result.channel() == Status::Channel::StandardOutput ? output : errors;
-    channel.append(result.message());
-    (void)output.flush();
-  }
+  if (!result.isOk()) errors.append(result.message());
   (void)errors.flush();
   return result.isOk() ? 0 : 1;
 }

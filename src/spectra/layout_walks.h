@@ -10,12 +10,7 @@
 
 #include "io/output_file.h"
 #include "spectra/reduction.h"
-
-enum class SpectrumLayout {
-  Columns,  // D TAB channels LF
-  AtLines,  // D LF "@A " channels LF
-  Rows,     // per channel: D TAB channel TAB value LF; then LF
-};
+#include "spectra/spectrum_options.h"
 
 struct PointOutput {
   std::string_view data;  // D

@@ -17,26 +17,11 @@ void appendG(std::string* text, double value) {
   text->append(digits, formatG(value, digits));
 }
 
-SpectrumLayout layoutOf(const RunSettings& settings) {
-  if (settings.spectrumRows) return SpectrumLayout::Rows;
-  if (settings.spectrumAtLines) return SpectrumLayout::AtLines;
-  return SpectrumLayout::Columns;
-}
-
 }  // namespace
 
-struct SpectrumWriter::State {
-  ChannelValues values;
-};
-
-SpectrumWriter::SpectrumWriter(const RunSettings& settings)
-    : settings_(settings), state_(std::make_unique<State>()) {}
-
-SpectrumWriter::~SpectrumWriter() = default;
-
 void SpectrumWriter::appendSpectrumTitles(std::string* labelLine) const {
-  if (!settings_.writeSpectra) return;
-  for (const Interval& range : settings_.integrationList.intervals) {
+  if (!options_.writeSpectra) return;
+  for (const Interval& range : options_.integrationList.intervals) {
     labelLine->append("  MCA");
     appendDecimal(labelLine, range.lower);
     if (range.upper != range.lower) {
@@ -44,26 +29,26 @@ void SpectrumWriter::appendSpectrumTitles(std::string* labelLine) const {
       appendDecimal(labelLine, range.upper);
     }
   }
-  if (regionSuppressed(settings_)) return;
-  if (settings_.spectrumRows) {
+  if (options_.regionSuppressed()) return;
+  if (options_.layout == SpectrumLayout::Rows) {
     labelLine->append("  MCAchan  MCAint");
-  } else if (!settings_.spectrumAtLines) {
+  } else if (options_.layout == SpectrumLayout::Columns) {
     labelLine->append("  MCAroi");
   }
 }
 
 void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, std::string* spectrumText,
                                             BufferedWriter* out) {
-  const RunSettings& s = settings_;
-  ChannelValues& values = state_->values;
+  const SpectrumOptions& s = options_;
+  ChannelValues& values = values_;
   int parsedCount = 0;
-  if (needsChannelValues(s)) {
+  if (s.needsChannelValues()) {
     values.parse(*spectrumText, channelParseLimit(s));
     values.smooth(s.smoothWidth);
     parsedCount = values.count();
   }
   for (const Interval& range : s.integrationList.intervals) {
-    IntegrationValue sum = values.integrate(range, s.smoothWidth > 1);
+    IntegrationValue sum = values.integrate(range, s.smooths());
     pointLine->push_back('\t');
     switch (sum.kind) {
       case IntegrationValue::Kind::None: pointLine->append("-1"); break;
@@ -74,12 +59,12 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, std::string*
 
   PointOutput point;
   point.data = *pointLine;
-  point.layout = layoutOf(s);
+  point.layout = s.layout;
   point.useAngles = s.useAngles;
   point.beamChannel = s.beamChannel;
   point.channelsPerDegree = s.channelsPerDegree;
   point.out = out;
-  const bool region = s.roiFrom >= 1;
+  const bool region = s.hasRegion();
   const int step = std::max(s.everyNth, 1);
   switch (chooseReductionMode(s)) {
     case ReductionMode::Suppressed:

@@ -1,22 +1,21 @@
 #pragma once
 
 // SpectrumWriter: writes a point together with its spectrum in the layout the
-// settings choose (channels as columns after the data, one row per channel,
+// options choose (channels as columns after the data, one row per channel,
 // or an "@A" line), reduced as asked (region of interest, every n-th channel,
 // moving average, integration over channel ranges), and makes the column
 // titles that go with it.
 
-#include <memory>
 #include <string>
 
 #include "io/output_file.h"
-#include "run/run_settings.h"
+#include "spectra/reduction.h"
+#include "spectra/spectrum_options.h"
 
 class SpectrumWriter {
  public:
-  // `settings` must outlive this object.
-  explicit SpectrumWriter(const RunSettings& settings);
-  ~SpectrumWriter();
+  // `options` must outlive this object.
+  explicit SpectrumWriter(const SpectrumOptions& options) : options_(options) {}
   SpectrumWriter(const SpectrumWriter&) = delete;
   SpectrumWriter& operator=(const SpectrumWriter&) = delete;
 
@@ -31,7 +30,6 @@ class SpectrumWriter {
                               BufferedWriter* out);
 
  private:
-  struct State;
-  const RunSettings& settings_;
-  std::unique_ptr<State> state_;
+  const SpectrumOptions& options_;
+  ChannelValues values_;  // the parsed channels of the current point
 };

@@ -6,31 +6,31 @@
 #include <cstdio>
 #include <functional>
 
-#include "spectra/spectra_test_support.h"
+#include "support/test_io.h"
 
 namespace {
 
-using Options = std::function<void(RunSettings*)>;
+using Options = std::function<void(SpectrumOptions*)>;
 
-void rows(RunSettings* s) { s->spectrumRows = true; }
-void atLines(RunSettings* s) { s->spectrumAtLines = true; }
+void rows(SpectrumOptions* s) { s->layout = SpectrumLayout::Rows; }
+void atLines(SpectrumOptions* s) { s->layout = SpectrumLayout::AtLines; }
 Options region(int from, int to) {
-  return [=](RunSettings* s) {
+  return [=](SpectrumOptions* s) {
     s->roiFrom = from;
     s->roiTo = to;
   };
 }
 Options every(int n) {
-  return [=](RunSettings* s) { s->everyNth = n; };
+  return [=](SpectrumOptions* s) { s->everyNth = n; };
 }
 Options average(int n) {
-  return [=](RunSettings* s) { s->smoothWidth = n; };
+  return [=](SpectrumOptions* s) { s->smoothWidth = n; };
 }
 Options integrate(const char* list) {
-  return [=](RunSettings* s) { parseRangeList(&s->integrationList, list); };
+  return [=](SpectrumOptions* s) { parseRangeList(&s->integrationList, list); };
 }
 Options angles(double beam, double perDegree) {
-  return [=](RunSettings* s) {
+  return [=](SpectrumOptions* s) {
     s->useAngles = true;
     s->beamChannel = beam;
     s->channelsPerDegree = perDegree;
@@ -39,7 +39,7 @@ Options angles(double beam, double perDegree) {
 
 std::string writePoint(const std::vector<Options>& options, std::string data,
                        std::string text) {
-  RunSettings settings;
+  SpectrumOptions settings;
   settings.writeSpectra = true;
   for (const Options& option : options) option(&settings);
   SpectrumWriter writer(settings);
@@ -147,7 +147,7 @@ TEST(SpectrumWriter, WalkWithoutRegionEndsAtTheBound) {
 }
 
 TEST(SpectrumWriter, IntegrationColumnsStayOnThePointLine) {
-  RunSettings settings;
+  SpectrumOptions settings;
   settings.writeSpectra = true;
   parseRangeList(&settings.integrationList, "1,2:3");
   SpectrumWriter writer(settings);
@@ -174,7 +174,7 @@ TEST(SpectrumWriter, Titles) {
       {{integrate("10:20")}, false, "#L H  Detector"},
   };
   for (const Case& c : cases) {
-    RunSettings settings;
+    SpectrumOptions settings;
     for (const Options& option : c.options) option(&settings);
     settings.writeSpectra = c.writeSpectra;
     SpectrumWriter writer(settings);

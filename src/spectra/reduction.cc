@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "io/input_stream.h"
+#include "text/chars.h"
 #include "text/number_scan.h"
 
 namespace {
@@ -18,34 +18,24 @@ int64_t saturate(WideSum sum) {
 
 }  // namespace
 
-bool regionSuppressed(const RunSettings& settings) {
-  return settings.roiFrom >= 1 && settings.roiTo < settings.roiFrom;
-}
-
-ReductionMode chooseReductionMode(const RunSettings& settings) {
-  bool region = settings.roiFrom >= 1;
-  if (regionSuppressed(settings)) return ReductionMode::Suppressed;
-  if (settings.smoothWidth > 1) return ReductionMode::SmoothedWalk;
-  if (region && settings.everyNth == 1 && !settings.spectrumRows) return ReductionMode::RegionSpan;
-  if (region || settings.everyNth > 1 || settings.spectrumRows) return ReductionMode::WordWalk;
+ReductionMode chooseReductionMode(const SpectrumOptions& o) {
+  const bool rows = o.layout == SpectrumLayout::Rows;
+  if (o.regionSuppressed()) return ReductionMode::Suppressed;
+  if (o.smooths()) return ReductionMode::SmoothedWalk;
+  if (o.hasRegion() && o.everyNth == 1 && !rows) return ReductionMode::RegionSpan;
+  if (o.hasRegion() || o.everyNth > 1 || rows) return ReductionMode::WordWalk;
   return ReductionMode::WholeText;
 }
 
-bool needsChannelValues(const RunSettings& settings) {
-  return settings.smoothWidth > 1 || !settings.integrationList.intervals.empty();
-}
-
-int channelParseLimit(const RunSettings& s) {
-  bool walkUsesCount = s.roiFrom < 1 && (s.everyNth > 1 || s.spectrumRows);
-  if (s.smoothWidth > 1 || walkUsesCount) return ChannelValues::kMaxChannels;
+int channelParseLimit(const SpectrumOptions& o) {
+  bool walkUsesCount = !o.hasRegion() && (o.everyNth > 1 || o.layout == SpectrumLayout::Rows);
+  if (o.smooths() || walkUsesCount) return ChannelValues::kMaxChannels;
   int highest = 0;
-  for (const Interval& range : s.integrationList.intervals) highest = std::max(highest, range.upper);
+  for (const Interval& range : o.integrationList.intervals) highest = std::max(highest, range.upper);
   return std::min(highest, ChannelValues::kMaxChannels);
 }
 
 namespace {
-
-bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // The "%i" value of the word at `p` (a word byte), 0 when it holds no number.
 // Plain decimal words of up to 18 digits and a lone 0 are read here;
@@ -85,7 +75,7 @@ void ChannelValues::parse(std::string_view text, int limit) {
   const char* p = text.data();
   const char* end = p + text.size();
   for (;;) {
-    while (p != end && isSpace(static_cast<unsigned char>(*p))) ++p;
+    while (p != end && isSpace(*p)) ++p;
     if (p == end || count >= most) break;
     // Most words are short decimal numbers: read them in one pass here.
     const char* word = p;
@@ -97,12 +87,12 @@ void ChannelValues::parse(std::string_view text, int limit) {
         if (digit > 9) break;
         value = value * 10 + digit;
       }
-      if (p == end || isSpace(static_cast<unsigned char>(*p))) {
+      if (p == end || isSpace(*p)) {
         out[count++] = static_cast<int64_t>(value);
         largest = std::max(largest, value);
         continue;
       }
-    } else if (digit == 0 && (p + 1 == end || isSpace(static_cast<unsigned char>(p[1])))) {
+    } else if (digit == 0 && (p + 1 == end || isSpace(p[1]))) {
       out[count++] = 0;
       ++p;
       continue;
@@ -112,7 +102,7 @@ void ChannelValues::parse(std::string_view text, int limit) {
     largest = std::max(largest, value < 0 ? 0 - static_cast<uint64_t>(value)
                                           : static_cast<uint64_t>(value));
     p = word;
-    while (p != end && !isSpace(static_cast<unsigned char>(*p))) ++p;
+    while (p != end && !isSpace(*p)) ++p;
   }
   count_ = count;
   largestMagnitude_ = largest;

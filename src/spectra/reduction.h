@@ -12,7 +12,7 @@
 #include <memory>
 #include <string_view>
 
-#include "run/run_settings.h"
+#include "spectra/spectrum_options.h"
 #include "text/range_list.h"
 
 enum class ReductionMode {
@@ -24,18 +24,12 @@ enum class ReductionMode {
 };
 
 // The first mode whose condition holds, in the order of the enumeration.
-ReductionMode chooseReductionMode(const RunSettings& settings);
-
-// True when the region of interest is set but empty (-Pr a b, a >= 1, b < a).
-bool regionSuppressed(const RunSettings& settings);
-
-// True when a point's text must be parsed (smoothing or integration asked).
-bool needsChannelValues(const RunSettings& settings);
+ReductionMode chooseReductionMode(const SpectrumOptions& options);
 
 // How many channels a point needs parsed: all of them (up to kMaxChannels)
 // where smoothing or a walk over the whole spectrum uses the channel count,
 // otherwise only those up to the highest end of the -PI ranges.
-int channelParseLimit(const RunSettings& settings);
+int channelParseLimit(const SpectrumOptions& options);
 
 // The value of one integration range: none (no channel of the range exists),
 // an integer sum of counts, or a double sum of moving averages.

@@ -154,12 +154,12 @@ TEST(Reduction, ModeSelection) {
       {-1, -1, 1, -1, true, ReductionMode::WordWalk},
   };
   for (const Case& c : cases) {
-    RunSettings s;
+    SpectrumOptions s;
     s.roiFrom = c.roiFrom;
     s.roiTo = c.roiTo;
     s.everyNth = c.everyNth;
     s.smoothWidth = c.smoothWidth;
-    s.spectrumRows = c.rows;
+    if (c.rows) s.layout = SpectrumLayout::Rows;
     EXPECT_EQ(chooseReductionMode(s), c.mode)
         << c.roiFrom << " " << c.roiTo << " " << c.everyNth << " " << c.smoothWidth;
   }

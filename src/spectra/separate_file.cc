@@ -1,10 +1,7 @@
 #include "spectra/separate_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "text/decimal.h"
+#include "text/words.h"
 
 void formatSpectrumFileName(std::string* name, std::string_view prefix, int scanNumber,
                             int pointNumber) {
@@ -14,20 +11,6 @@ void formatSpectrumFileName(std::string* name, std::string_view prefix, int scan
   name->push_back('_');
   appendDecimal(name, pointNumber, 3);
   name->append(".mca");
-}
-
-bool SeparateFileSource::open() {
-  int fd = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  if (!input_) input_ = std::make_unique<InputStream>(kInitialCapacity);
-  input_->attach(fd);
-  fd_ = fd;
-  return true;
 }
 
 bool SeparateFileSource::findBlockStart() {
@@ -45,7 +28,9 @@ BlockResult SeparateFileSource::readBlock(std::string_view prefix, int scanNumbe
                                           int pointNumber, bool take, std::string* text,
                                           BufferedWriter* messages) {
   formatSpectrumFileName(&name_, prefix, scanNumber, pointNumber);
-  if (!open()) return BlockResult::NoBlock;
+  if (!input_) input_ = std::make_unique<InputStream>(kInitialCapacity);
+  // A file that cannot be read (missing, a directory) holds no spectrum.
+  if (input_->open(name_) != 0) return BlockResult::NoBlock;
   messages->append(" (");
   messages->append(name_);
   messages->append(')');
@@ -60,7 +45,5 @@ BlockResult SeparateFileSource::readBlock(std::string_view prefix, int scanNumbe
     }
   }
   input_->close();
-  ::close(fd_);
-  fd_ = -1;
   return result;
 }

@@ -34,13 +34,9 @@ class SeparateFileSource {
 
  private:
   static constexpr size_t kInitialCapacity = size_t{1} << 16;
-  // Opens name_ into input_ (fd_ owns the descriptor); false when it cannot
-  // be read as a file.
-  bool open();
   // Moves input_ past the first word "@A" that starts a line; false at the end.
   bool findBlockStart();
 
-  std::unique_ptr<InputStream> input_;
-  int fd_ = -1;  // open only within readBlock()
+  std::unique_ptr<InputStream> input_;  // made at the first file, open only within readBlock()
   std::string name_;
 };

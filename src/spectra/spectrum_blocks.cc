@@ -1,5 +1,7 @@
 #include "spectra/spectrum_blocks.h"
 
+#include "text/chars.h"
+
 namespace {
 
 bool endsInBackslash(std::string_view line) { return !line.empty() && line.back() == '\\'; }
@@ -7,14 +9,14 @@ bool endsInBackslash(std::string_view line) { return !line.empty() && line.back(
 // Appends one piece; true when the block continues on the next line.
 bool appendPiece(std::string_view piece, bool separatorDue, std::string* text) {
   size_t start = 0;
-  while (start < piece.size() && isSpace(static_cast<unsigned char>(piece[start]))) ++start;
+  while (start < piece.size() && isSpace(piece[start])) ++start;
   piece.remove_prefix(start);
   bool continues = endsInBackslash(piece);
   if (continues) {
     piece.remove_suffix(1);
   } else {
     size_t length = piece.size();
-    while (length > 0 && isSpace(static_cast<unsigned char>(piece[length - 1]))) --length;
+    while (length > 0 && isSpace(piece[length - 1])) --length;
     piece = piece.substr(0, length);
   }
   if (separatorDue) text->push_back(' ');

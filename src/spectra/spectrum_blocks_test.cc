@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "spectra/spectra_test_support.h"
+#include "support/test_io.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "spectra/spectrum_source.h"
 
-#include "spectra/separate_file.h"
 #include "spectra/spectrum_blocks.h"
+#include "text/chars.h"
 
 namespace {
 
@@ -11,53 +11,40 @@ constexpr int kNoBlock = -2;     // the selected device is not announced yet
 
 }  // namespace
 
-struct SpectrumReader::State {
-  std::string text;
-  int selectedBlock = kFirstBlock;
-  int deviceLineCount = 0;
-  SeparateFileSource separateFile;
-};
-
-SpectrumReader::SpectrumReader(const RunSettings& settings)
-    : settings_(settings), state_(std::make_unique<State>()) {
+SpectrumReader::SpectrumReader(const SpectrumOptions& options) : options_(options) {
   resetScanSpectra();
 }
 
-SpectrumReader::~SpectrumReader() = default;
-
 void SpectrumReader::resetScanSpectra() {
-  state_->selectedBlock = settings_.mcaDevice == -1 ? kFirstBlock : kNoBlock;
-  state_->deviceLineCount = 0;
+  selectedBlock_ = options_.choosesDevice() ? kNoBlock : kFirstBlock;
+  deviceLineCount_ = 0;
 }
 
 void SpectrumReader::noteDeviceLine(std::string_view line) {
-  if (!settings_.writeSpectra || settings_.mcaDevice < 0) return;
+  if (!options_.writeSpectra || !options_.choosesDevice()) return;
   if (line.size() < 10 || line.substr(1, 8) != "@MCADEV ") return;
   // One or two digits after the blank; the first is taken as it stands.
-  int device = static_cast<unsigned char>(line[9]) - '0';
-  if (line.size() > 10 && line[10] >= '0' && line[10] <= '9') {
-    device = 10 * device + (line[10] - '0');
-  }
-  if (device == settings_.mcaDevice) state_->selectedBlock = state_->deviceLineCount;
-  ++state_->deviceLineCount;
+  int digits;
+  int device = oneOrTwoDigits(line.substr(9), &digits);
+  if (device == options_.mcaDevice) selectedBlock_ = deviceLineCount_;
+  ++deviceLineCount_;
 }
 
 bool SpectrumReader::readPointSpectrum(InputStream* input, int scanNumber, int pointNumber,
                                        BufferedWriter* messages) {
-  State& s = *state_;
-  s.text.clear();
-  bool take = settings_.writeSpectra && settings_.mcaDevice == -1;
+  text_.clear();
+  bool take = options_.writeSpectra && !options_.choosesDevice();
   int position = -1;
   bool found = false;
   for (;;) {
-    if (s.selectedBlock >= 0) take = settings_.writeSpectra && position + 1 == s.selectedBlock;
+    if (selectedBlock_ >= 0) take = options_.writeSpectra && position + 1 == selectedBlock_;
     bool fromFile = input->peekChar() != '@';
     BlockResult result = BlockResult::NoBlock;
     if (!fromFile) {
-      result = readSpecFileBlock(input, take, &s.text);
-    } else if (settings_.mcaFilePrefix) {
-      result = s.separateFile.readBlock(*settings_.mcaFilePrefix, scanNumber, pointNumber - 1,
-                                        take, &s.text, messages);
+      result = readSpecFileBlock(input, take, &text_);
+    } else if (options_.mcaFilePrefix) {
+      result = separateFile_.readBlock(*options_.mcaFilePrefix, scanNumber, pointNumber - 1, take,
+                                       &text_, messages);
     }
     if (result != BlockResult::NoBlock) {
       if (take) {
@@ -69,5 +56,3 @@ bool SpectrumReader::readPointSpectrum(InputStream* input, int scanNumber, int p
     if (result == BlockResult::NoBlock || fromFile) return found;
   }
 }
-
-std::string& SpectrumReader::text() { return state_->text; }

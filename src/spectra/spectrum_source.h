@@ -9,19 +9,18 @@
 // With spectra off, blocks are still consumed (so "@A" lines never reach the
 // output) but never taken.
 
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "io/input_stream.h"
 #include "io/output_file.h"
-#include "run/run_settings.h"
+#include "spectra/separate_file.h"
+#include "spectra/spectrum_options.h"
 
 class SpectrumReader {
  public:
-  // `settings` must outlive this object.
-  explicit SpectrumReader(const RunSettings& settings);
-  ~SpectrumReader();
+  // `options` must outlive this object.
+  explicit SpectrumReader(const SpectrumOptions& options);
   SpectrumReader(const SpectrumReader&) = delete;
   SpectrumReader& operator=(const SpectrumReader&) = delete;
 
@@ -43,10 +42,14 @@ class SpectrumReader {
 
   // The text of the taken block; valid until the next readPointSpectrum().
   // The writer may change it in place.
-  std::string& text();
+  std::string& text() { return text_; }
 
  private:
-  struct State;
-  const RunSettings& settings_;
-  std::unique_ptr<State> state_;
+  const SpectrumOptions& options_;
+  std::string text_;
+  // Which block of a point is taken: a position k >= 0 among the point's
+  // blocks, kFirstBlock or kNoBlock.
+  int selectedBlock_;
+  int deviceLineCount_ = 0;  // device announcements of this scan so far
+  SeparateFileSource separateFile_;
 };

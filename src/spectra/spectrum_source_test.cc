@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "spectra/separate_file.h"
-#include "spectra/spectra_test_support.h"
+#include "support/test_io.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST(SpectrumReader, ChoosesTheBlockOfTheAnnouncedDevice) {
       {"spectra off with a device", false, 0, {"#@MCADEV 0"}, false, ""},
   };
   for (const DeviceCase& c : cases) {
-    RunSettings settings;
+    SpectrumOptions settings;
     settings.writeSpectra = c.writeSpectra;
     settings.mcaDevice = c.mcaDevice;
     SpectrumReader reader(settings);
@@ -60,7 +60,7 @@ TEST(SpectrumReader, ChoosesTheBlockOfTheAnnouncedDevice) {
 }
 
 TEST(SpectrumReader, ResetForgetsAnnouncements) {
-  RunSettings settings;
+  SpectrumOptions settings;
   settings.writeSpectra = true;
   settings.mcaDevice = 1;
   SpectrumReader reader(settings);
@@ -78,7 +78,7 @@ TEST(SpectrumReader, ResetForgetsAnnouncements) {
 }
 
 TEST(SpectrumReader, TextIsEmptiedByEverySearch) {
-  RunSettings settings;
+  SpectrumOptions settings;
   settings.writeSpectra = true;
   SpectrumReader reader(settings);
   reader.resetScanSpectra();
@@ -138,7 +138,7 @@ TEST(SpectrumReader, SeparateFiles) {
   for (const FileCase& c : cases) {
     ScratchDir dir;
     if (c.createFile) dir.write("PREFIX_003_001.mca", c.fileContent);
-    RunSettings settings;
+    SpectrumOptions settings;
     settings.writeSpectra = c.writeSpectra;
     settings.mcaFilePrefix = dir.path() + "/PREFIX";
     SpectrumReader reader(settings);
@@ -157,7 +157,7 @@ TEST(SpectrumReader, SeparateFiles) {
 TEST(SpectrumReader, SeparateFileCountsAfterSpecFileBlocks) {
   ScratchDir dir;
   dir.write("p_001_000.mca", "@A 50 60\n");
-  RunSettings settings;
+  SpectrumOptions settings;
   settings.writeSpectra = true;
   settings.mcaDevice = 1;
   settings.mcaFilePrefix = dir.path() + "/p";

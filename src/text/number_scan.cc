@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "io/input_stream.h"
+#include "text/chars.h"
 
 namespace {
 
@@ -25,13 +25,13 @@ int64_t clampInt(int64_t v) {
 bool scanInteger(std::string_view* in, int64_t* value) {
   std::string_view s = *in;
   size_t i = 0;
-  while (i < s.size() && isSpace(static_cast<unsigned char>(s[i]))) ++i;
+  while (i < s.size() && isSpace(s[i])) ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
     negative = s[i] == '-';
     ++i;
   }
-  if (i == s.size() || s[i] < '0' || s[i] > '9') return false;
+  if (i == s.size() || !isDigit(s[i])) return false;
   int base = 10;
   if (s[i] == '0') {
     base = 8;
@@ -69,14 +69,14 @@ bool scanInt(std::string_view* in, int* value) {
 
 int atoiValue(std::string_view text) {
   size_t i = 0;
-  while (i < text.size() && isSpace(static_cast<unsigned char>(text[i]))) ++i;
+  while (i < text.size() && isSpace(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';
     ++i;
   }
   int64_t v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+  for (; i < text.size() && isDigit(text[i]); ++i) {
     v = v * 10 + (text[i] - '0');
     if (v > int64_t{INT_MAX} + 1) v = int64_t{INT_MAX} + 1;
   }

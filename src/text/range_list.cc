@@ -26,7 +26,6 @@ bool readItem(std::string_view item, bool hasColon, Interval* out) {
 void parseRangeList(RangeList* list, std::string_view text) {
   if (text.empty()) return;
   list->intervals.clear();
-  list->cachedMax = -1;
   for (;;) {
     size_t comma = text.find(',');
     std::string_view item = text.substr(0, comma);
@@ -45,11 +44,10 @@ bool rangeListContains(const RangeList& list, int number) {
   return false;
 }
 
-int rangeListMax(RangeList* list) {
-  int max = list->cachedMax;
-  for (const Interval& interval : list->intervals) {
+int rangeListMax(const RangeList& list) {
+  int max = -1;
+  for (const Interval& interval : list.intervals) {
     if (interval.upper > max) max = interval.upper;
   }
-  list->cachedMax = max;
   return max;
 }

@@ -15,8 +15,6 @@ struct Interval {
 
 struct RangeList {
   std::vector<Interval> intervals;
-  // Largest upper bound found by rangeListMax(); -1 after every parse.
-  int cachedMax = -1;
 };
 
 // Replaces the intervals of *list by those of `text`. Items are separated by
@@ -28,5 +26,5 @@ void parseRangeList(RangeList* list, std::string_view text);
 // True when `number` lies in one of the intervals.
 bool rangeListContains(const RangeList& list, int number);
 
-// The largest upper bound, never less than -1; caches it in the list.
-int rangeListMax(RangeList* list);
+// The largest upper bound, never less than -1 (-1 for an empty list).
+int rangeListMax(const RangeList& list);

@@ -69,11 +69,11 @@ TEST(RangeList, ContainsBothEnds) {
 
 TEST(RangeList, MaxIsNeverBelowMinusOne) {
   RangeList list;
-  EXPECT_EQ(rangeListMax(&list), -1);
+  EXPECT_EQ(rangeListMax(list), -1);
   parseRangeList(&list, "1,5,8:12,30");
-  EXPECT_EQ(rangeListMax(&list), 30);
+  EXPECT_EQ(rangeListMax(list), 30);
   parseRangeList(&list, "-5:-2");
-  EXPECT_EQ(rangeListMax(&list), -1);
+  EXPECT_EQ(rangeListMax(list), -1);
 }
 
 }  // namespace

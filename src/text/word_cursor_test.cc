@@ -25,7 +25,7 @@ std::vector<std::string> walk(const std::string& text, int first, int step) {
 std::vector<std::string> reference(const std::string& text, int first, int step) {
   std::vector<std::string> words;
   for (int n = first; wordStart(text, n) != std::string_view::npos; n += step) {
-    words.push_back(text.substr(wordStart(text, n), wordEnd(text, n) - wordStart(text, n) + 1));
+    words.push_back(text.substr(wordStart(text, n), wordEnd(text, n) - wordStart(text, n)));
   }
   return words;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Word scanning over whitespace-separated text. A word is a maximal run of
-// non-whitespace bytes (see isSpace in io/input_stream.h); words are numbered
+// non-whitespace bytes (see isSpace in text/chars.h); words are numbered
 // from 1. Nothing here allocates except copyWord's destination; results that
 // are views or offsets refer to the caller's text.
 
@@ -29,6 +29,6 @@ void copyWord(std::string* destination, std::string_view text, int n);
 // Offset of the first byte of word `n`, or npos (n < 1, too few words).
 size_t wordStart(std::string_view text, int n);
 
-// Offset of the last byte of word `n` (inclusive), or npos where wordStart
-// gives npos.
+// Offset one past the last byte of word `n`, or npos where wordStart gives
+// npos.
 size_t wordEnd(std::string_view text, int n);

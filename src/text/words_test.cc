@@ -48,9 +48,9 @@ TEST(Words, WordStartAndEnd) {
   EXPECT_EQ(wordStart("a b", 0), npos);
   EXPECT_EQ(wordStart(" a b", 1), 1u);
   EXPECT_EQ(wordStart("10 20  30", 3), 7u);
-  EXPECT_EQ(wordEnd("abc def", 1), 2u);
-  EXPECT_EQ(wordEnd("abc", 1), 2u);
-  EXPECT_EQ(wordEnd("abc def", 2), 6u);
+  EXPECT_EQ(wordEnd("abc def", 1), 3u);
+  EXPECT_EQ(wordEnd("abc", 1), 3u);
+  EXPECT_EQ(wordEnd("abc def", 2), 7u);
   EXPECT_EQ(wordEnd("abc", 2), npos);
 }
 

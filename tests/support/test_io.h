@@ -1,20 +1,51 @@
 #pragma once
 
-// Test helpers of the spectrum tests: an InputStream over a given text, a
-// BufferedWriter whose output can be read back, and a scratch directory.
+// Helpers of the unit tests: a pipe fed by a thread in chunks of a given
+// size, an InputStream over a given text, a BufferedWriter whose output can
+// be read back, and a scratch directory.
 
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "io/input_stream.h"
 #include "io/output_file.h"
+
+// The read end of a pipe into which a thread writes `text`, `chunk` bytes a
+// write, so that readers see data arrive in pieces.
+class PipeSource {
+ public:
+  PipeSource(std::string text, size_t chunk) {
+    int fds[2];
+    if (pipe(fds) != 0) fds[0] = fds[1] = -1;
+    readFd_ = fds[0];
+    writer_ = std::thread([text = std::move(text), chunk, fd = fds[1]] {
+      for (size_t i = 0; i < text.size(); i += chunk) {
+        size_t n = std::min(chunk, text.size() - i);
+        if (write(fd, text.data() + i, n) != static_cast<ssize_t>(n)) break;
+      }
+      close(fd);
+    });
+  }
+  ~PipeSource() {
+    close(readFd_);
+    writer_.join();
+  }
+  PipeSource(const PipeSource&) = delete;
+  PipeSource& operator=(const PipeSource&) = delete;
+  int fd() const { return readFd_; }
+
+ private:
+  int readFd_;
+  std::thread writer_;
+};
 
 // An InputStream reading `text` from an unlinked temporary file.
 class TextInput {
@@ -53,7 +84,7 @@ class CapturedOutput {
  public:
   CapturedOutput() {
     file_ = std::tmpfile();
-    writer_.attach(fileno(file_), "write failed");
+    writer_.attach(fileno(file_));
   }
   ~CapturedOutput() { std::fclose(file_); }
   BufferedWriter* writer() { return &writer_; }
