@@ -1,5 +1,7 @@
 #include "run/messages.h"
 
+#include <cstring>
+
 void writeStatusLine(std::string_view inputName, const SelectionOptions& s, BufferedWriter* e) {
   e->append("Input file ");
   e->append(inputName);
@@ -65,20 +67,29 @@ void writeClosingMessage(const SelectionOptions& s, BufferedWriter* e) {
   }
 }
 
-Status cannotOpenError(const std::string& path, int /*error*/) {
-  return Status::error("\nERROR: Cannot open file " + path + ".\n");
+namespace {
+
+// "\nERROR: WHAT: REASON.\n", the reason as the system words the errno.
+Status failure(const std::string& what, int error) {
+  return Status::error("\nERROR: " + what + ": " + std::strerror(error) + ".\n");
 }
 
-Status cannotReadError(const std::string& path, int /*error*/) {
-  return Status::error("\nERROR: Cannot read file " + path + ".\n");
+}  // namespace
+
+Status cannotOpenError(const std::string& path, int error) {
+  return failure("Cannot open file " + path, error);
 }
 
-Status cannotWriteError(const std::string& path, int /*error*/) {
-  return Status::error("\nERROR: Cannot write file " + path + ".\n");
+Status cannotReadError(const std::string& path, int error) {
+  return failure("Cannot read file " + path, error);
 }
 
-Status cannotWriteStandardOutputError(int /*error*/) {
-  return Status::error("\nERROR: Cannot write to standard output.\n");
+Status cannotWriteError(const std::string& path, int error) {
+  return failure("Cannot write file " + path, error);
+}
+
+Status cannotWriteStandardOutputError(int error) {
+  return failure("Cannot write to standard output", error);
 }
 
 Status outputIsInputError(const std::string& path) {

@@ -28,7 +28,8 @@ void writeNumberingError(int scanNumber, int highestSeen, BufferedWriter* errors
 // A line end, then the closing message chosen by the selection settings.
 void writeClosingMessage(const SelectionOptions& selection, BufferedWriter* errors);
 
-// Fatal ends. `error` is the errno of the failed call.
+// Fatal ends: "\nERROR: Cannot open file NAME: REASON.\n" and the like, the
+// reason being the system's wording of `error`, the errno of the failed call.
 Status cannotOpenError(const std::string& path, int error);
 Status cannotReadError(const std::string& path, int error);
 Status cannotWriteError(const std::string& path, int error);
