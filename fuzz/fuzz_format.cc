@@ -46,11 +46,17 @@ void checkFormatG(const uint8_t* data, size_t size) {
 long long clampInt(long long v) { return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v; }
 
 void checkIntegers(const std::string& text) {
-  // scanf's "%i" reads what strtoll with base 0 reads.
+  // scanf's "%i" reads what strtoll with base 0 reads, but for a "0x" prefix
+  // without a hexadecimal digit after it: strtoll reads only the 0, scanf
+  // takes the whole prefix.
   errno = 0;
   char* end = nullptr;
   long long want = std::strtoll(text.c_str(), &end, 0);
   size_t wantLength = static_cast<size_t>(end - text.c_str());
+  const char* digits = text.c_str();
+  while (*digits == ' ' || (*digits >= '\t' && *digits <= '\r')) ++digits;
+  if (*digits == '+' || *digits == '-') ++digits;
+  if (end == digits + 1 && *digits == '0' && (*end == 'x' || *end == 'X')) wantLength += 1;
   bool wantOk = wantLength > 0;
 
   std::string_view in = text;

@@ -31,7 +31,16 @@ class OptionReader {
   std::string_view arg(int i) const { return argv_[i]; }
   // The next argument of the current option.
   std::string_view take() { return argv_[++i_]; }
-  int takeInt() { return atoiValue(take()); }
+  // The next argument as a whole number (optional blanks and sign, digits,
+  // nothing else); false, after the message, when it is not one.
+  bool takeInt(int* value);
+  // The same for a real number (-P0, -P1).
+  bool takeReal(double* value);
+  // The next argument as a list of numbers and ranges; false, after the
+  // message, when an item is neither.
+  bool takeList(RangeList* list, std::string_view example);
+  // "ERROR: Option OPT requires WHAT, not "TEXT".\n" for the argument just taken.
+  void notANumber(std::string_view what);
   // Reads the option at i_ and its arguments; the outcome when the run ends there.
   std::optional<CommandLineOutcome> readOption(std::string_view option);
 
@@ -41,7 +50,36 @@ class OptionReader {
   BufferedWriter& errors_;
   BufferedWriter& output_;
   int i_ = 0;
+  int option_ = 0;  // position of the option being read
 };
+
+void OptionReader::notANumber(std::string_view what) {
+  errors_.append("ERROR: Option ");
+  errors_.append(arg(option_));
+  errors_.append(" requires ");
+  errors_.append(what);
+  errors_.append(", not \"");
+  errors_.append(arg(i_));
+  errors_.append("\".\n");
+}
+
+bool OptionReader::takeInt(int* value) {
+  if (wholeInt(take(), value)) return true;
+  notANumber("a number");
+  return false;
+}
+
+bool OptionReader::takeReal(double* value) {
+  if (wholeReal(argv_[++i_], value)) return true;
+  notANumber("a number");
+  return false;
+}
+
+bool OptionReader::takeList(RangeList* list, std::string_view example) {
+  if (parseRangeList(list, take())) return true;
+  notANumber(example);
+  return false;
+}
 
 bool OptionReader::require(int count) {
   if (argc_ - 1 - i_ >= count) return true;
@@ -87,28 +125,30 @@ CommandLineOutcome OptionReader::run() {
 
 std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
   const CommandLineOutcome failed{false, 1};
+  option_ = i_;
   if (o == "-s") {
-    if (!require(1)) return failed;
-    s_.selection.scanFrom = s_.selection.scanTo = s_.selection.lastScan = takeInt();
+    int scan;
+    if (!require(1) || !takeInt(&scan)) return failed;
+    s_.selection.scanFrom = s_.selection.scanTo = s_.selection.lastScan = scan;
   } else if (o == "-f") {
-    if (!require(1)) return failed;
-    s_.selection.scanFrom = takeInt();
+    if (!require(1) || !takeInt(&s_.selection.scanFrom)) return failed;
     s_.selection.lastScan = 0;
   } else if (o == "-t") {
-    if (!require(1)) return failed;
-    s_.selection.scanTo = s_.selection.lastScan = takeInt();
+    if (!require(1) || !takeInt(&s_.selection.scanTo)) return failed;
+    s_.selection.lastScan = s_.selection.scanTo;
   } else if (o == "-r") {
-    if (!require(2)) return failed;
-    s_.selection.scanFrom = takeInt();
-    s_.selection.scanTo = takeInt();
+    if (!require(2) || !takeInt(&s_.selection.scanFrom) || !takeInt(&s_.selection.scanTo)) {
+      return failed;
+    }
     if (s_.selection.scanFrom > s_.selection.scanTo) {
       errors_.append("ERROR: Scan from > scan to, please revoke your idea.\n");
       return failed;
     }
     s_.selection.lastScan = s_.selection.scanTo;
   } else if (o == "-R") {
-    if (!require(1)) return failed;
-    parseRangeList(&s_.selection.scanList, take());
+    if (!require(1) || !takeList(&s_.selection.scanList, "a list of scan numbers and ranges such as 1,5,8:12,30")) {
+      return failed;
+    }
     s_.selection.useScanList = true;
     s_.selection.lastScan = rangeListMax(s_.selection.scanList);
   } else if (o == "-T") {
@@ -152,8 +192,7 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
   } else if (o == "-L") {
     return licence();
   } else if (o == "-b") {
-    if (!require(1)) return failed;
-    s_.text.blankEvery = takeInt();
+    if (!require(1) || !takeInt(&s_.text.blankEvery)) return failed;
     if (s_.text.blankEvery < 0) s_.text.blankEvery = 0;
   } else if (o == "-B") {
     s_.text.blankBetweenScans = false;
@@ -162,14 +201,13 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
   } else if (o == "-Py") {
     s_.spectra.writeSpectra = true;
   } else if (o == "-PMCADEV") {
-    if (!require(1)) return failed;
-    s_.spectra.mcaDevice = takeInt();
+    if (!require(1) || !takeInt(&s_.spectra.mcaDevice)) return failed;
     if (s_.spectra.mcaDevice < -1) s_.spectra.mcaDevice = -1;
     s_.spectra.writeSpectra = true;
   } else if (o == "-Pr") {
-    if (!require(2)) return failed;
-    s_.spectra.roiFrom = takeInt();
-    s_.spectra.roiTo = takeInt();
+    if (!require(2) || !takeInt(&s_.spectra.roiFrom) || !takeInt(&s_.spectra.roiTo)) {
+      return failed;
+    }
     s_.spectra.writeSpectra = true;
   } else if (o == "-PR") {
     s_.spectra.layout = SpectrumLayout::Rows;
@@ -178,29 +216,27 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
     s_.spectra.layout = SpectrumLayout::AtLines;
     s_.spectra.writeSpectra = true;
   } else if (o == "-Pe") {
-    if (!require(1)) return failed;
-    s_.spectra.everyNth = takeInt();
+    if (!require(1) || !takeInt(&s_.spectra.everyNth)) return failed;
     if (s_.spectra.everyNth <= 0) s_.spectra.everyNth = 1;
     s_.spectra.writeSpectra = true;
   } else if (o == "-Pa") {
-    if (!require(1)) return failed;
-    s_.spectra.smoothWidth = takeInt();
+    if (!require(1) || !takeInt(&s_.spectra.smoothWidth)) return failed;
     s_.spectra.writeSpectra = true;
   } else if (o == "-P0") {
-    if (!require(1)) return failed;
-    s_.spectra.beamChannel = atofValue(argv_[++i_]);
+    if (!require(1) || !takeReal(&s_.spectra.beamChannel)) return failed;
     s_.spectra.useAngles = true;
   } else if (o == "-P1") {
-    if (!require(1)) return failed;
-    s_.spectra.channelsPerDegree = atofValue(argv_[++i_]);
+    if (!require(1) || !takeReal(&s_.spectra.channelsPerDegree)) return failed;
     s_.spectra.useAngles = true;
   } else if (o == "-PM") {
     if (!require(1)) return failed;
     s_.spectra.mcaFilePrefix = std::string(take());
     s_.spectra.writeSpectra = true;
   } else if (o == "-PI") {
-    if (!require(1)) return failed;
-    parseRangeList(&s_.spectra.integrationList, take());
+    if (!require(1) ||
+        !takeList(&s_.spectra.integrationList, "a list of channel numbers and ranges such as 100:400,255")) {
+      return failed;
+    }
     s_.spectra.writeSpectra = true;
   } else if (o == "-S") {
     s_.selection.readToEnd = true;

@@ -1,5 +1,7 @@
 #include "run/driver.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -41,7 +43,9 @@ Status Driver::run() {
     writeStatusLine(settings_.inputName, settings_.selection, &messages_);
     (void)messages_.flush();
   }
-  if (int error = input_.open(settings_.inputName); error != 0) {
+  if (settings_.inputName == "-") {
+    input_.attach(STDIN_FILENO);
+  } else if (int error = input_.open(settings_.inputName); error != 0) {
     return cannotOpenError(settings_.inputName, error);
   }
   unsigned long long device, inode;

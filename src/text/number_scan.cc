@@ -35,9 +35,16 @@ bool scanInteger(std::string_view* in, int64_t* value) {
   int base = 10;
   if (s[i] == '0') {
     base = 8;
-    if (i + 2 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X') && digitValue(s[i + 2]) < 16) {
+    if (i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+      // As scanf reads it: the "0x" prefix is taken even when no hexadecimal
+      // digit follows, and then stands for 0.
       base = 16;
       i += 2;
+      if (i == s.size() || digitValue(s[i]) >= 16) {
+        *value = 0;
+        in->remove_prefix(i);
+        return true;
+      }
     }
   }
   // Accumulate as a negative number so that INT64_MIN is reachable.
@@ -84,3 +91,33 @@ int atoiValue(std::string_view text) {
 }
 
 double atofValue(const char* text) { return std::strtod(text, nullptr); }
+
+namespace {
+
+bool onlySpace(std::string_view text) {
+  for (char c : text) {
+    if (!isSpace(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool wholeInt(std::string_view text, int* value) {
+  size_t i = 0;
+  while (i < text.size() && isSpace(text[i])) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t digits = i;
+  while (i < text.size() && isDigit(text[i])) ++i;
+  if (i == digits || !onlySpace(text.substr(i))) return false;
+  *value = atoiValue(text);
+  return true;
+}
+
+bool wholeReal(const char* text, double* value) {
+  char* end = nullptr;
+  double v = std::strtod(text, &end);
+  if (end == text || !onlySpace(end)) return false;
+  *value = v;
+  return true;
+}

@@ -10,8 +10,8 @@
 // Reads an integer as scanf's "%i" does: leading whitespace, an optional
 // sign, then hexadecimal digits after "0x"/"0X", octal digits after a leading
 // "0", decimal digits otherwise; reading stops at the first byte that cannot
-// continue the number ("0x" with no hex digit after it reads as 0, leaving the
-// "x"). On success *in is advanced past the number and *value holds it,
+// continue the number ("0x" with no hex digit after it is taken whole and
+// reads as 0, as scanf takes it). On success *in is advanced past the number and *value holds it,
 // saturated at the 64-bit range. On failure (no digit) *in is unchanged.
 bool scanInteger(std::string_view* in, int64_t* value);
 
@@ -24,3 +24,11 @@ int atoiValue(std::string_view text);
 
 // atof: strtod's reading of the text; 0 when there is no number.
 double atofValue(const char* text);
+
+// The same readings for option arguments that must be numbers in whole:
+// optional whitespace, the number, optional whitespace, nothing else. False,
+// with *value untouched, for any other text ("abc", "94x", "", "1e").
+// wholeInt reads as atoiValue (decimal, saturating at the int range);
+// wholeReal as atofValue.
+bool wholeInt(std::string_view text, int* value);
+bool wholeReal(const char* text, double* value);

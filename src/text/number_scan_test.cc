@@ -20,8 +20,9 @@ TEST(NumberScan, ReadsLikePercentI) {
       {"0X1f,", true, 31, ","},
       {"09", true, 0, "9"},
       {"08", true, 0, "8"},
-      {"0x", true, 0, "x"},
-      {"0xg", true, 0, "xg"},
+      {"0x", true, 0, ""},    // scanf takes the prefix even without a digit
+      {"0xg", true, 0, "g"},
+      {"-0X:2", true, 0, ":2"},
       {" \t+5:7", true, 5, ":7"},
       {"-3:2", true, -3, ":2"},
       {"12.7", true, 12, ".7"},
@@ -69,6 +70,29 @@ TEST(NumberScan, AtoiAndAtof) {
   EXPECT_EQ(atoiValue("-99999999999"), INT_MIN);
   EXPECT_DOUBLE_EQ(atofValue(" 2.5e1x"), 25.0);
   EXPECT_DOUBLE_EQ(atofValue("x"), 0.0);
+}
+
+TEST(NumberScan, WholeNumbersOnly) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int value;
+  } cases[] = {
+      {"94", true, 94},       {" -7 ", true, -7},      {"+3", true, 3},
+      {"010", true, 10},      {"99999999999", true, INT_MAX},
+      {"abc", false, 0},      {"94x", false, 0},       {"", false, 0},
+      {"-", false, 0},        {"1 2", false, 0},       {"0x10", false, 0},
+      {"1.5", false, 0},
+  };
+  for (const Case& c : cases) {
+    int value = -12345;
+    EXPECT_EQ(wholeInt(c.text, &value), c.ok) << c.text;
+    EXPECT_EQ(value, c.ok ? c.value : -12345) << c.text;
+  }
+  double real = 0;
+  EXPECT_TRUE(wholeReal(" 2.5e1 ", &real));
+  EXPECT_EQ(real, 25.0);
+  for (const char* bad : {"", "x", "1e", "2.5 x", "1,5"}) EXPECT_FALSE(wholeReal(bad, &real)) << bad;
 }
 
 }  // namespace

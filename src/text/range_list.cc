@@ -2,11 +2,20 @@
 
 #include <utility>
 
+#include "text/chars.h"
 #include "text/number_scan.h"
 
 namespace {
 
-// One item: "%i" or, when `hasColon`, "%i:%i". False when a bound is missing.
+bool onlySpace(std::string_view text) {
+  for (char c : text) {
+    if (!isSpace(c)) return false;
+  }
+  return true;
+}
+
+// One item: "%i" or, when `hasColon`, "%i:%i", with nothing but whitespace
+// after it. False when it is anything else.
 bool readItem(std::string_view item, bool hasColon, Interval* out) {
   int lower;
   if (!scanInt(&item, &lower)) return false;
@@ -17,24 +26,31 @@ bool readItem(std::string_view item, bool hasColon, Interval* out) {
     if (!scanInt(&item, &upper)) return false;
     if (upper < lower) std::swap(lower, upper);
   }
+  if (!onlySpace(item)) return false;
   *out = Interval{lower, upper};
   return true;
 }
 
 }  // namespace
 
-void parseRangeList(RangeList* list, std::string_view text) {
-  if (text.empty()) return;
+bool parseRangeList(RangeList* list, std::string_view text) {
+  if (text.empty()) return true;
   list->intervals.clear();
+  bool wellFormed = true;
   for (;;) {
     size_t comma = text.find(',');
     std::string_view item = text.substr(0, comma);
     bool hasColon = item.size() > 1 && item.find(':', 1) != std::string_view::npos;
     Interval interval;
-    if (readItem(item, hasColon, &interval)) list->intervals.push_back(interval);
+    if (readItem(item, hasColon, &interval)) {
+      list->intervals.push_back(interval);
+    } else if (!item.empty()) {
+      wellFormed = false;
+    }
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
   }
+  return wellFormed;
 }
 
 bool rangeListContains(const RangeList& list, int number) {

@@ -19,9 +19,12 @@ struct RangeList {
 
 // Replaces the intervals of *list by those of `text`. Items are separated by
 // commas; an item holding a colon (after its first byte) is "%i:%i", any
-// other item "%i". An item whose bounds cannot be read (empty, not a number,
-// "8:", "8 :12") adds no interval. An empty text leaves the list unchanged.
-void parseRangeList(RangeList* list, std::string_view text);
+// other item "%i"; whitespace may stand around each number, but not between
+// the first number and the colon. An empty item adds nothing. An empty text
+// leaves the list unchanged. Returns false when an item is anything else
+// ("94-96", "8:", "8 :12", "x"); such an item adds no interval, the others
+// are kept.
+bool parseRangeList(RangeList* list, std::string_view text);
 
 // True when `number` lies in one of the intervals.
 bool rangeListContains(const RangeList& list, int number);

@@ -10,40 +10,54 @@ namespace {
 
 using Pairs = std::vector<std::pair<int, int>>;
 
-Pairs parsed(const char* text) {
+struct Parsed {
+  Pairs intervals;
+  bool wellFormed;
+};
+
+Parsed parsed(const char* text) {
   RangeList list;
-  parseRangeList(&list, text);
-  Pairs pairs;
-  for (const Interval& i : list.intervals) pairs.emplace_back(i.lower, i.upper);
-  return pairs;
+  Parsed result;
+  result.wellFormed = parseRangeList(&list, text);
+  for (const Interval& i : list.intervals) result.intervals.emplace_back(i.lower, i.upper);
+  return result;
 }
 
 TEST(RangeList, Parse) {
   struct Case {
     const char* text;
     Pairs intervals;
+    bool wellFormed;
   } cases[] = {
-      {"1,5,8:12,30", {{1, 1}, {5, 5}, {8, 12}, {30, 30}}},
-      {"30,1:3", {{30, 30}, {1, 3}}},
-      {"12:8", {{8, 12}}},
-      {"-3:2", {{-3, 2}}},
-      {"0x10", {{16, 16}}},
-      {"010", {{8, 8}}},
-      {"09", {{0, 0}}},
-      {"5-8", {{5, 5}}},
-      {" 7", {{7, 7}}},
-      {"8: 12", {{8, 12}}},
-      {"1,2:3:4", {{1, 1}, {2, 3}}},
-      // Items without their bounds add nothing, and the items after them count.
-      {"1,,3", {{1, 1}, {3, 3}}},
-      {",5", {{5, 5}}},
-      {"1,", {{1, 1}}},
-      {"x,2", {{2, 2}}},
-      {"8:", {}},
-      {"8 :12", {}},
-      {":5", {}},
+      {"1,5,8:12,30", {{1, 1}, {5, 5}, {8, 12}, {30, 30}}, true},
+      {"30,1:3", {{30, 30}, {1, 3}}, true},
+      {"12:8", {{8, 12}}, true},
+      {"-3:2", {{-3, 2}}, true},
+      {"0x10", {{16, 16}}, true},
+      {"0x:1", {{0, 1}}, true},  // "0x" without a digit is 0
+      {"010", {{8, 8}}, true},
+      {" 7", {{7, 7}}, true},
+      {"8: 12", {{8, 12}}, true},
+      {"1 , 2 ", {{1, 1}, {2, 2}}, true},
+      // Empty items add nothing, and the items after them count.
+      {"1,,3", {{1, 1}, {3, 3}}, true},
+      {",5", {{5, 5}}, true},
+      {"1,", {{1, 1}}, true},
+      // Anything but numbers: refused, the good items are kept.
+      {"09", {}, false},  // octal reading stops at the 9
+      {"5-8", {}, false},
+      {"94x", {}, false},
+      {"1,2:3:4", {{1, 1}}, false},
+      {"x,2", {{2, 2}}, false},
+      {"8:", {}, false},
+      {"8 :12", {}, false},
+      {":5", {}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(parsed(c.text), c.intervals) << c.text;
+  for (const Case& c : cases) {
+    Parsed p = parsed(c.text);
+    EXPECT_EQ(p.intervals, c.intervals) << c.text;
+    EXPECT_EQ(p.wellFormed, c.wellFormed) << c.text;
+  }
 }
 
 TEST(RangeList, EmptyTextKeepsTheListAndReparseReplacesIt) {
