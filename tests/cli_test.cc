@@ -1,12 +1,17 @@
 // End-to-end tests of the scansift binary, one test per folder of cases/.
+// The folders are listed when the binary starts; tests/CMakeLists.txt
+// registers each as the CTest test cli.NAME, which runs this binary with a
+// --gtest_filter for that folder alone.
 //
 // A case folder holds `cmd`, a shell command line run by /bin/sh in a fresh
 // empty directory with `scansift` first on PATH and $FIXTURES naming the
-// fixture folder (a link in that directory); optionally `stdin`; and the expected results: `stdout`,
-// `stderr` (a missing file means empty), `status` (missing means 0) and
-// `files/`, every file the command leaves in its directory, byte for byte
-// (missing means none). With SCANSIFT_UPDATE_GOLDEN=1 in the environment the
-// expected files are rewritten from the actual results instead.
+// fixture folder (a link in that directory); its first line is a comment
+// that says which behaviour the case pins. Optionally `stdin`; and the
+// expected results: `stdout`, `stderr` (a missing file means empty),
+// `status` (missing means 0) and `files/`, every file the command leaves in
+// its directory, byte for byte (missing means none). With
+// SCANSIFT_UPDATE_GOLDEN=1 in the environment the expected files are
+// rewritten from the actual results instead.
 
 #include <fcntl.h>
 #include <sys/wait.h>

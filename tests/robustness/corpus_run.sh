@@ -7,13 +7,16 @@
 # behaviour and memory errors.
 #
 #   corpus_run.sh SCANSIFT CORPUS_DIR
-# Exit status 77 (skipped) when CORPUS_DIR does not exist.
+# CORPUS_DIR comes from the CMake cache variable SCANSIFT_CORPUS_DIR. Exit
+# status 77 (skipped) when it does not exist, after saying which folder was
+# looked for and how to name another one.
 set -uo pipefail
 export LC_ALL=C
 scansift=$(realpath "$1")
 corpus=$2
 if [ ! -d "$corpus" ]; then
-  echo "skipped: no corpus folder $corpus"
+  echo "skipped: no corpus folder $corpus;" \
+    "to use another folder, configure with -DSCANSIFT_CORPUS_DIR=FOLDER"
   exit 77
 fi
 corpus=$(realpath "$corpus")
