@@ -51,6 +51,11 @@ bool InputStream::identity(unsigned long long* device, unsigned long long* inode
   return true;
 }
 
+bool InputStream::readsRegularFile() const {
+  struct stat st;
+  return fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool InputStream::fill() {
   if (atEof_) return false;
   // Keep the unread bytes, placed so that the read(2) target is aligned:

@@ -44,6 +44,9 @@ class InputStream {
 
   // Device and inode of the open input; false when they cannot be had.
   bool identity(unsigned long long* device, unsigned long long* inode) const;
+  // The input is a regular file (not a pipe, FIFO or terminal): reading it
+  // on never waits for a writer.
+  bool readsRegularFile() const;
 
   // The size of the buffer: it grows only to hold a line or word that is
   // handed out whole.

@@ -1,15 +1,16 @@
 #include "output/scan_text.h"
 
+#include <utility>
+
 #include "text/chars.h"
 #include "text/words.h"
 
 namespace {
 
-// The test of the comment filter for the letter after "#": a line that ends
-// there (or holds a NUL byte there) passes any non-empty letter set.
-bool letterIn(std::string_view letters, std::string_view line) {
-  if (line.size() < 2 || line[1] == '\0') return true;
-  return letters.find(line[1]) != std::string_view::npos;
+// The test of the comment filter for the letter after "#" (NUL for a line
+// that ends there): NUL passes any non-empty letter set.
+bool letterIn(std::string_view letters, char letter) {
+  return letter == '\0' || letters.find(letter) != std::string_view::npos;
 }
 
 std::string capitals(std::string letters) {
@@ -20,20 +21,24 @@ std::string capitals(std::string letters) {
 }  // namespace
 
 ScanText::ScanText(const ScanTextOptions& options)
-    : options_(options), commentCharsUpper_(capitals(options.commentChars)) {}
+    : options_(options),
+      commentCharsUpper_(capitals(options.commentChars)),
+      motorNamesGoWithPositions_(options.copyHeader && !letterIn(options.commentChars, 'O') &&
+                                 !letterIn(commentCharsUpper_, 'O')) {}
 
 void ScanText::collectHeaderText(InputStream* input,
                                  const std::function<void(std::string_view)>& onLine) {
-  headerText_.clear();
+  std::string header;
   std::string_view line;
   while (input->peekLine(&line)) {
-    if (line.substr(0, 3) == "#S ") return;
+    if (line.substr(0, 3) == "#S ") break;
     line = withoutFinalCr(line);
     onLine(line);
-    headerText_.append(line);
-    headerText_.push_back('\n');
+    header.append(line);
+    header.push_back('\n');
     input->consumeLine();
   }
+  headers_.setFirst(std::move(header));
 }
 
 void ScanText::beginScanText(std::string_view command, int scanNumber, bool sharedOutput,
@@ -41,6 +46,10 @@ void ScanText::beginScanText(std::string_view command, int scanNumber, bool shar
   if (sharedOutput) {
     if (sharedOutputUsed_ && options_.blankBetweenScans) out->append('\n');
     sharedOutputUsed_ = true;
+    if (headers_.generation() != sharedHeaderGeneration_) {
+      out->append(headers_.current());
+      sharedHeaderGeneration_ = headers_.generation();
+    }
   }
   if (options_.writesScanLine()) {
     out->append("#S ");
@@ -54,9 +63,11 @@ void ScanText::beginScanText(std::string_view command, int scanNumber, bool shar
 
 void ScanText::writeCommentLine(std::string_view line, BufferedWriter* out) const {
   if (!options_.writeComments) return;
-  if (options_.commentChars.empty() || letterIn(options_.commentChars, line)) {
+  char letter = line.size() < 2 ? '\0' : line[1];
+  if (letter == 'O' && motorNamesGoWithPositions_) letter = 'P';
+  if (options_.commentChars.empty() || letterIn(options_.commentChars, letter)) {
     out->append(line);
-  } else if (letterIn(commentCharsUpper_, line)) {
+  } else if (letterIn(commentCharsUpper_, letter)) {
     out->append(dropFirstWord(line));
   } else {
     return;

@@ -1,9 +1,10 @@
 #pragma once
 
 // ScanText: which lines of a selected scan reach the output and in which
-// form: the -H copy of the file header, the "#S" line, the comment filter of
-// -# and -c, the -b blank lines inside a scan and the blank line between
-// scans of a shared output. It also counts the points of the current scan.
+// form: the -H copy of the file header in effect, the "#S" line, the comment
+// filter of -# and -c, the -b blank lines inside a scan and the blank line
+// between scans of a shared output. It also counts the points of the current
+// scan.
 
 #include <climits>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "io/input_stream.h"
 #include "io/output_file.h"
+#include "output/file_headers.h"
 #include "output/scan_text_options.h"
 
 class ScanText {
@@ -20,24 +22,34 @@ class ScanText {
   explicit ScanText(const ScanTextOptions& options);
 
   // -H: copies the lines of `input` up to the first line that begins with
-  // "#S " (which stays in the input) into headerText(), each without a final
-  // CR and with one line feed. `onLine` sees every copied line.
+  // "#S " (which stays in the input) as the first header, each without a
+  // final CR and with one line feed. `onLine` sees every copied line.
   void collectHeaderText(InputStream* input,
                          const std::function<void(std::string_view line)>& onLine);
-  const std::string& headerText() const { return headerText_; }
+  // -H, later headers: the lines between scans and the scan starts (see
+  // FileHeaders).
+  FileHeaders& headers() { return headers_; }
+  // The header a new per-scan file begins with: the one in effect.
+  const std::string& headerText() const { return headers_.current(); }
+  // The header the one file of -1/-2 (or standard output) begins with: the
+  // file's first; a later one is written before the first scan after it.
+  const std::string& firstHeaderText() const { return headers_.first(); }
 
   // At every "#S" word of the input (selected or not): restarts the -b count
   // (64-bit, so that -b 2147483647 does not overflow).
   void noteScanWord() { blankCountdown_ = static_cast<long long>(options_.blankEvery) + 1; }
 
   // Opens a selected scan on `out`: the blank line between scans of a shared
-  // output, then the "#S" line with `scanNumber` and `command` (the rest of the
-  // input line after the number, without a final CR). Resets the point count.
+  // output, a later header not yet written to it, then the "#S" line with
+  // `scanNumber` and `command` (the rest of the input line after the number,
+  // without a final CR). Resets the point count.
   void beginScanText(std::string_view command, int scanNumber, bool sharedOutput,
                      BufferedWriter* out);
 
   // A comment line of the body (without its final CR): whole, without its
-  // first word, or not at all.
+  // first word, or not at all. Under -H an "#O" line (motor names) is
+  // written as the scan's "#P" lines (their positions) are, unless the -c
+  // letters choose it themselves.
   void writeCommentLine(std::string_view line, BufferedWriter* out) const;
 
   // Counts a data line as the next point and writes the -b blank line when
@@ -64,7 +76,10 @@ class ScanText {
   // The -c letters with a..z made capitals: a line whose letter is only
   // here is written without its first word.
   const std::string commentCharsUpper_;
-  std::string headerText_;
+  // Under -H an "#O" line is tested with the letter P.
+  const bool motorNamesGoWithPositions_;
+  FileHeaders headers_;
+  uint64_t sharedHeaderGeneration_ = 0;  // of the header last written to the shared output
   int pointNumber_ = 0;
   long long blankCountdown_ = 0;
   bool sharedOutputUsed_ = false;

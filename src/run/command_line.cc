@@ -19,11 +19,11 @@ class OptionReader {
  private:
   CommandLineOutcome usage() {
     errors_.append(kUsageText);
-    return {false, 1};
+    return CommandLineOutcome::Failed;
   }
   CommandLineOutcome licence() {
     errors_.append(kLicenceText);
-    return {false, 0};
+    return CommandLineOutcome::Finished;
   }
   // False (after the message) when fewer than `count` arguments follow the
   // option at position i_.
@@ -119,12 +119,11 @@ CommandLineOutcome OptionReader::run() {
   for (; i_ < argc_; ++i_) {
     if (auto end = readOption(arg(i_))) return *end;
   }
-
-  return {};
+  return CommandLineOutcome::Proceed;
 }
 
 std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
-  const CommandLineOutcome failed{false, 1};
+  const CommandLineOutcome failed = CommandLineOutcome::Failed;
   option_ = i_;
   if (o == "-s") {
     int scan;

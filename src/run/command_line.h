@@ -8,9 +8,10 @@
 #include "io/output_file.h"
 #include "run/run_settings.h"
 
-struct CommandLineOutcome {
-  bool proceed = true;  // false: the run ends here with exitStatus
-  int exitStatus = 0;
+enum class CommandLineOutcome {
+  Proceed,   // the settings are filled: run
+  Finished,  // the licence notice was shown: the run ends, successfully
+  Failed,    // the usage screen or an option error was shown: the run ends, failed
 };
 
 // Fills *settings from argv[1..argc-1]. Banner, usage, licence and option

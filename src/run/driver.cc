@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "run/messages.h"
 #include "run/scan_selection.h"
+#include "text/chars.h"
 #include "text/words.h"
 
 namespace {
@@ -28,6 +30,40 @@ bool dataLinesPassUnchanged(const RunSettings& s) {
          s.text.blankEvery == 0;
 }
 
+namespace {
+
+// What the input stream's readInt() reads at the start of `text`: optional
+// whitespace and sign, then decimal digits whose value fits an int.
+bool beginsWithInt(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && isSpace(text[i])) ++i;
+  bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i == text.size() || !isDigit(text[i])) return false;
+  const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+  long long value = 0;
+  for (; i < text.size() && isDigit(text[i]); ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > limit) return false;
+  }
+  return true;
+}
+
+bool beginsNewHeader(std::string_view line) {
+  return line.size() >= 2 && line[0] == '#' && (line[1] == 'F' || line[1] == 'E');
+}
+
+}  // namespace
+
+bool endsScanBody(std::string_view line) {
+  if (line.empty() || (line[0] != '#' && !isSpace(line[0]))) return false;
+  if (beginsNewHeader(line)) return true;
+  size_t i = 0;
+  while (i < line.size() && isSpace(line[i])) ++i;
+  if (line.substr(i, 2) != "#S" || i + 2 == line.size() || !isSpace(line[i + 2])) return false;
+  return beginsWithInt(line.substr(i + 2));
+}
+
 Driver::Driver(const RunSettings& settings, BufferedWriter* messages)
     : settings_(settings),
       messages_(*messages),
@@ -36,7 +72,8 @@ Driver::Driver(const RunSettings& settings, BufferedWriter* messages)
       columns_(settings.columns),
       spectrumReader_(settings.spectra),
       spectrumWriter_(settings.spectra),
-      plainCopy_(dataLinesPassUnchanged(settings)) {}
+      plainCopy_(dataLinesPassUnchanged(settings)),
+      followHeaders_(settings.text.copyHeader) {}
 
 Status Driver::run() {
   if (!settings_.quiet) {
@@ -61,7 +98,11 @@ Status Driver::run() {
   }
   Status finished = target_.finishRun();
   if (!finished.isOk()) return finished;
-  if (!settings_.quiet) writeClosingMessage(settings_.selection, &messages_);
+  if (tally_.scansWritten == 0) {
+    writeNothingExtracted(settings_.inputName, settings_.selection, tally_, &messages_);
+  } else {
+    writeRunEnd(settings_.inputName, settings_.selection, settings_.quiet, tally_, &messages_);
+  }
   return Status::ok();
 }
 
@@ -79,15 +120,27 @@ Status Driver::searchAndExtract() {
   if (settings_.output.toStandardOutput) {
     Status s = target_.useStandardOutput();
     if (!s.isOk()) return s;
-    target_.stream()->append(scanText_.headerText());
+    target_.stream()->append(scanText_.firstHeaderText());
   }
+  Status searched = searchScans();
+  if (!searched.isOk()) return searched;
+  if (tally_.stoppedAt && tally_.scansWritten == 0 && input_.readsRegularFile()) {
+    lookingPastStop_ = true;
+    tally_.lookedPastStop = true;
+    return searchScans();
+  }
+  return Status::ok();
+}
 
+Status Driver::searchScans() {
   SearchStep step = SearchStep::AtLineStart;
   for (;;) {
     if (step != SearchStep::ScanWord) {
-      // Only a line whose first word begins with '#' can matter here.
-      if (step == SearchStep::AtLineStart && !input_.skipToLineStartingWith('#')) {
-        return Status::ok();
+      if (step == SearchStep::AtLineStart) {
+        // Only a line whose first word begins with '#' can matter here;
+        // under -H the lines between scans are read for later headers.
+        bool more = followHeaders_ ? passLinesToNextWord() : input_.skipToLineStartingWith('#');
+        if (!more) return Status::ok();
       }
       std::string_view word;
       if (!input_.readWordPrefix(&word, kSearchWordPrefix)) return Status::ok();
@@ -120,32 +173,87 @@ Status Driver::searchAndExtract() {
   }
 }
 
+bool Driver::passLinesToNextWord() {
+  for (;;) {
+    std::string_view line;
+    if (!input_.peekLine(&line)) return false;
+    std::string_view text = withoutFinalCr(line);
+    size_t i = 0;
+    while (i < text.size() && isSpace(text[i])) ++i;
+    const bool scanOrMotorWord =
+        text.size() - i >= 2 && text[i] == '#' && (text[i + 1] == 'S' || text[i + 1] == 'O');
+    if (inSkippedBody_) {
+      if (text.empty()) {
+        // The empty line ends the scan; it is no part of what follows.
+        inSkippedBody_ = false;
+        input_.consumeLine();
+        continue;
+      }
+      if (!beginsNewHeader(text)) {
+        if (scanOrMotorWord) return true;
+        input_.consumeLine();
+        continue;
+      }
+      inSkippedBody_ = false;  // a new header ends the scan
+    }
+    if (!(scanOrMotorWord && text[i + 1] == 'S')) scanText_.headers().noteLineBetweenScans(text);
+    if (scanOrMotorWord) return true;
+    input_.consumeLine();
+  }
+}
+
+void Driver::noteScanStarted(int number) {
+  if (tally_.scansStarted == 0 || number < tally_.lowestNumber) tally_.lowestNumber = number;
+  if (tally_.scansStarted == 0 || number > tally_.highestNumber) tally_.highestNumber = number;
+  ++tally_.scansStarted;
+  tally_.numbersMet.add(number);
+}
+
 Driver::ScanStart Driver::startScan() {
   target_.noteScanWord(currentScanNumber_);
   int number;
   // "#S" without an integer that fits an int starts no scan; the search goes
   // on with the word after it, wherever it stands.
   if (!input_.readInt(&number)) return {Status::ok(), SearchStep::InLine};
+  noteScanStarted(number);
   fileScanNumber_ = currentScanNumber_ = number;
-  if (stopBeforeScan(settings_.selection, fileScanNumber_)) return {Status::ok(), SearchStep::Stop};
+  if (followHeaders_) scanText_.headers().noteScanStart();
+  const SelectionOptions& selection = settings_.selection;
+  if (!lookingPastStop_ && stopBeforeScan(selection, fileScanNumber_)) {
+    tally_.stoppedAt = fileScanNumber_;
+    return {Status::ok(), SearchStep::Stop};
+  }
   if (settings_.text.blankEvery != 0) scanText_.noteScanWord();
 
   std::string_view rest;
   input_.readLine(&rest);
-  if (!selectScan(settings_.selection, currentScanNumber_, rest)) {
+  const bool numberAsked = numberSelected(selection, currentScanNumber_);
+  if (numberAsked) tally_.numberAskedFor = true;
+  const bool selected = numberAsked && commandSelected(selection, rest);
+  if (selected && lookingPastStop_) {
+    tally_.askedForAfterStop = currentScanNumber_;
+    return {Status::ok(), SearchStep::Stop};
+  }
+  if (!selected || lookingPastStop_) {
+    inSkippedBody_ = true;
     return {Status::ok(), rest == "#S" ? SearchStep::ScanWord : SearchStep::AtLineStart};
   }
   command_.assign(withoutFinalCr(rest));
 
-  Status opened = target_.openScanOutput(fileScanNumber_, &currentScanNumber_,
-                                         scanText_.headerText());
+  // A per-scan file begins with the header in effect, the one file of -1/-2
+  // with the first (a later one follows before the first scan after it).
+  const std::string& header =
+      target_.opensPerScanFiles() ? scanText_.headerText() : scanText_.firstHeaderText();
+  Status opened = target_.openScanOutput(fileScanNumber_, &currentScanNumber_, header);
   if (!opened.isOk()) return {opened};
+  ++tally_.scansWritten;
   BufferedWriter* out = target_.stream();
   scanText_.beginScanText(command_, currentScanNumber_, target_.shared(), out);
   columns_.beginScan(command_, &messages_);
   spectrumReader_.resetScanSpectra();
 
   Status body = readScanBody();
+  inSkippedBody_ = false;
   if (!body.isOk()) return {body};
   return {target_.endScanOutput()};
 }
@@ -155,9 +263,16 @@ Status Driver::readScanBody() {
   for (;;) {
     if (plainCopy_) copyPlainDataLines(out);
     std::string_view line;
-    input_.readLine(&line);
+    if (!input_.peekLine(&line)) return target_.writeStatus();
     line = withoutFinalCr(line);
-    if (line.empty()) return target_.writeStatus();
+    if (line.empty()) {
+      input_.consumeLine();
+      return target_.writeStatus();
+    }
+    // The next scan or a new file header ends this scan; the search reads
+    // that line again.
+    if (endsScanBody(line)) return target_.writeStatus();
+    input_.consumeLine();
     Status s = line[0] == '#' ? handleCommentLine(line) : handleDataLine(line);
     if (!s.isOk()) return s;
     if (out->failed()) return target_.writeStatus();
@@ -232,6 +347,13 @@ size_t plainDataRunLength(std::string_view text, int* lines) {
     std::string_view rest = text.substr(length);
     if (rest.empty() || rest[0] == '#' || rest[0] == '@' || rest[0] == '\n' || rest[0] == '\r') {
       break;
+    }
+    // An indented line whose first word begins with '#' may end the scan
+    // ("#S" and a number): it is looked at on its own.
+    if (isSpace(rest[0])) {
+      size_t i = 1;
+      while (i < rest.size() && rest[i] != '\n' && isSpace(rest[i])) ++i;
+      if (i == rest.size() || rest[i] == '#') break;
     }
     const void* nl = std::memchr(rest.data(), '\n', rest.size());
     if (nl == nullptr) break;

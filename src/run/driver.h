@@ -6,8 +6,15 @@
 // the header tables, the column projection, the scan text output and the
 // spectrum reader and writer. It owns the run's state: the input stream, the
 // output target, and the objects of the subsystems.
+//
+// A scan body ends at an empty line, at a line that starts the next scan
+// ("#S" and a number), or at a line that begins a new file header ("#F",
+// "#E"); the last two are then read again as lines between scans. Under -H
+// the lines between scans are read whole, so that later file headers are
+// found (see FileHeaders).
 
 #include <string>
+#include <string_view>
 
 #include "columns/column_selection.h"
 #include "io/input_stream.h"
@@ -16,6 +23,7 @@
 #include "output/scan_text.h"
 #include "run/output_target.h"
 #include "run/run_settings.h"
+#include "run/run_tally.h"
 #include "spectra/layouts.h"
 #include "spectra/spectrum_source.h"
 
@@ -26,20 +34,31 @@
 bool dataLinesPassUnchanged(const RunSettings& settings);
 
 // The length of the run of whole data lines at the start of `text` that are
-// written unchanged: lines that begin with neither '#' nor '@', are not
-// empty, carry no final CR, and are not followed by a line beginning with
-// '@' (a spectrum). *lines receives their number.
+// written unchanged: lines whose first word does not begin with '#', that do
+// not begin with '@', are not empty, carry no final CR, and are not followed
+// by a line beginning with '@' (a spectrum). *lines receives their number.
 size_t plainDataRunLength(std::string_view text, int* lines);
+
+// True when `line` (without its final CR), met in a scan body, ends the scan
+// and belongs to what follows: its first word is "#S" and an integer that
+// fits an int follows (the next scan), or it begins with "#F" or "#E" (a new
+// file header).
+bool endsScanBody(std::string_view line);
 
 class Driver {
  public:
   // `settings` and `messages` (the error stream) must outlive the driver.
   Driver(const RunSettings& settings, BufferedWriter* messages);
 
-  // Reads the input from start to end and writes the selected scans. A
-  // failed status carries the fatal message; output written before it has
-  // been flushed.
+  // Reads the input from start to end and writes the selected scans, then
+  // the closing message, or the reason why no scan was written. A failed
+  // status carries the fatal message; output written before it has been
+  // flushed.
   Status run();
+
+  // What the reading met; after run(), scansWritten == 0 means that no scan
+  // matched.
+  const RunTally& tally() const { return tally_; }
 
  private:
   // Where the search goes on after a "#S" word has been handled.
@@ -55,8 +74,19 @@ class Driver {
   };
 
   Status searchAndExtract();
+  // The search for scan starts, up to the end of the input or the early stop.
+  Status searchScans();
+  // -H: moves through the lines between scans, handing them to the file
+  // headers, and through the bodies of scans that are not written, up to
+  // the next line whose first word begins with "#S" or "#O". False at the
+  // end of the input.
+  bool passLinesToNextWord();
   // The "#S" word has been read: number, stop test, selection, scan body.
+  // After an early stop that left nothing written, a regular input is
+  // searched on (lookingPastStop_) only to say why nothing came: scans are
+  // then tested, not written.
   ScanStart startScan();
+  void noteScanStarted(int number);
   Status readScanBody();
   Status handleCommentLine(std::string_view line);
   Status handleDataLine(std::string_view line);
@@ -77,6 +107,10 @@ class Driver {
   SpectrumWriter spectrumWriter_;
 
   const bool plainCopy_;
+  const bool followHeaders_;  // -H: lines between scans are read whole
+  bool inSkippedBody_ = false;  // -H: the search is inside a scan that is not written
+  bool lookingPastStop_ = false;  // lookPastEarlyStop() is searching
+  RunTally tally_;
   int fileScanNumber_ = 0;
   int currentScanNumber_ = -1;
   std::string command_;      // rest of the current "#S" line

@@ -46,6 +46,8 @@ TEST(Driver, PlainDataRunStopsWhereALineNeedsHandling) {
       {"1 2\r\n3 4\n", 0, 0},         // a CR is to be removed
       {"1 2\n\r\n", 4, 1},            // a lone CR ends the scan
       {" 1 2\n   \nx\n", 9, 2},       // blank-led and blank-only lines are data
+      {"1 2\n  #S 3 a\n", 4, 1},     // an indented "#S" may start the next scan
+      {"1 2\n \t#C x\n", 4, 1},
       {"#L a\n1\n", 0, 0},
       {"", 0, 0},
   };
@@ -54,6 +56,31 @@ TEST(Driver, PlainDataRunStopsWhereALineNeedsHandling) {
     EXPECT_EQ(plainDataRunLength(c.text, &lines), c.length) << c.text;
     EXPECT_EQ(lines, c.lines) << c.text;
   }
+}
+
+TEST(Driver, LinesThatEndAScanBody) {
+  struct Case {
+    const char* line;
+    bool ends;
+  } cases[] = {
+      {"#S 2  ascan  th 0 1 10 1", true},
+      {"  #S -7", true},
+      {"#S\t12abc", true},  // the number is read as "%d" reads it
+      {"#F newfile.spec", true},
+      {"#E 1447297529", true},
+      {"#EOF", true},
+      {"#S", false},
+      {"#S  ", false},
+      {"#S abc", false},
+      {"#S12 x", false},
+      {"#Sx 1", false},
+      {"#S 99999999999", false},  // beyond the int range: no scan starts there
+      {" #F x", false},           // a header line begins at the start of the line
+      {"#C #S 2", false},
+      {"1 2 3", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(endsScanBody(c.line), c.ends) << c.line;
 }
 
 }  // namespace

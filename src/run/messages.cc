@@ -1,6 +1,7 @@
 #include "run/messages.h"
 
 #include <cstring>
+#include <vector>
 
 void writeStatusLine(std::string_view inputName, const SelectionOptions& s, BufferedWriter* e) {
   e->append("Input file ");
@@ -56,8 +57,9 @@ void writeNumberingError(int scanNumber, int highestSeen, BufferedWriter* e) {
   e->append(" (try option -i) ***\n\n");
 }
 
-void writeClosingMessage(const SelectionOptions& s, BufferedWriter* e) {
-  e->append('\n');
+namespace {
+
+void appendClosingMessage(const SelectionOptions& s, BufferedWriter* e) {
   if (s.scanFrom == kNoLowerBound) {
     e->append("Uff, extraction completed. Have fun!\n");
   } else if (s.scanTo == s.scanFrom) {
@@ -65,6 +67,119 @@ void writeClosingMessage(const SelectionOptions& s, BufferedWriter* e) {
   } else {
     e->append("Grrr, enjoy the extraction.\n");
   }
+}
+
+// Intervals as a -R list: "26:30,45".
+void appendIntervals(const std::vector<Interval>& intervals, BufferedWriter* e) {
+  for (size_t i = 0; i < intervals.size(); ++i) {
+    if (i > 0) e->append(',');
+    e->appendInt(intervals[i].lower);
+    if (intervals[i].upper != intervals[i].lower) {
+      e->append(':');
+      e->appendInt(intervals[i].upper);
+    }
+  }
+}
+
+// At most this many ranges of missing scans are named.
+constexpr size_t kMostMissingRanges = 20;
+
+// What the selection asks for, after "no ": "scan 99", "scan from 20 to 22",
+// "scan from 90 on", "scan up to 3", "scan of the list 1,5,8:12".
+void appendAskedFor(const SelectionOptions& s, BufferedWriter* e) {
+  if (s.useScanList) {
+    e->append("scan of the list ");
+    appendIntervals(s.scanList.intervals, e);
+  } else if (s.scanFrom == s.scanTo) {
+    e->append("scan ");
+    e->appendInt(s.scanFrom);
+  } else if (s.scanTo == kNoUpperBound && s.scanFrom <= s.scanTo) {
+    e->append("scan from ");
+    e->appendInt(s.scanFrom);
+    e->append(" on");
+  } else if (s.scanFrom == kNoLowerBound && s.scanFrom <= s.scanTo) {
+    e->append("scan up to ");
+    e->appendInt(s.scanTo);
+  } else {
+    e->append("scan from ");
+    e->appendInt(s.scanFrom);
+    e->append(" to ");
+    e->appendInt(s.scanTo);
+  }
+}
+
+}  // namespace
+
+void writeRunEnd(std::string_view inputName, const SelectionOptions& s, bool quiet,
+                 const RunTally& tally, BufferedWriter* e) {
+  if (!quiet) e->append('\n');
+  RangeList named = namedScanNumbers(s);
+  std::vector<Interval> missing = uncountedNumbers(named, tally.numbersMet, kMostMissingRanges);
+  if (!missing.empty()) {
+    if (quiet) e->append('\n');
+    e->append("Not found in ");
+    e->append(inputName);
+    if (tally.stoppedAt) {
+      e->append(" before the reading stopped at scan ");
+      e->appendInt(*tally.stoppedAt);
+      e->append(" (-S reads the whole file)");
+    }
+    e->append(": scan");
+    if (missing.size() > 1 || missing[0].lower != missing[0].upper) e->append('s');
+    e->append(' ');
+    bool more = missing.size() > kMostMissingRanges;
+    if (more) missing.resize(kMostMissingRanges);
+    appendIntervals(missing, e);
+    if (more) e->append(" and more");
+    e->append(".\n");
+  }
+  if (!quiet) appendClosingMessage(s, e);
+}
+
+void writeNothingExtracted(std::string_view inputName, const SelectionOptions& s,
+                           const RunTally& tally, BufferedWriter* e) {
+  e->append("\nNothing extracted: ");
+  if (tally.scansStarted == 0) {
+    e->append(inputName);
+    e->append(
+        " holds no scan (no \"#S\" line with a scan number); it may not be a spec file, or may "
+        "be compressed in a form scansift does not read.\n");
+    return;
+  }
+  if (tally.stoppedAt && (tally.askedForAfterStop || !tally.lookedPastStop)) {
+    e->append("the reading stopped at scan ");
+    e->appendInt(*tally.stoppedAt);
+    e->append(", which is above the last scan asked for (");
+    e->appendInt(s.lastScan);
+    if (tally.askedForAfterStop) {
+      e->append("), but the scan numbers of ");
+      e->append(inputName);
+      e->append(" go down after it and scan ");
+      e->appendInt(*tally.askedForAfterStop);
+      e->append(" comes later; -S reads the whole file.\n");
+    } else {
+      e->append("); if the scan numbers go down later in the input, -S reads all of it.\n");
+    }
+    return;
+  }
+  if (tally.numberAskedFor && s.commandFilter) {
+    e->append("no scan asked for has \"");
+    e->append(*s.commandFilter);
+    e->append("\" in its command (-T).\n");
+    return;
+  }
+  e->append(inputName);
+  e->append(" has no ");
+  appendAskedFor(s, e);
+  if (tally.lowestNumber == tally.highestNumber) {
+    e->append(" (its scans are numbered ");
+  } else {
+    e->append(" (its scan numbers run from ");
+    e->appendInt(tally.lowestNumber);
+    e->append(" to ");
+  }
+  e->appendInt(tally.highestNumber);
+  e->append(").\n");
 }
 
 namespace {

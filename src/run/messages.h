@@ -10,6 +10,7 @@
 
 #include "io/output_file.h"
 #include "io/status.h"
+#include "run/run_tally.h"
 #include "run/scan_selection.h"
 
 // "Input file NAME; extracting ... [containing TEXT]\n".
@@ -25,8 +26,21 @@ void writeAppendProgress(std::string_view fileName, int scanNumber, BufferedWrit
 // The scan-numbering error: `scanNumber` is not above `highestSeen`.
 void writeNumberingError(int scanNumber, int highestSeen, BufferedWriter* errors);
 
-// A line end, then the closing message chosen by the selection settings.
-void writeClosingMessage(const SelectionOptions& selection, BufferedWriter* errors);
+// The end of a run that wrote scans: the scans that -s, -r or -R named but
+// the input does not hold, as "Not found in NAME: scans 26:30,45.\n" (also
+// under -v; "before the reading stopped at scan M (-S reads the whole
+// file)" when the early stop may have hidden them); unless `quiet`, the line
+// end that closes the progress entries and the closing message chosen by
+// the selection settings.
+void writeRunEnd(std::string_view inputName, const SelectionOptions& selection, bool quiet,
+                 const RunTally& tally, BufferedWriter* errors);
+
+// The end of a run that wrote no scan (also under -v), in place of the
+// closing message: "\nNothing extracted: " and why: the input holds no scan
+// at all, the early stop came before a scan asked for, no scan asked for
+// matches -T, or no scan has a number asked for.
+void writeNothingExtracted(std::string_view inputName, const SelectionOptions& selection,
+                           const RunTally& tally, BufferedWriter* errors);
 
 // Fatal ends: "\nERROR: Cannot open file NAME: REASON.\n" and the like, the
 // reason being the system's wording of `error`, the errno of the failed call.

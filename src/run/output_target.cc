@@ -6,13 +6,17 @@
 #include "run/messages.h"
 #include "text/decimal.h"
 
-std::string composeOutputName(const OutputOptions& o, int number) {
+std::string composeOutputName(const OutputOptions& o, int number, int occurrence) {
   std::string name = o.outputName;
   if (o.omitScanNumber) {
     if (o.outputExtension) name += *o.outputExtension;
     return name;
   }
   appendDecimal(&name, number, o.numberDigits);
+  if (occurrence > 1) {
+    name += '_';
+    appendDecimal(&name, occurrence);
+  }
   if (o.outputExtension) {
     name += '.';
     name += *o.outputExtension;
@@ -44,19 +48,21 @@ Status OutputTarget::useStandardOutput() {
 
 Status OutputTarget::openScanOutput(int fileScanNumber, int* currentScanNumber,
                                     std::string_view headerText) {
+  if (options_.reindex) *currentScanNumber = nextIndex_++;
   if (mode_ == OutputMode::StandardOutput) return Status::ok();
   if (mode_ == OutputMode::OneFileOpen) {
-    if (!quiet_) writeAppendProgress(fileName_, *currentScanNumber, &messages_);
+    if (!quiet_) writeAppendProgress(fileName_, fileScanNumber, &messages_);
     return Status::ok();
   }
 
-  if (options_.reindex) {
-    *currentScanNumber = nextIndex_++;
-  } else if (*currentScanNumber <= highestScanSeen_ && reportedHighest_ < highestScanSeen_) {
+  if (!options_.reindex && *currentScanNumber <= highestScanSeen_ &&
+      reportedHighest_ < highestScanSeen_) {
     writeNumberingError(*currentScanNumber, highestScanSeen_, &messages_);
     reportedHighest_ = highestScanSeen_;
   }
-  fileName_ = composeOutputName(options_, *currentScanNumber);
+  int occurrence =
+      mode_ == OutputMode::PerScanFiles ? namesWritten_.add(*currentScanNumber) : 1;
+  fileName_ = composeOutputName(options_, *currentScanNumber, occurrence);
   if (!quiet_) writeOpenProgress(fileScanNumber, fileName_, &messages_);
   switch (writer_.openFile(fileName_, haveInputIdentity_ ? &input_ : nullptr)) {
     case BufferedWriter::OpenResult::Opened: break;

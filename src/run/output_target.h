@@ -12,6 +12,7 @@
 
 #include "io/output_file.h"
 #include "io/status.h"
+#include "run/scan_counts.h"
 
 // What the output name, the extension and -1, -2, -3, -4, -i say.
 struct OutputOptions {
@@ -26,8 +27,12 @@ struct OutputOptions {
 
 enum class OutputMode { PerScanFiles, OneFilePending, OneFileOpen, StandardOutput };
 
-// The file name for scan `number` (the -2 name carries no number).
-std::string composeOutputName(const OutputOptions& options, int number);
+// The file name for scan `number` (the -2 name carries no number). A scan
+// number met again in the same run (`occurrence` 2, 3, ...) gets the mark
+// "_2", "_3", ... right after the number, before the extension: out05.dat,
+// out05_2.dat. No scan's own name has a "_" after its number, so such a name
+// never stands for another scan.
+std::string composeOutputName(const OutputOptions& options, int number, int occurrence = 1);
 
 class OutputTarget {
  public:
@@ -49,11 +54,12 @@ class OutputTarget {
     if (previousNumber > highestScanSeen_) highestScanSeen_ = previousNumber;
   }
 
-  // Gives the selected scan its output: in the one-file and standard-output
-  // modes the open stream; otherwise renumbers (-i) or checks the numbering,
-  // names, reports and opens the file and writes `headerText` into it.
-  // *currentScanNumber may change. Fails when the file cannot be opened or is
-  // the input.
+  // Gives the selected scan its output. -i renumbers every written scan. In
+  // the one-file and standard-output modes the scan goes to the open stream;
+  // otherwise the numbering is checked (without -i), and the file is named
+  // (a scan number this run has already written gets an occurrence mark),
+  // reported, opened, and `headerText` written into it. *currentScanNumber
+  // may change. Fails when the file cannot be opened or is the input.
   Status openScanOutput(int fileScanNumber, int* currentScanNumber, std::string_view headerText);
 
   // Ok, or the failure of the first write to the current output.
@@ -70,6 +76,8 @@ class OutputTarget {
 
   // The stream of the current scan. REQUIRES: a scan output is open.
   BufferedWriter* stream() { return &writer_; }
+  // Each selected scan gets a file of its own.
+  bool opensPerScanFiles() const { return mode_ == OutputMode::PerScanFiles; }
   // Standard output, or the one file once open.
   bool shared() const {
     return mode_ == OutputMode::StandardOutput || mode_ == OutputMode::OneFileOpen;
@@ -92,6 +100,7 @@ class OutputTarget {
   int highestScanSeen_ = kNoScanSeen;
   int reportedHighest_ = kNothingReported;
   int nextIndex_ = 1;
+  ScanNumberCounts namesWritten_;  // per-scan files written, by the number in their name
   bool haveInputIdentity_ = false;
   BufferedWriter::FileIdentity input_{};
 };

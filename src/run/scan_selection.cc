@@ -4,11 +4,25 @@ bool stopBeforeScan(const SelectionOptions& s, int fileScanNumber) {
   return !s.readToEnd && s.lastScan > 0 && fileScanNumber > s.lastScan;
 }
 
+bool numberSelected(const SelectionOptions& s, int scanNumber) {
+  return s.useScanList ? rangeListContains(s.scanList, scanNumber)
+                       : s.scanFrom <= scanNumber && scanNumber <= s.scanTo;
+}
+
+bool commandSelected(const SelectionOptions& s, std::string_view command) {
+  return !s.commandFilter || command.find(*s.commandFilter) != std::string_view::npos;
+}
+
 bool selectScan(const SelectionOptions& s, int scanNumber, std::string_view command) {
-  bool selected = s.useScanList ? rangeListContains(s.scanList, scanNumber)
-                                : s.scanFrom <= scanNumber && scanNumber <= s.scanTo;
-  if (selected && s.commandFilter) {
-    selected = command.find(*s.commandFilter) != std::string_view::npos;
+  return numberSelected(s, scanNumber) && commandSelected(s, command);
+}
+
+RangeList namedScanNumbers(const SelectionOptions& s) {
+  RangeList named;
+  if (s.useScanList) {
+    named = s.scanList;
+  } else if (s.scanFrom != kNoLowerBound && s.scanTo != kNoUpperBound && s.scanFrom <= s.scanTo) {
+    named.intervals.push_back({s.scanFrom, s.scanTo});
   }
-  return selected;
+  return named;
 }

@@ -29,5 +29,13 @@ struct SelectionOptions {
 bool stopBeforeScan(const SelectionOptions& options, int fileScanNumber);
 
 // True when the scan numbered `scanNumber`, whose "#S" line continues with
-// `command` after the number, is written.
+// `command` after the number, is written: both tests below hold.
 bool selectScan(const SelectionOptions& options, int scanNumber, std::string_view command);
+// The number test: in the -R list, or within the bounds of -s, -r, -f, -t.
+bool numberSelected(const SelectionOptions& options, int scanNumber);
+// The -T test: `command` holds the filter text (always true without -T).
+bool commandSelected(const SelectionOptions& options, std::string_view command);
+
+// The scan numbers that -s, -r or -R name one by one (-f and -t alone name
+// none): the -R list, or the closed range of the two bounds.
+RangeList namedScanNumbers(const SelectionOptions& options);

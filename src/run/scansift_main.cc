@@ -18,17 +18,20 @@ int runScansift(int argc, const char* const* argv) {
   RunSettings settings;
   CommandLineOutcome outcome = readCommandLine(argc, argv, &settings, &errors, &output);
   (void)output.flush();
-  if (!outcome.proceed) {
+  if (outcome != CommandLineOutcome::Proceed) {
     (void)errors.flush();
-    return outcome.exitStatus;
+    return outcome == CommandLineOutcome::Finished ? kExitWritten : kExitError;
   }
 
   Status result;
+  bool wroteScans = false;
   {
     Driver driver(settings, &errors);
     result = driver.run();
+    wroteScans = driver.tally().scansWritten > 0;
   }
   if (!result.isOk()) errors.append(result.message());
   (void)errors.flush();
-  return result.isOk() ? 0 : 1;
+  if (!result.isOk()) return kExitError;
+  return wroteScans ? kExitWritten : kExitNothingMatched;
 }

@@ -51,15 +51,26 @@ for file in "$corpus"/*; do
     fi
   done
 done
-# The modes agree: the per-scan files, in scan order, hold what standard
-# output with -B holds (files without numbering problems, whose names are
-# all distinct).
+# Every scan becomes a file: as many files as the input has lines whose
+# first word is "#S" followed by a scan number (repeated numbers get names of
+# their own). And the modes agree: the per-scan files, in scan order, hold
+# what standard output with -B holds (checked on files without numbering
+# problems, whose file names sort in scan order).
 agreeing=0
+counted=0
 for file in "$corpus"/*; do
   [ -f "$file" ] || continue
   case $file in *.md | *.py) continue ;; esac
   rm -rf out && mkdir out
-  "$scansift" "$file" out/p -v -4 2> err || continue
+  "$scansift" "$file" out/p -v -4 2> err
+  scans=$(grep -cE '^[[:space:]]*#S[[:space:]]+[-+]?[0-9]' "$file")
+  files=$(ls out | wc -l)
+  if [ "$files" = "$scans" ]; then
+    counted=$((counted + 1))
+  else
+    failures=$((failures + 1))
+    echo "FAILED: $(basename "$file") has $scans scans but split into $files files"
+  fi
   [ -s err ] && continue
   "$scansift" "$file" - -v -B > all 2> err
   if (cd out && ls -v | xargs -r cat) | cmp -s - all; then
@@ -69,6 +80,7 @@ for file in "$corpus"/*; do
     echo "FAILED: per-scan files of $(basename "$file") differ from its standard output"
   fi
 done
+echo "corpus: every scan became a file on $counted files"
 echo "corpus: per-scan files agree with standard output on $agreeing files"
 echo "corpus: $runs runs on $(ls "$corpus" | grep -cvE '\.(md|py)$') files, $failures failed"
 [ "$failures" = 0 ]
