@@ -85,9 +85,10 @@ echo "man page lint-clean"
   add_test(NAME docs.options_match_usage
     COMMAND sh -c [=[
 usage=$("$1" 2>&1 >/dev/null)
+# Long options (--list ...) are documented in the man page but not on the usage screen.
 from_usage=$(printf '%s\n' "$usage" |
   sed -n '/^ *Options:/,/^ *Examples/s/^ \{1,8\}\(-[^ .]*\).*/\1/p' | sort -u)
-from_man=$(awk 'heading && /^\.BI? \\-/ { sub(/^\.BI? \\/, ""); print $1 } { heading = /^\.TP/ }' "$2" | sort -u)
+from_man=$(awk 'heading && /^\.BI? \\-/ && !/^\.BI? \\-\\-/ { sub(/^\.BI? \\/, ""); print $1 } { heading = /^\.TP/ }' "$2" | sort -u)
 from_completion=$(sed -n "/local options='/,/'/p" "$3" | tr -s " '\n" '\n' | grep '^-' | sort -u)
 status=0
 for list in usage man completion; do

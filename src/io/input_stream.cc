@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "text/chars.h"
+#include "text/whitespace_mask.h"
 
 InputStream::InputStream(size_t initialCapacity)
     : buf_(allocate(std::max(initialCapacity, 2 * kReadAlignment))),
@@ -34,12 +35,14 @@ void InputStream::attach(int fd) {
   pos_ = end_ = peeked_ = 0;
   atEof_ = false;
   readErrno_ = 0;
+  counted_ = 0;
+  lineFeeds_ = 0;
 }
 
 void InputStream::close() {
   owned_.reset();
   fd_ = -1;
-  pos_ = end_ = peeked_ = 0;
+  pos_ = end_ = peeked_ = counted_ = 0;
   atEof_ = true;
 }
 
@@ -60,6 +63,7 @@ bool InputStream::fill() {
   if (atEof_) return false;
   // Keep the unread bytes, placed so that the read(2) target is aligned:
   // the kernel copies into aligned memory several times faster.
+  if (countingLines_) countLineFeedsUpTo(pos_);
   size_t unread = end_ - pos_;
   size_t head = (kReadAlignment - unread % kReadAlignment) % kReadAlignment;
   if (head + unread + kReadAlignment > capacity_) {
@@ -76,6 +80,7 @@ bool InputStream::fill() {
   }
   pos_ = head;
   end_ = head + unread;
+  counted_ = head;
   for (;;) {
     ssize_t n = ::read(fd_, buf_.get() + end_, capacity_ - end_);
     if (n > 0) {
@@ -87,6 +92,16 @@ bool InputStream::fill() {
     atEof_ = true;
     return false;
   }
+}
+
+void InputStream::countLineFeedsUpTo(size_t offset) {
+  lineFeeds_ += static_cast<long long>(countByte(buf_.get() + counted_, offset - counted_, '\n'));
+  counted_ = offset;
+}
+
+long long InputStream::lineNumber() {
+  countLineFeedsUpTo(pos_);
+  return lineFeeds_ + 1;
 }
 
 InputStream::AlignedBuffer InputStream::allocate(size_t size) {

@@ -105,6 +105,13 @@ class InputStream {
   // REQUIRES: n <= available().size().
   void advance(size_t n) { pos_ += n; }
 
+  // Line numbers, for listings: once countLines() has been called (before
+  // the first read), lineNumber() is the number of the line that holds the
+  // next unread byte, counting from 1. Counting costs a pass over the bytes
+  // that are read, so it is off by default.
+  void countLines() { countingLines_ = true; }
+  long long lineNumber();
+
   // Skips whitespace (line ends included) and reads a decimal integer with an
   // optional sign. False when no integer follows or it does not fit an int;
   // then only the whitespace has been consumed.
@@ -123,6 +130,8 @@ class InputStream {
     return static_cast<unsigned char>(buf_[pos_ + offset]);
   }
   bool skipSpace();
+  // Adds the line feeds of buf_[counted_, offset) to lineFeeds_.
+  void countLineFeedsUpTo(size_t offset);
 
   static constexpr size_t kBufferAlignment = 4096;
   static constexpr size_t kReadAlignment = 64;
@@ -142,4 +151,7 @@ class InputStream {
   bool atEof_ = false;
   int readErrno_ = 0;
   std::string wordPrefix_;  // readWordPrefix()'s copy
+  bool countingLines_ = false;
+  size_t counted_ = 0;       // buffer offset up to which line feeds are counted
+  long long lineFeeds_ = 0;  // line feeds before counted_
 };

@@ -191,3 +191,27 @@ TEST(InputStream, SkipToLineStartingWithDoesNotHoldLeadingWhitespace) {
 }
 
 }  // namespace
+
+namespace {
+
+// lineNumber() after each skipToLineStartingWith('#') hit, over pipes of
+// every chunk size and small buffers, is the number of the hit's line.
+TEST(InputStream, LineNumbersAcrossRefills) {
+  std::string text = "a\n#b\n\nc\n  #d\n" + std::string(300, 'x') + "\n#e\n\n#f";
+  for (size_t chunk : {1, 2, 5, 4096}) {
+    for (size_t capacity : {4, 64, 1 << 20}) {
+      PipeSource source(text, chunk);
+      InputStream in(capacity);
+      in.countLines();
+      in.attach(source.fd());
+      std::vector<long long> lines;
+      while (in.skipToLineStartingWith('#')) {
+        lines.push_back(in.lineNumber());
+        in.skipLine();
+      }
+      EXPECT_EQ(lines, (std::vector<long long>{2, 5, 7, 9})) << chunk << " " << capacity;
+    }
+  }
+}
+
+}  // namespace

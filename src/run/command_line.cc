@@ -103,13 +103,15 @@ CommandLineOutcome OptionReader::run() {
   if (count < 2) return usage();
   if (!arg(2).empty() && arg(2).front() == '-') {
     if (arg(2) == "-L") return licence();
-    if (arg(2).size() > 1) return usage();
+    if (arg(2).size() > 1 && arg(2) != "--list") return usage();
   }
 
   s_.inputName = arg(1);
-  s_.output.outputName = arg(2);
   i_ = 3;
-  if (s_.output.outputName == "-") {
+  if (arg(2) == "--list") {
+    // The listing takes the place of the output name.
+    s_.listScans = true;
+  } else if (s_.output.outputName = arg(2); s_.output.outputName == "-") {
     s_.output.toStandardOutput = true;
   } else if (argc_ > 3 && (arg(3).empty() || arg(3).front() != '-')) {
     s_.output.outputExtension = std::string(arg(3));
@@ -118,6 +120,13 @@ CommandLineOutcome OptionReader::run() {
 
   for (; i_ < argc_; ++i_) {
     if (auto end = readOption(arg(i_))) return *end;
+  }
+  if (s_.listScans) {
+    // A listing reads each selected scan the plain way: only the selection
+    // options change it.
+    s_.text = ScanTextOptions();
+    s_.columns = ColumnSpec();
+    s_.spectra = SpectrumOptions();
   }
   return CommandLineOutcome::Proceed;
 }
@@ -239,6 +248,8 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
     s_.spectra.writeSpectra = true;
   } else if (o == "-S") {
     s_.selection.readToEnd = true;
+  } else if (o == "--list") {
+    s_.listScans = true;
   } else {
     errors_.append("ERROR: Wrong option ");
     errors_.append(o);

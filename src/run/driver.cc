@@ -17,6 +17,9 @@ namespace {
 // and a row number): the rest of a longer word is read past, not held.
 constexpr size_t kSearchWordPrefix = 8;
 
+// The first line of the --list table.
+constexpr std::string_view kListTitles = "scan\toccurrence\tpoints\tcommand\tdate\tline\n";
+
 // "#O" or "#P" followed by a row number: the row and its digit count.
 bool motorLine(std::string_view line, char letter, int* row, int* digits) {
   return line.size() > 2 && line[0] == '#' && line[1] == letter &&
@@ -80,6 +83,7 @@ Status Driver::run() {
     writeStatusLine(settings_.inputName, settings_.selection, &messages_);
     (void)messages_.flush();
   }
+  if (settings_.listScans) input_.countLines();
   if (settings_.inputName == "-") {
     input_.attach(STDIN_FILENO);
   } else if (int error = input_.open(settings_.inputName); error != 0) {
@@ -117,7 +121,11 @@ Status Driver::searchAndExtract() {
   if (settings_.text.copyHeader) {
     scanText_.collectHeaderText(&input_, [this](std::string_view line) { noteMotorNames(line); });
   }
-  if (settings_.output.toStandardOutput) {
+  if (settings_.listScans) {
+    Status s = target_.useStandardOutput();
+    if (!s.isOk()) return s;
+    target_.stream()->append(kListTitles);
+  } else if (settings_.output.toStandardOutput) {
     Status s = target_.useStandardOutput();
     if (!s.isOk()) return s;
     target_.stream()->append(scanText_.firstHeaderText());
@@ -202,20 +210,21 @@ bool Driver::passLinesToNextWord() {
   }
 }
 
-void Driver::noteScanStarted(int number) {
+int Driver::noteScanStarted(int number) {
   if (tally_.scansStarted == 0 || number < tally_.lowestNumber) tally_.lowestNumber = number;
   if (tally_.scansStarted == 0 || number > tally_.highestNumber) tally_.highestNumber = number;
   ++tally_.scansStarted;
-  tally_.numbersMet.add(number);
+  return tally_.numbersMet.add(number);
 }
 
 Driver::ScanStart Driver::startScan() {
   target_.noteScanWord(currentScanNumber_);
+  const long long lineNumber = settings_.listScans ? input_.lineNumber() : 0;
   int number;
   // "#S" without an integer that fits an int starts no scan; the search goes
   // on with the word after it, wherever it stands.
   if (!input_.readInt(&number)) return {Status::ok(), SearchStep::InLine};
-  noteScanStarted(number);
+  const int occurrence = noteScanStarted(number);
   fileScanNumber_ = currentScanNumber_ = number;
   if (followHeaders_) scanText_.headers().noteScanStart();
   const SelectionOptions& selection = settings_.selection;
@@ -239,6 +248,10 @@ Driver::ScanStart Driver::startScan() {
     return {Status::ok(), rest == "#S" ? SearchStep::ScanWord : SearchStep::AtLineStart};
   }
   command_.assign(withoutFinalCr(rest));
+  if (settings_.listScans) {
+    ++tally_.scansWritten;
+    return {listScan(command_, occurrence, lineNumber)};
+  }
 
   // A per-scan file begins with the header in effect, the one file of -1/-2
   // with the first (a later one follows before the first scan after it).
@@ -256,6 +269,73 @@ Driver::ScanStart Driver::startScan() {
   inSkippedBody_ = false;
   if (!body.isOk()) return {body};
   return {target_.endScanOutput()};
+}
+
+namespace {
+
+// A field of the --list table: no leading or trailing whitespace, no tab.
+void appendField(BufferedWriter* out, std::string_view text) {
+  size_t first = 0;
+  while (first < text.size() && isSpace(text[first])) ++first;
+  size_t last = text.size();
+  while (last > first && isSpace(text[last - 1])) --last;
+  for (size_t i = first; i < last; ++i) out->append(isSpace(text[i]) ? ' ' : text[i]);
+}
+
+}  // namespace
+
+Status Driver::listScan(std::string_view command, int occurrence, long long lineNumber) {
+  std::string date;
+  bool dated = false;
+  long long points = 0;
+  for (;;) {
+    // Runs of plain data lines are counted where they stand.
+    for (;;) {
+      std::string_view text = input_.available();
+      int lines;
+      size_t length = plainDataRunLength(text, &lines);
+      if (length == 0) break;
+      input_.advance(length);
+      points += lines;
+    }
+    std::string_view line;
+    if (!input_.peekLine(&line)) break;
+    line = withoutFinalCr(line);
+    if (line.empty()) {
+      input_.consumeLine();
+      break;
+    }
+    if (endsScanBody(line)) break;
+    input_.consumeLine();
+    if (line[0] == '#') {
+      if (!dated && line.size() >= 2 && line[1] == 'D') {
+        date.assign(line.substr(2));
+        dated = true;
+      }
+      spectrumReader_.noteDeviceLine(line);
+    } else {
+      ++points;
+    }
+    // Spectrum lines that follow are no points.
+    if (input_.peekChar() == '@') {
+      (void)spectrumReader_.readPointSpectrum(&input_, currentScanNumber_, 0, &messages_);
+    }
+  }
+  inSkippedBody_ = false;
+  BufferedWriter* out = target_.stream();
+  out->appendInt(fileScanNumber_);
+  out->append('\t');
+  out->appendInt(occurrence);
+  out->append('\t');
+  out->appendInt(points);
+  out->append('\t');
+  appendField(out, command);
+  out->append('\t');
+  appendField(out, date);
+  out->append('\t');
+  out->appendInt(lineNumber);
+  out->append('\n');
+  return target_.writeStatus();
 }
 
 Status Driver::readScanBody() {

@@ -86,7 +86,11 @@ class Driver {
   // searched on (lookingPastStop_) only to say why nothing came: scans are
   // then tested, not written.
   ScanStart startScan();
-  void noteScanStarted(int number);
+  // Counts a scan start; returns how often its number has been met now.
+  int noteScanStarted(int number);
+  // --list: reads the body of a selected scan, counting its points and
+  // keeping its date, and writes its row of the table.
+  Status listScan(std::string_view command, int occurrence, long long lineNumber);
   Status readScanBody();
   Status handleCommentLine(std::string_view line);
   Status handleDataLine(std::string_view line);

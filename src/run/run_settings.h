@@ -22,4 +22,7 @@ struct RunSettings {
   ColumnSpec columns;
   SpectrumOptions spectra;
   bool quiet = false;  // -v
+  // --list: a table of the selected scans goes to standard output instead
+  // of the scans themselves; only the selection options take effect.
+  bool listScans = false;
 };

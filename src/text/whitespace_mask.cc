@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -56,4 +57,31 @@ uint64_t whitespaceBits64(const char* s, size_t n) {
   for (int k = 0; k < 8; ++k) bits |= whitespaceBits8(s + 8 * k) << (8 * k);
   return bits;
 #endif
+}
+
+size_t countByteScalar(const char* s, size_t n, char c) {
+  size_t count = 0;
+  for (size_t i = 0; i < n; ++i) count += s[i] == c;
+  return count;
+}
+
+size_t countByte(const char* s, size_t n, char c) {
+  size_t count = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(c);
+  // Byte counters of 255 blocks at most, summed into 64-bit lanes.
+  while (n - i >= 16) {
+    size_t blocks = std::min<size_t>((n - i) / 16, 255);
+    __m128i counters = _mm_setzero_si128();
+    for (size_t b = 0; b < blocks; ++b, i += 16) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(x, wanted));
+    }
+    __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+    count += static_cast<size_t>(_mm_cvtsi128_si64(sums)) +
+             static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  }
+#endif
+  return count + countByteScalar(s + i, n - i, c);
 }

@@ -18,3 +18,8 @@ inline int bitCount(uint64_t x) {
   x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
   return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
+
+// Number of bytes equal to `c` in s[0..n) (line feeds, for line numbers).
+// countByteScalar is the plain loop that the fast version is tested against.
+size_t countByte(const char* s, size_t n, char c);
+size_t countByteScalar(const char* s, size_t n, char c);

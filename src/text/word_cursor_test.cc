@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "text/whitespace_mask.h"
 #include "text/words.h"
 
 namespace {
@@ -52,6 +53,26 @@ TEST(WordCursor, AgreesWithWordStartOnRandomText) {
     int step = 1 + static_cast<int>(rng() % 7);
     ASSERT_EQ(walk(text, first, step), reference(text, first, step)) << round;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WhitespaceMask, CountByteAgreesWithThePlainLoop) {
+  std::mt19937 rng(7);
+  for (size_t n : {0, 1, 15, 16, 17, 255 * 16, 255 * 16 + 1, 10000}) {
+    std::string text(n, 'x');
+    for (char& c : text) c = "ab\n\n\xff"[rng() % 5];
+    for (size_t offset : {0, 1, 3}) {
+      if (offset > n) continue;
+      EXPECT_EQ(countByte(text.data() + offset, n - offset, '\n'),
+                countByteScalar(text.data() + offset, n - offset, '\n'))
+          << n << " " << offset;
+    }
+  }
+  std::string allFeeds(70000, '\n');
+  EXPECT_EQ(countByte(allFeeds.data(), allFeeds.size(), '\n'), 70000u);
 }
 
 }  // namespace
