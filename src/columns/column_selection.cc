@@ -6,6 +6,10 @@ void ColumnSelection::parseMotorNames(int row, std::string_view names) {
   motorNames_.parse(row, names);
 }
 
+void ColumnSelection::parseMotorMnemonics(int row, std::string_view mnemonics) {
+  motorMnemonics_.parse(row, mnemonics);
+}
+
 void ColumnSelection::parseMotorPositions(int row, std::string_view positions) {
   motorPositions_.parse(row, positions);
 }
@@ -40,7 +44,8 @@ void ColumnSelection::resolveIfNeeded() {
     plan_.entries.push_back(ref);
   }
   for (int g = 0; g < guess_.count(); ++g) {
-    plan_.guessed.push_back(resolveLeadingPart(guess_.name(g), labels_, motorNames_));
+    plan_.guessed.push_back(
+        resolveGuessedMotor(guess_.name(g), labels_, motorNames_, motorMnemonics_));
   }
   plan_.flatten();
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 // ColumnSelection: the run state of column selection. It keeps the tables
-// read from the file (motor names of "#O" rows, motor positions of "#P" rows,
-// the labels of the last "#L" line), resolves the named entries of the
-// ColumnSpec once per selected scan, guesses the motors a scan moved (for
-// "="), and writes the label line and the data lines of the selected columns.
+// read from the file (motor names of "#O" rows, mnemonics of "#o" rows, motor
+// positions of "#P" rows, the labels of the last "#L" line), resolves the
+// named entries of the ColumnSpec once per selected scan, guesses the motors a
+// scan moved (for "="), and writes the label line and the data lines of the
+// selected columns.
 //
 // The driver hands it lines in file order; views passed in are only read
 // during the call.
@@ -30,6 +31,9 @@ class ColumnSelection {
   // Replaces motor-name row `row` (0..99) by the names in `names`, which are
   // separated by two or more whitespace bytes.
   void parseMotorNames(int row, std::string_view names);
+  // Replaces mnemonic row `row` (0..99) by the whitespace-separated
+  // `mnemonics` (an "#o" line after its row number).
+  void parseMotorMnemonics(int row, std::string_view mnemonics);
   // Replaces motor-position row `row` by the whitespace-separated `positions`.
   void parseMotorPositions(int row, std::string_view positions);
 
@@ -57,6 +61,7 @@ class ColumnSelection {
 
   const ColumnSpec& spec_;
   MotorNameTable motorNames_;
+  MotorMnemonicTable motorMnemonics_;
   MotorPositionTable motorPositions_;
   LabelList labels_;
   ValueList values_;

@@ -44,6 +44,7 @@ class SelectionRun {
   ColumnSelection& selection() { return *selection_; }
   void names(int row, std::string_view text) { selection_->parseMotorNames(row, text); }
   void positions(int row, std::string_view text) { selection_->parseMotorPositions(row, text); }
+  void mnemonics(int row, std::string_view text) { selection_->parseMotorMnemonics(row, text); }
   void scan(std::string_view command = "ascan th 0 1 10 1") {
     selection_->beginScan(command, &messages_.writer);
   }
@@ -222,6 +223,20 @@ TEST(ColumnSelection, GuessedLabelBeyondShorterDataLine) {
   EXPECT_EQ(run.labels("#L H  K  Det"), "#L H  Det");
   EXPECT_EQ(run.data("1 2 3"), "1\t3");
   EXPECT_EQ(run.data("1 2"), "1");
+}
+
+TEST(ColumnSelection, GuessedMotorsFoundByMnemonic) {
+  SelectionRun run("=,det");
+  run.names(0, "Two Theta  Theta  igrec");
+  run.mnemonics(0, "tth th y");
+  run.positions(0, "1 2 3");
+  run.scan("ascan tth 0 1 10 1");
+  EXPECT_EQ(run.labels("#L Two Theta  Det"), "#L TwoTheta  Det");
+  EXPECT_EQ(run.data("5 6"), "5\t6");
+  run.scan("ascan y 0 1 10 1");  // the motor has no label: its "#P" position
+  EXPECT_EQ(run.labels("#L Two Theta  Det"), "#L igrec  Det");
+  EXPECT_EQ(run.data("5 6"), "3\t6");
+  EXPECT_EQ(run.messages(), "");
 }
 
 TEST(ColumnSelection, TooManyFieldsFails) {

@@ -41,6 +41,18 @@ void appendWithoutSpace(std::string* out, std::string_view text) {
 
 bool validRow(int row) { return row >= 0 && row < kMotorRowCount; }
 
+// Refills `cells` with the whitespace-separated words of `text`.
+void splitWords(std::string_view text, TextSlots* cells) {
+  cells->clear();
+  size_t p = skipSpace(text, 0);
+  while (p < text.size()) {
+    size_t end = p;
+    while (end < text.size() && !isSpace(text[end])) ++end;
+    cells->add().assign(text.substr(p, end - p));
+    p = skipSpace(text, end);
+  }
+}
+
 }  // namespace
 
 Status tooManyFieldsError() {
@@ -74,18 +86,14 @@ void MotorNameTable::parse(int row, std::string_view text) {
   }
 }
 
+void MotorMnemonicTable::parse(int row, std::string_view text) {
+  if (!validRow(row)) return;
+  rowsUsed_ = std::max(rowsUsed_, row + 1);
+  splitWords(text, &rows_[row]);
+}
 
 void MotorPositionTable::parse(int row, std::string_view text) {
-  if (!validRow(row)) return;
-  TextSlots& cells = rows_[row];
-  cells.clear();
-  size_t p = skipSpace(text, 0);
-  while (p < text.size()) {
-    size_t end = p;
-    while (end < text.size() && !isSpace(text[end])) ++end;
-    cells.add().assign(text.substr(p, end - p));
-    p = skipSpace(text, end);
-  }
+  if (validRow(row)) splitWords(text, &rows_[row]);
 }
 
 std::string_view MotorPositionTable::position(int row, int cell) const {
