@@ -57,6 +57,7 @@ Status Driver::run() {
   }
   Status finished = target_.finishRun();
   if (!finished.isOk()) return finished;
+  columns_.finishRun(/*lineEndFollows=*/!settings_.quiet, &messages_);
   if (!settings_.quiet) writeClosingMessage(settings_.selection, &messages_);
   return Status::ok();
 }
@@ -145,7 +146,7 @@ Driver::ScanStart Driver::startScan() {
   if (!opened.isOk()) return {opened};
   BufferedWriter* out = target_.stream();
   scanText_.beginScanText(command_, currentScanNumber_, target_.shared(), out);
-  columns_.beginScan(command_, &messages_);
+  columns_.beginScan(fileScanNumber_, command_, &messages_);
   spectrumReader_.resetScanSpectra();
 
   Status body = readScanBody();
