@@ -6,18 +6,56 @@ void ColumnSelection::parseMotorNames(int row, std::string_view names) {
   motorNames_.parse(row, names);
 }
 
+void ColumnSelection::parseMotorMnemonics(int row, std::string_view mnemonics) {
+  motorMnemonics_.parse(row, mnemonics);
+}
+
 void ColumnSelection::parseMotorPositions(int row, std::string_view positions) {
   motorPositions_.parse(row, positions);
 }
 
-void ColumnSelection::beginScan(std::string_view command, BufferedWriter* messages) {
+void ColumnSelection::beginScan(int scanNumber, std::string_view command,
+                                BufferedWriter* messages) {
+  scanNumber_ = scanNumber;
+  messages_ = messages;
   if (spec_.guessRequested) {
-    // The note follows the scan's progress entry on the same line.
-    if (!guess_.guess(command)) messages->append(" <no rule for motor autoguess>");
+    if (!guess_.guess(command)) {
+      messages->append(" <no rule for motor autoguess in scan ");
+      messages->appendInt(scanNumber);
+      messages->append('>');
+      lineOpen_ = true;
+    }
   } else {
     guess_.clear();
   }
   needsResolving_ = true;
+}
+
+void ColumnSelection::noteNoColumn(std::string_view what, std::string_view name) {
+  if (notesShown_ == kMaxNotesShown) {
+    ++notesHidden_;
+    return;
+  }
+  ++notesShown_;
+  messages_->append(" <no column ");
+  messages_->append(what);
+  messages_->append('"');
+  messages_->append(name);
+  messages_->append("\" in scan ");
+  messages_->appendInt(scanNumber_);
+  messages_->append('>');
+  lineOpen_ = true;
+}
+
+void ColumnSelection::finishRun(bool lineEndFollows, BufferedWriter* messages) {
+  if (notesHidden_ > 0) {
+    messages->append("\n(");
+    messages->appendInt(notesHidden_);
+    messages->append(notesHidden_ == 1 ? " more -w name matched no column; not shown)"
+                                       : " more -w names matched no column; not shown)");
+  }
+  if (lineOpen_ && !lineEndFollows) messages->append('\n');
+  lineOpen_ = false;
 }
 
 void ColumnSelection::resolveIfNeeded() {
@@ -25,6 +63,7 @@ void ColumnSelection::resolveIfNeeded() {
   needsResolving_ = false;
   plan_.entries.clear();
   plan_.guessed.clear();
+  bool guessUsed = false;
   for (const ColumnEntry& entry : spec_.entries) {
     if (entry.number != 0) {
       plan_.entries.push_back(ColumnRef::column(entry.number));
@@ -33,14 +72,29 @@ void ColumnSelection::resolveIfNeeded() {
     ColumnRef ref = resolveName(entry.name, labels_, motorNames_);
     // A label or motor whose name begins with a special name captures it.
     if (ref.kind == ColumnRef::Kind::Nothing) {
-      if (entry.name == "#") ref = ColumnRef::of(ColumnRef::Kind::ScanNumber);
-      if (entry.name == "@") ref = ColumnRef::of(ColumnRef::Kind::PointNumber);
-      if (entry.name == "=" && guess_.count() > 0) ref = ColumnRef::of(ColumnRef::Kind::Guess);
+      if (entry.name == "#") {
+        ref = ColumnRef::of(ColumnRef::Kind::ScanNumber);
+      } else if (entry.name == "@") {
+        ref = ColumnRef::of(ColumnRef::Kind::PointNumber);
+      } else if (entry.name == "=") {
+        // Without guessed motors "=" writes nothing and gets no note of its
+        // own: a command that no rule fits got the no-rule note.
+        if (guess_.count() > 0) ref = ColumnRef::of(ColumnRef::Kind::Guess);
+        guessUsed = true;
+      } else {
+        noteNoColumn("", entry.text);
+      }
     }
     plan_.entries.push_back(ref);
   }
   for (int g = 0; g < guess_.count(); ++g) {
-    plan_.guessed.push_back(resolveLeadingPart(guess_.name(g), labels_, motorNames_));
+    ColumnRef ref = resolveGuessedMotor(guess_.name(g), labels_, motorNames_, motorMnemonics_);
+    // Noted once per scan even when "=" stands more than once in the spec,
+    // and not when a label beginning with "=" took the entry.
+    if (ref.kind == ColumnRef::Kind::Nothing && guessUsed) {
+      noteNoColumn("for guessed motor ", guess_.name(g));
+    }
+    plan_.guessed.push_back(ref);
   }
   plan_.flatten();
 }

@@ -1,10 +1,22 @@
 #pragma once
 
 // ColumnSelection: the run state of column selection. It keeps the tables
-// read from the file (motor names of "#O" rows, motor positions of "#P" rows,
-// the labels of the last "#L" line), resolves the named entries of the
-// ColumnSpec once per selected scan, guesses the motors a scan moved (for
-// "="), and writes the label line and the data lines of the selected columns.
+// read from the file (motor names of "#O" rows, mnemonics of "#o" rows, motor
+// positions of "#P" rows, the labels of the last "#L" line), resolves the
+// named entries of the ColumnSpec once per selected scan, guesses the motors a
+// scan moved (for "="), and writes the label line and the data lines of the
+// selected columns.
+//
+// Notes on the error stream. Each one follows the scan's progress entry on
+// the same line, without a line end of its own, and names its scan, so that
+// it also reads alone under -v:
+//   " <no rule for motor autoguess in scan 6>"        no guessing rule fits
+//   " <no column \"det\" in scan 20>"                 a named entry, as written
+//   " <no column for guessed motor \"y\" in scan 1>"  a guessed motor
+// The two no-column notes are written once per entry (or guessed motor) and
+// scan, when the scan's entries are resolved, and only the first
+// kMaxNotesShown of a run; finishRun() counts the others. The special names
+// "#", "@" and "=" never get a no-column note.
 //
 // The driver hands it lines in file order; views passed in are only read
 // during the call.
@@ -22,6 +34,9 @@
 
 class ColumnSelection {
  public:
+  // No-column notes written in one run; later ones are only counted.
+  static constexpr int kMaxNotesShown = 10;
+
   // `spec` must outlive this object.
   explicit ColumnSelection(const ColumnSpec& spec) : spec_(spec) {}
   ColumnSelection(const ColumnSelection&) = delete;
@@ -30,33 +45,52 @@ class ColumnSelection {
   // Replaces motor-name row `row` (0..99) by the names in `names`, which are
   // separated by two or more whitespace bytes.
   void parseMotorNames(int row, std::string_view names);
+  // Replaces mnemonic row `row` (0..99) by the whitespace-separated
+  // `mnemonics` (an "#o" line after its row number).
+  void parseMotorMnemonics(int row, std::string_view mnemonics);
   // Replaces motor-position row `row` by the whitespace-separated `positions`.
   void parseMotorPositions(int row, std::string_view positions);
 
-  // Start of a selected scan, right after its "#S" line was handled:
-  // guesses the moving motors from `command` (the rest of the "#S" line
-  // after the number, without a final CR) when the spec asks for "=", writing
-  // the no-rule note to `messages`; then marks the entries for resolution.
-  void beginScan(std::string_view command, BufferedWriter* messages);
+  // Start of a selected scan, right after its "#S" line was handled.
+  // `scanNumber` is the number on that line, `command` the rest of the line
+  // after the number, without a final CR. Guesses the moving motors from
+  // `command` when the spec asks for "=", writing the no-rule note to
+  // `messages`; then marks the entries for resolution. The scan's no-column
+  // notes go to `messages` too, when its entries are resolved: it must stay
+  // valid until the next beginScan() or finishRun().
+  void beginScan(int scanNumber, std::string_view command, BufferedWriter* messages);
+
+  // End of a complete run: when no-column notes were left out, writes their
+  // count on a line of its own ("name" for one),
+  //   "\n(12 more -w names matched no column; not shown)"
+  // and then, when `lineEndFollows` is false (under -v nothing else ends the
+  // line), a line end after the last note or the count.
+  void finishRun(bool lineEndFollows, BufferedWriter* messages);
 
   // Appends to *out the "#L" line of the selected columns made from the
   // label line `line` (its first three bytes, then the labels). Fails when
-  // the line holds too many labels. REQUIRES: the spec is active.
+  // the line holds too many labels. REQUIRES: the spec is active, and
+  // beginScan() was called (the notes go to its `messages`).
   Status rewriteLabelLine(std::string_view line, std::string* out);
 
   // Appends to *out the selected columns of the data line `line`, separated
   // by tabs. `scanNumber` and `pointNumber` are written for "#" and "@".
-  // Fails when the line holds too many values. REQUIRES: the spec is active.
+  // Fails when the line holds too many values. REQUIRES: as for
+  // rewriteLabelLine().
   Status projectDataLine(std::string_view line, int scanNumber, int pointNumber,
                          std::string* out);
 
  private:
   // Resolves the entries against the current labels and motor names, once
-  // per selected scan.
+  // per selected scan, and writes the scan's no-column notes.
   void resolveIfNeeded();
+  // Writes (or, past kMaxNotesShown, counts) one no-column note: `what` is
+  // "" for a named entry, "for guessed motor " for a guessed one.
+  void noteNoColumn(std::string_view what, std::string_view name);
 
   const ColumnSpec& spec_;
   MotorNameTable motorNames_;
+  MotorMnemonicTable motorMnemonics_;
   MotorPositionTable motorPositions_;
   LabelList labels_;
   ValueList values_;
@@ -66,4 +100,9 @@ class ColumnSelection {
   // Set for every selected scan; the entries are resolved at the first line
   // that is written with them.
   bool needsResolving_ = true;
+  int scanNumber_ = 0;                   // of the current scan, for the notes
+  BufferedWriter* messages_ = nullptr;   // the current scan's notes go here
+  int notesShown_ = 0;                   // no-column notes written
+  int notesHidden_ = 0;                  // no-column notes counted only
+  bool lineOpen_ = false;                // a note was written without a line end
 };

@@ -44,8 +44,10 @@ class SelectionRun {
   ColumnSelection& selection() { return *selection_; }
   void names(int row, std::string_view text) { selection_->parseMotorNames(row, text); }
   void positions(int row, std::string_view text) { selection_->parseMotorPositions(row, text); }
-  void scan(std::string_view command = "ascan th 0 1 10 1") {
-    selection_->beginScan(command, &messages_.writer);
+  void mnemonics(int row, std::string_view text) { selection_->parseMotorMnemonics(row, text); }
+  void finish(bool lineEndFollows) { selection_->finishRun(lineEndFollows, &messages_.writer); }
+  void scan(std::string_view command = "ascan th 0 1 10 1", int number = 1) {
+    selection_->beginScan(number, command, &messages_.writer);
   }
   std::string labels(std::string_view line) {
     std::string out;
@@ -180,7 +182,7 @@ TEST(ColumnSelection, GuessedMotors) {
     const char* option; const char* command; const char* labels; const char* data;
     const char* note;
   };
-  const char* kNote = " <no rule for motor autoguess>";
+  const char* kNote = " <no rule for motor autoguess in scan 1>";
   const Case cases[] = {
       {"=,det", "ascan k 0 1 10 1", "#L K  Det", "2\t4", ""},
       {"=,det,=", "ascan k 0 1 10 1", "#L K  Det  K", "2\t4\t2", ""},
@@ -193,10 +195,15 @@ TEST(ColumnSelection, GuessedMotors) {
       {"=", "ascan chi 0 1 10 1", "#L Chi", "-0.5", ""},
       {"=,det", "timescan 1", "#L Det", "4", ""},
       {"=,det", "x 1 2 3 4 5 6", "#L Det", "4", kNote},
-      // Guessed motors that match nothing leave one separator between items.
-      {"=,det", "a2scan zz 0 1 h 0 1 10 1", "#L H  Det", "1\t4", ""},
-      {"det,=", "a2scan h 0 1 zz 0 1 10 1", "#L Det  H  ", "4\t1\t", ""},
-      {"det,=,1", "a2scan zz 0 1 yy 0 1 10 1", "#L Det  H", "4\t1", ""},
+      // Guessed motors that match nothing leave one separator between items,
+      // and a note each, once even when "=" stands twice.
+      {"=,det", "a2scan zz 0 1 h 0 1 10 1", "#L H  Det", "1\t4",
+       " <no column for guessed motor \"zz\" in scan 1>"},
+      {"det,=", "a2scan h 0 1 zz 0 1 10 1", "#L Det  H  ", "4\t1\t",
+       " <no column for guessed motor \"zz\" in scan 1>"},
+      {"det,=,1,=", "a2scan zz 0 1 yy 0 1 10 1", "#L Det  H  ", "4\t1\t",
+       " <no column for guessed motor \"zz\" in scan 1>"
+       " <no column for guessed motor \"yy\" in scan 1>"},
   };
   for (const Case& c : cases) {
     SelectionRun run(c.option);
@@ -222,6 +229,83 @@ TEST(ColumnSelection, GuessedLabelBeyondShorterDataLine) {
   EXPECT_EQ(run.labels("#L H  K  Det"), "#L H  Det");
   EXPECT_EQ(run.data("1 2 3"), "1\t3");
   EXPECT_EQ(run.data("1 2"), "1");
+}
+
+TEST(ColumnSelection, GuessedMotorsFoundByMnemonic) {
+  SelectionRun run("=,det");
+  run.names(0, "Two Theta  Theta  igrec");
+  run.mnemonics(0, "tth th y");
+  run.positions(0, "1 2 3");
+  run.scan("ascan tth 0 1 10 1");
+  EXPECT_EQ(run.labels("#L Two Theta  Det"), "#L TwoTheta  Det");
+  EXPECT_EQ(run.data("5 6"), "5\t6");
+  run.scan("ascan y 0 1 10 1");  // the motor has no label: its "#P" position
+  EXPECT_EQ(run.labels("#L Two Theta  Det"), "#L igrec  Det");
+  EXPECT_EQ(run.data("5 6"), "3\t6");
+  EXPECT_EQ(run.messages(), "");
+}
+
+// The no-column note: once per named entry and scan, written when the scan's
+// entries are resolved, naming the entry as written.
+TEST(ColumnSelection, NoColumnNotes) {
+  SelectionRun run("Und 42,det,#,@,=,3,-9, det ,theta");
+  run.names(0, "Theta");
+  run.scan("ascan th 0 1 10 1", 20);
+  EXPECT_EQ(run.labels("#L Theta  Epoch  Mon"), "#L ScanNb  PointNb  Theta  Mon  Theta");
+  EXPECT_EQ(run.data("1 2 3", 20, 1), "20\t1\t1\t3\t1");
+  EXPECT_EQ(run.labels("#L Theta  Det"), "#L ScanNb  PointNb  Theta  Theta");
+  run.scan("timescan 1", 21);  // a scan whose entries are never resolved
+  // Resolved at the first data line, against the last "#L" line read.
+  run.scan("ascan th 0 1 10 1", 22);
+  EXPECT_EQ(run.data("1 2 3", 22, 1), "2\t22\t1\t1\t3\t2\t1");
+  EXPECT_EQ(run.data("1 2 3", 22, 2), "2\t22\t2\t1\t3\t2\t1");
+  EXPECT_EQ(run.messages(),
+            " <no column \"Und 42\" in scan 20> <no column \"det\" in scan 20>"
+            " <no column \" det \" in scan 20> <no column \"Und 42\" in scan 22>");
+}
+
+// The first ten no-column notes of a run are written, the rest counted at the
+// end of the run; the no-rule notes are neither limited nor counted.
+TEST(ColumnSelection, TenNotesThenACount) {
+  struct Case { int scans; bool noRuleScan; bool lineEndFollows; const char* end; };
+  const Case cases[] = {
+      {0, false, true, ""},
+      {0, false, false, ""},
+      {1, false, true, ""},
+      {1, false, false, "\n"},  // -v: nothing else would end the notes' line
+      {0, true, false, "\n"},
+      {3, false, true, ""},      // 9 notes
+      {3, true, true, "\n(1 more -w name matched no column; not shown)"},
+      {4, false, true, "\n(2 more -w names matched no column; not shown)"},
+      {4, false, false, "\n(2 more -w names matched no column; not shown)\n"},
+      {4, true, true, "\n(4 more -w names matched no column; not shown)"},
+  };
+  for (const Case& c : cases) {
+    SelectionRun run("a,=,b");
+    std::string notes;
+    int noteCount = 0;
+    auto note = [&](std::string_view text, int scan) {
+      if (++noteCount <= ColumnSelection::kMaxNotesShown) {
+        notes += " <no column " + std::string(text) + " in scan " + std::to_string(scan) + ">";
+      }
+    };
+    for (int scan = 1; scan <= c.scans; ++scan) {
+      run.scan("ascan zz 0 1 10 1", scan);
+      run.data("1 2");
+      note("\"a\"", scan);
+      note("\"b\"", scan);
+      note("for guessed motor \"zz\"", scan);
+    }
+    if (c.noRuleScan) {
+      run.scan("x 1 2 3 4 5 6", 99);
+      run.data("1 2");
+      notes += " <no rule for motor autoguess in scan 99>";
+      note("\"a\"", 99);
+      note("\"b\"", 99);
+    }
+    run.finish(c.lineEndFollows);
+    EXPECT_EQ(run.messages(), notes + c.end) << c.scans << " " << c.noRuleScan;
+  }
 }
 
 TEST(ColumnSelection, TooManyFieldsFails) {

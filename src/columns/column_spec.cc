@@ -38,7 +38,7 @@ class EntryAdder {
   // Column 0 names no column and adds nothing.
   bool addNumber(int number) {
     if (number == 0) return true;
-    return add(ColumnEntry{number, {}});
+    return add(ColumnEntry{number, {}, {}});
   }
   bool add(ColumnEntry entry) {
     if (spec_->entries.size() >= static_cast<size_t>(kMaxColumnEntries)) return false;
@@ -82,7 +82,7 @@ ColumnSpecError parseColumnSpec(std::string_view text, ColumnSpec* spec) {
       if (!adder.addNumber(from)) return tooMany();
     } else {
       if (entry == "=") spec->guessRequested = true;
-      if (!adder.add(ColumnEntry{0, entryName(entry)})) return tooMany();
+      if (!adder.add(ColumnEntry{0, entryName(entry), std::string(entry)})) return tooMany();
     }
   }
   return {};

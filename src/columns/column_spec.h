@@ -17,6 +17,7 @@ constexpr int kMaxColumnEntries = 9000;
 struct ColumnEntry {
   int number = 0;    // column number, or 0 for a named entry
   std::string name;  // named entry: the text without whitespace, lower case
+  std::string text;  // named entry: the text as written, for messages
 };
 
 struct ColumnSpec {

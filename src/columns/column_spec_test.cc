@@ -51,6 +51,17 @@ TEST(ColumnSpec, Entries) {
   }
 }
 
+// Messages name an entry as it was written.
+TEST(ColumnSpec, NamedEntriesKeepTheirText) {
+  ColumnSpec spec;
+  ASSERT_EQ(parseColumnSpec(" Two Theta ,DET,3,=", &spec).kind, ColumnSpecError::Kind::None);
+  ASSERT_EQ(spec.entries.size(), 4u);
+  EXPECT_EQ(spec.entries[0].text, " Two Theta ");
+  EXPECT_EQ(spec.entries[1].text, "DET");
+  EXPECT_EQ(spec.entries[2].text, "");
+  EXPECT_EQ(spec.entries[3].text, "=");
+}
+
 TEST(ColumnSpec, BadRanges) {
   struct Case { const char* text; const char* entry; };
   const Case cases[] = {

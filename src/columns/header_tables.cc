@@ -41,6 +41,17 @@ void appendWithoutSpace(std::string* out, std::string_view text) {
 
 bool validRow(int row) { return row >= 0 && row < kMotorRowCount; }
 
+// Appends to `cells` the whitespace-separated words of `text`.
+void splitWords(std::string_view text, TextSlots* cells) {
+  size_t p = skipSpace(text, 0);
+  while (p < text.size()) {
+    size_t end = p;
+    while (end < text.size() && !isSpace(text[end])) ++end;
+    cells->add().assign(text.substr(p, end - p));
+    p = skipSpace(text, end);
+  }
+}
+
 }  // namespace
 
 Status tooManyFieldsError() {
@@ -60,36 +71,31 @@ std::string& TextSlots::add() {
   return slot;
 }
 
-void MotorNameTable::parse(int row, std::string_view text) {
-  if (!validRow(row)) return;
+TextSlots* MotorRows::refill(int row) {
+  if (!validRow(row)) return nullptr;
   rowsUsed_ = std::max(rowsUsed_, row + 1);
-  TextSlots& cells = rows_[row];
-  cells.clear();
+  rows_[row].clear();
+  return &rows_[row];
+}
+
+void MotorNameTable::parse(int row, std::string_view text) {
+  TextSlots* cells = refill(row);
+  if (cells == nullptr) return;
   size_t p = 0;
   while (p < text.size()) {
     p = skipSpace(text, p);
     size_t end = stretchEnd(text, p);
-    appendWithoutSpace(&cells.add(), text.substr(p, end - p));
+    appendWithoutSpace(&cells->add(), text.substr(p, end - p));
     p = skipSpace(text, end);
   }
 }
 
+void MotorMnemonicTable::parse(int row, std::string_view text) {
+  if (TextSlots* cells = refill(row)) splitWords(text, cells);
+}
 
 void MotorPositionTable::parse(int row, std::string_view text) {
-  if (!validRow(row)) return;
-  TextSlots& cells = rows_[row];
-  cells.clear();
-  size_t p = skipSpace(text, 0);
-  while (p < text.size()) {
-    size_t end = p;
-    while (end < text.size() && !isSpace(text[end])) ++end;
-    cells.add().assign(text.substr(p, end - p));
-    p = skipSpace(text, end);
-  }
-}
-
-std::string_view MotorPositionTable::position(int row, int cell) const {
-  return validRow(row) ? rows_[row].at(cell) : std::string_view();
+  if (TextSlots* cells = refill(row)) splitWords(text, cells);
 }
 
 Status LabelList::split(std::string_view line) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The tables that column selection reads from a spec file's header lines:
-// motor names ("#O" rows), motor positions ("#P" rows), the labels of an "#L"
-// line and the values of one data line. Names and labels are stored without
+// motor names ("#O" rows), motor mnemonics ("#o" rows), motor positions ("#P"
+// rows), the labels of an "#L" line and the values of one data line. Names and labels are stored without
 // their whitespace ("Two Theta" becomes "TwoTheta"); positions and values are
 // kept as the text written in the file. Every table reuses its storage from
 // line to line; rows and cells grow as needed, so no name, position or field
@@ -16,7 +16,7 @@
 
 #include "io/status.h"
 
-// Motor rows are numbered by the one or two digits after "#O" / "#P".
+// Motor rows are numbered by the one or two digits after "#O", "#o" or "#P".
 constexpr int kMotorRowCount = 100;
 
 // Most labels of one "#L" line, and most values of one data line.
@@ -25,7 +25,7 @@ constexpr int kMaxLineFields = 4499;
 // The failure of a label or data line with more than kMaxLineFields fields.
 Status tooManyFieldsError();
 
-// Reads the row number of an "#O" or "#P" line from the bytes after the
+// Reads the row number of an "#O", "#o" or "#P" line from the bytes after the
 // letter: one or two decimal digits. False when the first byte is not a digit
 // (then the line is no motor line). *digits receives 1 or 2.
 bool readMotorRow(std::string_view afterLetter, int* row, int* digits);
@@ -47,42 +47,62 @@ class TextSlots {
   int count_ = 0;
 };
 
+// Rows 0..99 of motor cells, as the "#O", "#o" and "#P" lines fill them:
+// cell (r, c) of every table belongs to the same motor.
+class MotorRows {
+ public:
+  // One past the highest row that a line has filled; rows from there on are
+  // empty.
+  int rowsUsed() const { return rowsUsed_; }
+  // Cells of the row (empty texts included); 0 for rows outside 0..99.
+  int cellCount(int row) const {
+    return row >= 0 && row < kMotorRowCount ? rows_[row].count() : 0;
+  }
+
+ protected:
+  // Text of cell (row, cell); empty when there is none.
+  std::string_view text(int row, int cell) const {
+    return row >= 0 && row < kMotorRowCount ? rows_[row].at(cell) : std::string_view();
+  }
+  // Empties row `row` for a refill and returns it; nullptr (and nothing
+  // changed) for rows outside 0..99.
+  TextSlots* refill(int row);
+
+ private:
+  std::array<TextSlots, kMotorRowCount> rows_;
+  int rowsUsed_ = 0;  // one past the highest row ever filled
+};
+
 // Motor names of the "#O" rows. Rows that no line has named are empty.
-class MotorNameTable {
+class MotorNameTable : public MotorRows {
  public:
   // Replaces row `row` by the names of `text`: runs of text separated by two
   // or more whitespace bytes or by a tab, each stored without its whitespace
   // (a name may hold single blanks). Rows outside 0..99 are ignored.
   void parse(int row, std::string_view text);
-  // Cells of the row (empty names included); 0 for rows outside 0..99.
-  // One past the highest row that an "#O" line has named; rows from there
-  // on are empty.
-  int rowsUsed() const { return rowsUsed_; }
-  int cellCount(int row) const {
-    return row >= 0 && row < kMotorRowCount ? rows_[row].count() : 0;
-  }
   // Name of motor (row, cell); empty when there is none.
-  std::string_view name(int row, int cell) const {
-    return row >= 0 && row < kMotorRowCount ? rows_[row].at(cell) : std::string_view();
-  }
-
- private:
-  std::array<TextSlots, kMotorRowCount> rows_;
-  int rowsUsed_ = 0;  // one past the highest row ever named
+  std::string_view name(int row, int cell) const { return text(row, cell); }
 };
 
-// Motor positions of the "#P" rows, as text; cell (r, c) belongs to motor
-// (r, c) of the MotorNameTable.
-class MotorPositionTable {
+// Motor mnemonics of the "#o" rows (SPEC's short motor names, the ones its
+// scan commands use).
+class MotorMnemonicTable : public MotorRows {
+ public:
+  // Replaces row `row` by the whitespace-separated words of `text`, kept as
+  // written (mnemonics never hold blanks). Rows outside 0..99 are ignored.
+  void parse(int row, std::string_view text);
+  // Mnemonic of motor (row, cell); empty when there is none.
+  std::string_view mnemonic(int row, int cell) const { return text(row, cell); }
+};
+
+// Motor positions of the "#P" rows, as text.
+class MotorPositionTable : public MotorRows {
  public:
   // Replaces row `row` by the whitespace-separated texts of `text`. Rows
   // outside 0..99 are ignored.
   void parse(int row, std::string_view text);
   // Position text of motor (row, cell); empty when none is known.
-  std::string_view position(int row, int cell) const;
-
- private:
-  std::array<TextSlots, kMotorRowCount> rows_;
+  std::string_view position(int row, int cell) const { return text(row, cell); }
 };
 
 // The labels of the last "#L" line split, numbered from 1.

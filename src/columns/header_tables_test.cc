@@ -77,6 +77,31 @@ TEST(HeaderTables, MotorNamesSplitAtTwoBlanksAndLoseTheirBlanks) {
   EXPECT_EQ(namesOf(t, 0), (Strings{"x"}));
 }
 
+TEST(HeaderTables, MnemonicsSplitAtAnyWhitespaceAndKeepTheirCase) {
+  MotorMnemonicTable t;
+  EXPECT_EQ(t.rowsUsed(), 0);
+  t.parse(1, "ens curr\trx  eng \r");  // as twoc writes them, with a CR LF end
+  EXPECT_EQ(t.rowsUsed(), 2);
+  EXPECT_EQ(t.cellCount(1), 4);
+  EXPECT_EQ(t.mnemonic(1, 0), "ens");
+  EXPECT_EQ(t.mnemonic(1, 2), "rx");
+  EXPECT_EQ(t.mnemonic(1, 3), "eng");
+  EXPECT_EQ(t.mnemonic(1, 4), "");
+  EXPECT_EQ(t.mnemonic(0, 0), "");  // untouched rows stay empty
+  t.parse(0, " tth TH");
+  EXPECT_EQ(t.mnemonic(0, 1), "TH");
+  EXPECT_EQ(t.rowsUsed(), 2);
+  t.parse(1, "x");  // a refill empties the cells beyond its last word
+  EXPECT_EQ(t.cellCount(1), 1);
+  t.parse(1, "");  // SPEC-like writers leave a row empty ("#o0 ")
+  EXPECT_EQ(t.cellCount(1), 0);
+  t.parse(100, "ignored");
+  t.parse(-1, "ignored");
+  EXPECT_EQ(t.rowsUsed(), 2);
+  EXPECT_EQ(t.cellCount(100), 0);
+  EXPECT_EQ(t.mnemonic(100, 0), "");
+}
+
 TEST(HeaderTables, MotorTablesKeepLongTextAndManyCells) {
   MotorNameTable names;
   MotorPositionTable positions;

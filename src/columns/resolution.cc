@@ -56,3 +56,19 @@ ColumnRef resolveLeadingPart(std::string_view name, const LabelList& labels,
   findMotor(name, motors, false, &ref);
   return ref;
 }
+
+ColumnRef resolveGuessedMotor(std::string_view name, const LabelList& labels,
+                              const MotorNameTable& motors,
+                              const MotorMnemonicTable& mnemonics) {
+  ColumnRef ref = resolveLeadingPart(name, labels, motors);
+  if (ref.kind != ColumnRef::Kind::Nothing) return ref;
+  for (int row = 0; row < mnemonics.rowsUsed(); ++row) {
+    for (int cell = 0; cell < mnemonics.cellCount(row); ++cell) {
+      std::string_view motor = motors.name(row, cell);
+      if (!motor.empty() && mnemonics.mnemonic(row, cell) == name) {
+        return resolveName(motor, labels, motors);
+      }
+    }
+  }
+  return ref;
+}

@@ -102,6 +102,7 @@ Status Driver::run() {
   }
   Status finished = target_.finishRun();
   if (!finished.isOk()) return finished;
+  columns_.finishRun(/*lineEndFollows=*/!settings_.quiet, &messages_);
   if (tally_.scansWritten == 0) {
     writeNothingExtracted(settings_.inputName, settings_.selection, tally_, &messages_);
   } else {
@@ -114,6 +115,8 @@ void Driver::noteMotorNames(std::string_view line) {
   int row, digits;
   if (settings_.columns.active() && motorLine(line, 'O', &row, &digits)) {
     columns_.parseMotorNames(row, line.substr(std::min<size_t>(4, line.size())));
+  } else if (settings_.columns.active() && motorLine(line, 'o', &row, &digits)) {
+    columns_.parseMotorMnemonics(row, line.substr(2 + digits));
   }
 }
 
@@ -153,12 +156,17 @@ Status Driver::searchScans() {
       std::string_view word;
       if (!input_.readWordPrefix(&word, kSearchWordPrefix)) return Status::ok();
       step = SearchStep::AtLineStart;
-      if (word.size() > 2 && word[0] == '#' && word[1] == 'O') {
+      if (word.size() > 2 && word[0] == '#' && (word[1] == 'O' || word[1] == 'o')) {
+        const bool mnemonics = word[1] == 'o';  // the word's view ends at readLine
         int row, digits;
         if (readMotorRow(word.substr(2), &row, &digits)) {
           std::string_view rest;
           input_.readLine(&rest);
-          if (settings_.columns.active()) columns_.parseMotorNames(row, rest);
+          if (settings_.columns.active() && mnemonics) {
+            columns_.parseMotorMnemonics(row, rest);
+          } else if (settings_.columns.active()) {
+            columns_.parseMotorNames(row, rest);
+          }
         } else {
           input_.skipLine();
         }
@@ -262,7 +270,7 @@ Driver::ScanStart Driver::startScan() {
   ++tally_.scansWritten;
   BufferedWriter* out = target_.stream();
   scanText_.beginScanText(command_, currentScanNumber_, target_.shared(), out);
-  columns_.beginScan(command_, &messages_);
+  columns_.beginScan(fileScanNumber_, command_, &messages_);
   spectrumReader_.resetScanSpectra();
 
   Status body = readScanBody();
