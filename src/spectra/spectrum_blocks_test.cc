@@ -41,7 +41,7 @@ TEST(SpectrumBlocks, TakenSpecFileBlocks) {
   for (const BlockCase& c : kSpecFileCases) {
     TextInput input(c.input);
     std::string text;
-    EXPECT_EQ(readSpecFileBlock(input.stream(), true, &text), c.result) << c.name;
+    EXPECT_EQ(readSpecFileBlock(input.stream(), SpectrumLineNames(), true, &text), c.result) << c.name;
     EXPECT_EQ(text, c.text) << c.name;
     EXPECT_EQ(input.rest(), c.rest) << c.name;
   }
@@ -53,7 +53,7 @@ TEST(SpectrumBlocks, SkippedBlocksConsumeTheSameLines) {
     std::string text = "kept";
     BlockResult expected =
         c.result == BlockResult::NoBlock ? BlockResult::NoBlock : BlockResult::BlockSkipped;
-    EXPECT_EQ(readSpecFileBlock(input.stream(), false, &text), expected) << c.name;
+    EXPECT_EQ(readSpecFileBlock(input.stream(), SpectrumLineNames(), false, &text), expected) << c.name;
     EXPECT_EQ(text, "kept") << c.name;
     EXPECT_EQ(input.rest(), c.rest) << c.name;
   }
@@ -87,7 +87,7 @@ TEST(SpectrumBlocks, LongLinesAreTakenWhole) {
   values += "7";
   TextInput input("@A " + values + "\\\n" + values + "\nnext\n");
   std::string text;
-  ASSERT_EQ(readSpecFileBlock(input.stream(), true, &text), BlockResult::BlockRead);
+  ASSERT_EQ(readSpecFileBlock(input.stream(), SpectrumLineNames(), true, &text), BlockResult::BlockRead);
   EXPECT_EQ(text, values + " " + values);
   EXPECT_EQ(input.rest(), "next\n");
 }

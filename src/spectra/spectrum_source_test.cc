@@ -49,7 +49,7 @@ TEST(SpectrumReader, ChoosesTheBlockOfTheAnnouncedDevice) {
     settings.mcaDevice = c.mcaDevice;
     SpectrumReader reader(settings);
     reader.resetScanSpectra();
-    for (const std::string& line : c.headerLines) reader.noteDeviceLine(line);
+    for (const std::string& line : c.headerLines) reader.noteCommentLine(line);
     TextInput input(kThreeBlocks);
     CapturedOutput messages;
     EXPECT_EQ(reader.readPointSpectrum(input.stream(), 1, 1, messages.writer()), c.found)
@@ -65,13 +65,13 @@ TEST(SpectrumReader, ResetForgetsAnnouncements) {
   settings.mcaDevice = 1;
   SpectrumReader reader(settings);
   reader.resetScanSpectra();
-  reader.noteDeviceLine("#@MCADEV 0");
-  reader.noteDeviceLine("#@MCADEV 1");
+  reader.noteCommentLine("#@MCADEV 0");
+  reader.noteCommentLine("#@MCADEV 1");
   reader.resetScanSpectra();
   CapturedOutput messages;
   TextInput second(kThreeBlocks);
   EXPECT_FALSE(reader.readPointSpectrum(second.stream(), 1, 1, messages.writer()));
-  reader.noteDeviceLine("#@MCADEV 1");
+  reader.noteCommentLine("#@MCADEV 1");
   TextInput third(kThreeBlocks);
   EXPECT_TRUE(reader.readPointSpectrum(third.stream(), 1, 2, messages.writer()));
   EXPECT_EQ(reader.text(), "10");
@@ -163,8 +163,8 @@ TEST(SpectrumReader, SeparateFileCountsAfterSpecFileBlocks) {
   settings.mcaFilePrefix = dir.path() + "/p";
   SpectrumReader reader(settings);
   reader.resetScanSpectra();
-  reader.noteDeviceLine("#@MCADEV 0");
-  reader.noteDeviceLine("#@MCADEV 1");
+  reader.noteCommentLine("#@MCADEV 0");
+  reader.noteCommentLine("#@MCADEV 1");
   CapturedOutput messages;
   // One spec-file block (device 0), then the file (device 1).
   TextInput input("@A 1 2\n2 3\n");
