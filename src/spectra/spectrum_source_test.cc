@@ -180,7 +180,17 @@ TEST(SpectrumReader, SeparateFileCountsAfterSpecFileBlocks) {
   // A line beginning with '@' that is no block ends the search before the file.
   TextInput other("@B\n");
   EXPECT_FALSE(reader.readPointSpectrum(other.stream(), 1, 1, messages.writer()));
-  EXPECT_EQ(messages.text(), " (" + dir.path() + "/p_001_000.mca)");
+  const std::string note = " (" + dir.path() + "/p_001_000.mca)";
+  EXPECT_EQ(messages.text(), note);
+  // Spectrum-first order: the file comes after the blocks before the data line.
+  reader.resetScanSpectra();
+  reader.noteCommentLine("#@MCADEV 0");
+  reader.noteCommentLine("#@MCADEV 1");
+  TextInput first("@A 1 2\n0\n");
+  reader.collectPendingBlocks(first.stream());
+  EXPECT_TRUE(reader.takePendingSpectrum(1, 1, messages.writer()));
+  EXPECT_EQ(reader.text(), "50 60");
+  EXPECT_EQ(messages.text(), note + note);
 }
 
 // Spectrum-first order: the blocks before a data line belong to it.
@@ -226,25 +236,6 @@ TEST(SpectrumReader, SpectrumFirstOrder) {
     EXPECT_FALSE(reader.spectrumFirst());
     EXPECT_FALSE(reader.hasPendingSpectrum());
   }
-}
-
-TEST(SpectrumReader, SpectrumFirstSeparateFileComesAfterTheBlocks) {
-  ScratchDir dir;
-  dir.write("p_001_000.mca", "@A 50 60\n");
-  SpectrumOptions settings;
-  settings.writeSpectra = true;
-  settings.mcaDevice = 1;
-  settings.mcaFilePrefix = dir.path() + "/p";
-  SpectrumReader reader(settings);
-  reader.resetScanSpectra();
-  reader.noteCommentLine("#@MCADEV 0");
-  reader.noteCommentLine("#@MCADEV 1");
-  CapturedOutput messages;
-  TextInput input("@A 1 2\n0\n");
-  reader.collectPendingBlocks(input.stream());
-  EXPECT_TRUE(reader.takePendingSpectrum(1, 1, messages.writer()));
-  EXPECT_EQ(reader.text(), "50 60");
-  EXPECT_EQ(messages.text(), " (" + dir.path() + "/p_001_000.mca)");
 }
 
 TEST(SpectrumReader, AnnouncedDeviceLinesAreBlocks) {
