@@ -258,6 +258,7 @@ Driver::ScanStart Driver::startScan() {
   command_.assign(withoutFinalCr(rest));
   if (settings_.listScans) {
     ++tally_.scansWritten;
+    spectrumReader_.resetScanSpectra();
     return {listScan(command_, occurrence, lineNumber)};
   }
 
@@ -320,7 +321,7 @@ Status Driver::listScan(std::string_view command, int occurrence, long long line
         date.assign(line.substr(2));
         dated = true;
       }
-      spectrumReader_.noteDeviceLine(line);
+      spectrumReader_.noteCommentLine(line);
     } else {
       ++points;
     }
@@ -351,15 +352,15 @@ Status Driver::readScanBody() {
   for (;;) {
     if (plainCopy_) copyPlainDataLines(out);
     std::string_view line;
-    if (!input_.peekLine(&line)) return target_.writeStatus();
+    const bool more = input_.peekLine(&line);
     line = withoutFinalCr(line);
-    if (line.empty()) {
-      input_.consumeLine();
+    // The scan ends at an empty line (consumed), at the end of the input,
+    // and at the next scan or a new file header (read again by the search).
+    if (!more || line.empty() || endsScanBody(line)) {
+      if (more && line.empty()) input_.consumeLine();
+      finishScanSpectra();
       return target_.writeStatus();
     }
-    // The next scan or a new file header ends this scan; the search reads
-    // that line again.
-    if (endsScanBody(line)) return target_.writeStatus();
     input_.consumeLine();
     Status s = line[0] == '#' ? handleCommentLine(line) : handleDataLine(line);
     if (!s.isOk()) return s;
@@ -384,12 +385,16 @@ Status Driver::handleCommentLine(std::string_view line) {
   }
   BufferedWriter* out = target_.stream();
   scanText_.writeCommentLine(written, out);
-  spectrumReader_.noteDeviceLine(line);
+  spectrumReader_.noteCommentLine(line);
 
   // Looking at the next byte may move the input buffer: keep the line first
   // where a spectrum may still need it for the projection.
   if (settings_.columns.active()) commentLine_.assign(line);
   if (input_.peekChar() != '@') return Status::ok();
+  // A block before the scan's first data line makes it spectrum-first.
+  if (spectrumReader_.spectrumFirst() || scanText_.pointNumber() == 0) {
+    return collectSpectrumBlocks();
+  }
   bool found = spectrumReader_.readPointSpectrum(&input_, currentScanNumber_,
                                                  scanText_.pointNumber(), &messages_);
   if (found && settings_.columns.active()) {
@@ -416,6 +421,13 @@ Status Driver::handleDataLine(std::string_view line) {
   if (!settings_.spectra.writeSpectra) {
     out->append(line);
     out->append('\n');
+  }
+  if (spectrumReader_.spectrumFirst()) {
+    finishPoint(spectrumReader_.takePendingSpectrum(currentScanNumber_, scanText_.pointNumber(),
+                                                    &messages_));
+    // The blocks after this line belong to the next point.
+    if (input_.peekChar() == '@') return collectSpectrumBlocks();
+    return Status::ok();
   }
   // Without a spectrum file prefix, only a line beginning with '@' can
   // follow as a spectrum.
@@ -479,4 +491,24 @@ void Driver::finishPoint(bool spectrumFound) {
     out->append(pointLine_);
     out->append('\n');
   }
+}
+
+Status Driver::collectSpectrumBlocks() {
+  bool taken = spectrumReader_.collectPendingBlocks(&input_);
+  // A scan without any data line writes its spectrum alone at its end; its
+  // data part is then, as for a block after a comment line in the usual
+  // order, the -w projection of the comment line before the block.
+  if (!taken || scanText_.pointNumber() != 0 || !settings_.columns.active()) return Status::ok();
+  pendingDataPart_.clear();
+  return columns_.projectDataLine(commentLine_, currentScanNumber_, 0, &pendingDataPart_);
+}
+
+void Driver::finishScanSpectra() {
+  // In spectrum-first order the blocks after the last data line belong to no
+  // point and are not written; only a scan without data lines (a file of
+  // spectra alone) writes the one it holds.
+  if (!spectrumReader_.hasPendingSpectrum() || scanText_.pointNumber() != 0) return;
+  pointLine_.swap(pendingDataPart_);
+  pendingDataPart_.clear();
+  finishPoint(true);
 }

@@ -96,6 +96,13 @@ class Driver {
   Status handleDataLine(std::string_view line);
   // After a line: the spectrum that follows it, written with the point.
   void finishPoint(bool spectrumFound);
+  // Spectrum-first order: the blocks that follow the current line are kept
+  // for the next data line. A failure is a fatal -w projection error.
+  Status collectSpectrumBlocks();
+  // The end of a selected scan's body (an empty line or the end of the
+  // input): writes what spectrum-first order still holds. Call it once per
+  // scan, after its last line and before its output is ended.
+  void finishScanSpectra();
   void noteMotorNames(std::string_view line);
   // Copies the data lines that go out unchanged, in runs, straight from the
   // input buffer (only when no option changes or counts them).
@@ -121,4 +128,5 @@ class Driver {
   std::string pointLine_;    // output text of the current point
   std::string labelLine_;    // rewritten "#L" line
   std::string commentLine_;  // a comment line kept while its spectrum is read
+  std::string pendingDataPart_;  // data part of a spectrum pending at a scan without data
 };

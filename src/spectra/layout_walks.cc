@@ -4,14 +4,25 @@
 
 namespace {
 
-// The start of a column or "@A" line: D TAB, or D "\n@A ".
-void beginChannels(const PointOutput& point) {
-  point.out->append(point.data);
-  if (point.layout == SpectrumLayout::AtLines) {
-    point.out->append("\n@A ");
-  } else {
-    point.out->append('\t');
+// The "@A " that starts a spectrum line, on a line of its own after D. A
+// spectrum without a data part (a block after a comment line) gets no empty
+// line before it: in a spec file an empty line ends the scan.
+void beginAtLine(const PointOutput& point) {
+  if (!point.data.empty()) {
+    point.out->append(point.data);
+    point.out->append('\n');
   }
+  point.out->append("@A ");
+}
+
+// The start of a column or "@A" line: D TAB, or D LF "@A ".
+void beginChannels(const PointOutput& point) {
+  if (point.layout == SpectrumLayout::AtLines) {
+    beginAtLine(point);
+    return;
+  }
+  point.out->append(point.data);
+  point.out->append('\t');
 }
 
 // D TAB channel-column TAB of one row. Without angles, `extraTab` puts one
@@ -32,6 +43,9 @@ void beginRow(const PointOutput& point, int64_t channel, bool extraTab) {
 }  // namespace
 
 void writeSuppressed(const PointOutput& point) {
+  // In the "@A" layout nothing at all is left to write of a point without a
+  // data part: its line would be empty, which ends the scan.
+  if (point.layout == SpectrumLayout::AtLines && point.data.empty()) return;
   point.out->append(point.data);
   point.out->append('\n');
 }
@@ -39,8 +53,7 @@ void writeSuppressed(const PointOutput& point) {
 void writeWholeText(const PointOutput& point, std::string_view text) {
   BufferedWriter* out = point.out;
   if (point.layout == SpectrumLayout::AtLines) {
-    out->append(point.data);
-    out->append("\n@A ");
+    beginAtLine(point);
   } else if (!point.data.empty()) {
     out->append(point.data);
     out->append('\t');
@@ -99,11 +112,11 @@ void writeSmoothedWalk(const PointOutput& point, const ChannelValues& values, in
   for (int64_t i = first; i <= last; i += step) {
     if (rows) {
       beginRow(point, i + 1, true);
-      out->appendG(values.smoothed(static_cast<int>(i)));
+      out->appendG(values.smoothed(i));
       out->append('\n');
     } else {
       if (i != 0) out->append(' ');
-      out->appendG(values.smoothed(static_cast<int>(i)));
+      out->appendG(values.smoothed(i));
     }
   }
   out->append('\n');

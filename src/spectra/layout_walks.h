@@ -3,7 +3,10 @@
 // The writing of one point's line(s) in each ReductionMode, for the three
 // layouts. D is the data part of the point (with its integration columns);
 // channel values taken from the text are written as they stand in it.
-// Every function writes through the final line feed.
+// Every function writes through the final line feed. In the "@A" layout a
+// point without D (a block after a comment line) is written as its "@A" line
+// alone, never after an empty line: an empty line would end the scan when the
+// output is read again.
 
 #include <cstdint>
 #include <string_view>
@@ -21,7 +24,7 @@ struct PointOutput {
   BufferedWriter* out = nullptr;
 };
 
-// D if not empty, then LF.
+// D, then LF; nothing in the "@A" layout when D is empty.
 void writeSuppressed(const PointOutput& point);
 
 // The whole text (column and "@A" layouts).

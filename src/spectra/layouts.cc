@@ -9,9 +9,6 @@
 
 namespace {
 
-// Walks without a region end here (plus the parsed channel count).
-constexpr int64_t kWalkBoundWithoutRegion = 32000;
-
 void appendG(std::string* text, double value) {
   char digits[kFormatGCapacity];
   text->append(digits, formatG(value, digits));
@@ -41,7 +38,7 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, std::string*
                                             BufferedWriter* out) {
   const SpectrumOptions& s = options_;
   ChannelValues& values = values_;
-  int parsedCount = 0;
+  int64_t parsedCount = 0;
   if (s.needsChannelValues()) {
     values.parse(*spectrumText, channelParseLimit(s));
     values.smooth(s.smoothWidth);
@@ -72,7 +69,7 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, std::string*
       break;
     case ReductionMode::SmoothedWalk: {
       int64_t first = region ? int64_t{s.roiFrom} - 1 : (int64_t{step} - 1) / 2;
-      int64_t last = int64_t{parsedCount} - 1;
+      int64_t last = parsedCount - 1;
       if (region) last = std::min<int64_t>(last, int64_t{s.roiTo} - 1);
       writeSmoothedWalk(point, values, first, last, step);
       break;
@@ -81,7 +78,8 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, std::string*
       writeRegionSpan(point, *spectrumText, s.roiFrom, s.roiTo);
       break;
     case ReductionMode::WordWalk: {
-      int64_t bound = region ? int64_t{s.roiTo} : kWalkBoundWithoutRegion + parsedCount;
+      // Without a region the walk goes on to the last word of the text.
+      int64_t bound = region ? int64_t{s.roiTo} : INT64_MAX;
       writeWordWalk(point, *spectrumText, region ? s.roiFrom : 1, step, bound);
       break;
     }

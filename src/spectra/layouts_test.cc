@@ -118,7 +118,21 @@ TEST(SpectrumWriter, Layouts) {
       {"empty block in a region keeps the data part", {region(1, 3)}, "1 2", "", "1 2\n"},
       {"empty data part", {}, "", "5 6 7", "5 6 7\n"},
       {"empty data part, region", {region(1, 3)}, "", "5 6 7", "\t5 6 7\n"},
-      {"empty data part, @A", {atLines}, "", "5 6 7", "\n@A 5 6 7\n"},
+      // In the "@A" layout an empty line would end the scan when the output is
+      // read again: a point without a data part is its "@A" line alone.
+      {"empty data part, @A", {atLines}, "", "5 6 7", "@A 5 6 7\n"},
+      {"empty data part, @A region", {atLines, region(2, 3)}, "", "5 6 7", "@A 6 7\n"},
+      {"empty data part, @A smoothed", {atLines, average(3)}, "", "5 6 7", "@A 5.5 6 6.5\n"},
+      {"empty data part, @A suppressed: nothing", {atLines, region(5, 1)}, "", "5 6 7", ""},
+      {"empty data part, @A region beyond the text: nothing", {atLines, region(8, 9)}, "",
+       "5 6 7", ""},
+      {"integration of fractions", {integrate("1:2,3,2:3")}, "1 2", "0.25 7 1.5e-3",
+       "1 2\t7.25\t0.0015\t7.0015\t0.25 7 1.5e-3\n"},
+      {"integration of whole reals stays %i", {integrate("1:3")}, "1 2", "15627.0 1e3 2",
+       "1 2\t16629\t15627.0 1e3 2\n"},
+      {"integration of fractions, big sum", {integrate("1:2")}, "1 2", "1507923.0 0.5",
+       "1 2\t1.50792e+06\t1507923.0 0.5\n"},
+      {"smoothed fractions", {average(2)}, "1 2", "0.5 1.5 2", "1 2\t1 1.75 2\n"},
       {"empty data part, rows", {rows}, "", "5 6", "\t1\t5\n\t2\t6\n\n"},
   };
   for (const LayoutCase& c : cases) {
@@ -134,16 +148,22 @@ TEST(SpectrumWriter, AnglesWithoutChannelsPerDegree) {
   EXPECT_EQ(writePoint({rows, angles(2, 0)}, "", "5 6 7"), expected);
 }
 
-TEST(SpectrumWriter, WalkWithoutRegionEndsAtTheBound) {
+TEST(SpectrumWriter, WalksGoThroughEveryChannel) {
+  // Walks once stopped at channel 32000 (plus the parsed count) and -PI read
+  // at most 4096 channels: every channel is walked and parsed now.
   std::string text;
-  for (int i = 0; i < 40000; ++i) text += "1 ";
-  auto wordsWritten = [](const std::string& out) {
-    size_t tab = out.rfind('\t');
-    return std::count(out.begin() + tab, out.end(), ' ') + 1;
+  for (int i = 1; i <= 40000; ++i) text += std::to_string(i) + " ";
+  auto lastWords = [](const std::string& out) {
+    std::string line = out.substr(0, out.size() - 1);
+    return std::make_pair(std::count(line.begin(), line.end(), ' ') + 1,
+                          line.substr(line.rfind(' ') + 1));
   };
-  // Channels 1, 3, ... up to 32000; with -PI the parsed count is added.
-  EXPECT_EQ(wordsWritten(writePoint({every(2)}, "", text)), 16000);
-  EXPECT_EQ(wordsWritten(writePoint({every(2), integrate("1")}, "", text)), 18048);
+  EXPECT_EQ(lastWords(writePoint({every(2)}, "", text)), std::make_pair(20000L, std::string("39999")));
+  EXPECT_EQ(writePoint({integrate("1:40000,4097,40000,40001"), region(5, 1)}, "", text),
+            "\t800020000\t4097\t40000\t-1\n");
+  std::string rowText = writePoint({rows}, "", text);
+  EXPECT_EQ(std::count(rowText.begin(), rowText.end(), '\n'), 40001);
+  EXPECT_EQ(rowText.substr(rowText.size() - 14), "\t40000\t40000\n\n");
 }
 
 TEST(SpectrumWriter, IntegrationColumnsStayOnThePointLine) {

@@ -1,13 +1,18 @@
 #include "spectra/reduction.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
 
 #include "text/chars.h"
 #include "text/number_scan.h"
 
 namespace {
 
-// Sums of up to kMaxChannels 64-bit values cannot overflow this type.
+// Sums of up to 2^64 64-bit values, more than any spectrum held in memory,
+// cannot overflow this type.
 __extension__ typedef __int128 WideSum;
 
 int64_t saturate(WideSum sum) {
@@ -27,50 +32,115 @@ ReductionMode chooseReductionMode(const SpectrumOptions& o) {
   return ReductionMode::WholeText;
 }
 
-int channelParseLimit(const SpectrumOptions& o) {
+int64_t channelParseLimit(const SpectrumOptions& o) {
   bool walkUsesCount = !o.hasRegion() && (o.everyNth > 1 || o.layout == SpectrumLayout::Rows);
-  if (o.smooths() || walkUsesCount) return ChannelValues::kMaxChannels;
+  if (o.smooths() || walkUsesCount) return kAllChannels;
   int highest = 0;
   for (const Interval& range : o.integrationList.intervals) highest = std::max(highest, range.upper);
-  return std::min(highest, ChannelValues::kMaxChannels);
+  return highest;
 }
 
 namespace {
 
-// The "%i" value of the word at `p` (a word byte), 0 when it holds no number.
-// Plain decimal words of up to 18 digits and a lone 0 are read here;
-// everything else (octal, hexadecimal, longer numbers) by scanInteger.
-int64_t channelValue(const char* p, const char* end) {
+// One channel word read: a whole value, or a fractional one.
+struct WordValue {
+  bool whole = true;
+  int64_t integer = 0;
+  double real = 0.0;
+};
+
+bool isExponentStart(const char* d, const char* end) {
+  if (d == end || (*d != 'e' && *d != 'E')) return false;
+  ++d;
+  if (d != end && (*d == '+' || *d == '-')) ++d;
+  return d != end && isDigit(*d);
+}
+
+// A decimal number that goes on with a fraction or an exponent, starting at
+// `digits` (after the sign): "12.5", ".5", "1e3", "010.5". Hexadecimal words
+// are never real.
+bool startsRealNumber(const char* digits, const char* end) {
+  if (digits == end) return false;
+  if (*digits == '.') return digits + 1 != end && isDigit(digits[1]);
+  if (!isDigit(*digits)) return false;
+  if (*digits == '0' && digits + 1 != end && (digits[1] == 'x' || digits[1] == 'X')) return false;
+  const char* d = digits;
+  while (d != end && isDigit(*d)) ++d;
+  return (d != end && *d == '.') || isExponentStart(d, end);
+}
+
+// strtod's reading of the real number at `digits`, with the sign already
+// taken: a value beyond the double range is infinite, one below it zero.
+double readReal(const char* digits, const char* end, bool negative) {
+  double value = 0.0;
+  std::from_chars_result r = std::from_chars(digits, end, value, std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too large, unless the exponent is negative (then too small).
+    std::string_view number(digits, static_cast<size_t>(r.ptr - digits));
+    size_t e = number.find_first_of("eE");
+    bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
+    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+  }
+  return negative ? -value : value;
+}
+
+// The value of the word at `p` (a word byte). Plain decimal words of up to 18
+// digits and a lone 0 are read here; real numbers by readReal; everything else
+// (octal, hexadecimal, longer numbers) by scanInteger.
+WordValue channelValue(const char* p, const char* end) {
+  WordValue result;
   const char* digits = p;
   if (*digits == '+' || *digits == '-') ++digits;
+  if (startsRealNumber(digits, end)) {
+    double real = readReal(digits, end, *p == '-');
+    // Whole numbers inside the 64-bit range stay integers ("15627.0").
+    if (real >= -9223372036854775808.0 && real < 9223372036854775808.0 &&
+        real == std::trunc(real)) {
+      result.integer = static_cast<int64_t>(real);
+    } else {
+      result.whole = false;
+      result.real = real;
+    }
+    return result;
+  }
   if (digits != end && *digits >= '1' && *digits <= '9') {
     const char* d = digits;
     uint64_t value = 0;
     while (d != end && isDigit(*d) && d - digits < 18) value = value * 10 + (*d++ - '0');
     if (d == end || !isDigit(*d)) {
       int64_t v = static_cast<int64_t>(value);
-      return *p == '-' ? -v : v;
+      result.integer = *p == '-' ? -v : v;
+      return result;
     }
   } else if (digits != end && *digits == '0') {
     const char* next = digits + 1;
-    if (next == end || (!isDigit(*next) && *next != 'x' && *next != 'X')) return 0;
+    if (next == end || (!isDigit(*next) && *next != 'x' && *next != 'X')) return result;
   }
   std::string_view rest(p, static_cast<size_t>(end - p));
-  int64_t value = 0;
-  if (!scanInteger(&rest, &value)) value = 0;
-  return value;
+  if (!scanInteger(&rest, &result.integer)) result.integer = 0;
+  return result;
+}
+
+uint64_t magnitude(int64_t value) {
+  return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
 }
 
 }  // namespace
 
-void ChannelValues::parse(std::string_view text, int limit) {
-  if (!values_) {
-    values_.reset(new int64_t[kMaxChannels]);
-    smoothed_.reset(new double[kMaxChannels]);
-  }
-  const int most = std::min(limit, kMaxChannels);
+void ChannelValues::reserve(int64_t channels) {
+  if (channels <= capacity_) return;
+  int64_t grown = std::max(channels, capacity_ + capacity_ / 2);
+  values_.reset(new int64_t[static_cast<size_t>(grown)]);
+  capacity_ = grown;
+}
+
+void ChannelValues::parse(std::string_view text, int64_t limit) {
+  // n words need at least 2n - 1 bytes: room for every word of the text.
+  const int64_t most = std::min<int64_t>(limit, static_cast<int64_t>(text.size() / 2 + 1));
+  reserve(most);
+  fractions_.clear();
   int64_t* out = values_.get();
-  int count = 0;
+  int64_t count = 0;
   uint64_t largest = 0;
   const char* p = text.data();
   const char* end = p + text.size();
@@ -97,10 +167,13 @@ void ChannelValues::parse(std::string_view text, int limit) {
       ++p;
       continue;
     }
-    int64_t value = channelValue(word, end);
-    out[count++] = value;
-    largest = std::max(largest, value < 0 ? 0 - static_cast<uint64_t>(value)
-                                          : static_cast<uint64_t>(value));
+    WordValue value = channelValue(word, end);
+    if (value.whole) {
+      largest = std::max(largest, magnitude(value.integer));
+    } else {
+      fractions_.push_back({count, value.real});
+    }
+    out[count++] = value.integer;
     p = word;
     while (p != end && !isSpace(*p)) ++p;
   }
@@ -108,10 +181,40 @@ void ChannelValues::parse(std::string_view text, int limit) {
   largestMagnitude_ = largest;
 }
 
+double ChannelValues::realValue(int64_t index) const {
+  auto it = std::lower_bound(fractions_.begin(), fractions_.end(), index,
+                             [](const Fraction& f, int64_t i) { return f.index < i; });
+  if (it != fractions_.end() && it->index == index) return it->value;
+  return static_cast<double>(values_[index]);
+}
+
 namespace {
 
+// A sum of doubles with Neumaier's compensation: `low` keeps what the
+// rounding of `high` lost, so long sums and cancelling terms stay accurate to
+// the last bits of the result.
+struct CompensatedSum {
+  double high = 0.0;
+  double low = 0.0;
+
+  void add(double x) {
+    double t = high + x;
+    if (std::fabs(high) >= std::fabs(x)) {
+      low += (high - t) + x;
+    } else {
+      low += (x - t) + high;
+    }
+    high = t;
+  }
+  void add(const CompensatedSum& other) {
+    add(other.high);
+    low += other.low;
+  }
+  double value() const { return high + low; }
+};
+
 // The moving averages of values[0..n) over `width` channels, with the running
-// sum kept in `Sum`.
+// sum kept in `Sum`. Exact for whole values (the sum is an integer).
 template <class Sum>
 void movingAverage(const int64_t* values, int64_t n, int width, double* smoothed) {
   // Window of j: j - below .. j + above, cut to 0 .. n - 1. The sum and the
@@ -141,30 +244,103 @@ void movingAverage(const int64_t* values, int64_t n, int width, double* smoothed
 
 void ChannelValues::smooth(int width) {
   if (width <= 1) return;
-  // Values below 2^51 in magnitude cannot make a sum of kMaxChannels of them
-  // leave the 64-bit range; only larger ones need the wide sum.
-  if (largestMagnitude_ < (uint64_t{1} << 51)) {
-    movingAverage<int64_t>(values_.get(), count_, width, smoothed_.get());
+  if (smoothed_.size() < static_cast<size_t>(count_)) smoothed_.resize(static_cast<size_t>(count_));
+  if (hasFractions()) {
+    smoothReal(width);
   } else {
-    movingAverage<WideSum>(values_.get(), count_, width, smoothed_.get());
+    smoothWhole(width);
+  }
+}
+
+void ChannelValues::smoothWhole(int width) {
+  // The running sum holds at most width + 1 values at a time: while their
+  // magnitudes stay below INT64_MAX / (width + 1), a 64-bit sum cannot leave
+  // its range; larger ones take the wide sum.
+  const uint64_t held = static_cast<uint64_t>(std::min<int64_t>(width, count_)) + 1;
+  if (largestMagnitude_ <= static_cast<uint64_t>(INT64_MAX) / held) {
+    movingAverage<int64_t>(values_.get(), count_, width, smoothed_.data());
+  } else {
+    movingAverage<WideSum>(values_.get(), count_, width, smoothed_.data());
+  }
+}
+
+void ChannelValues::smoothReal(int width) {
+  // A running sum that adds and subtracts real values drifts away from the
+  // true window sum. Instead the channels are cut into blocks of the window
+  // length B; every window (at most B channels) is then a suffix of one block
+  // plus a prefix of the next, or a prefix or suffix of a single block (cut
+  // windows touch channel 0 or n - 1, full ones that fit a block start it).
+  // Both parts are compensated sums built by additions only.
+  const int64_t n = count_;
+  if (n == 0) return;
+  const size_t size = static_cast<size_t>(n);
+  if (reals_.size() < size) reals_.resize(size);
+  if (blockSums_.size() < 2 * size) blockSums_.resize(2 * size);
+  for (int64_t i = 0; i < n; ++i) reals_[i] = static_cast<double>(values_[i]);
+  for (const Fraction& f : fractions_) reals_[f.index] = f.value;
+
+  const int64_t block = std::min<int64_t>(width, n);
+  double* suffix = blockSums_.data();  // pairs: high, low of channels i .. end of block
+  for (int64_t start = 0; start < n; start += block) {
+    CompensatedSum sum;
+    for (int64_t i = std::min(start + block, n) - 1; i >= start; --i) {
+      sum.add(reals_[i]);
+      suffix[2 * i] = sum.high;
+      suffix[2 * i + 1] = sum.low;
+    }
+  }
+  const int64_t below = (int64_t{width} - 1) / 2;
+  const int64_t above = int64_t{width} / 2;
+  CompensatedSum prefix;  // channels from the start of r's block to r
+  int64_t summedTo = -1;
+  for (int64_t j = 0; j < n; ++j) {
+    const int64_t l = std::max<int64_t>(j - below, 0);
+    const int64_t r = std::min<int64_t>(j + above, n - 1);
+    while (summedTo < r) {
+      ++summedTo;
+      if (summedTo % block == 0) prefix = CompensatedSum();
+      prefix.add(reals_[summedTo]);
+    }
+    CompensatedSum window;
+    if (l / block == r / block && l % block == 0) {
+      window = prefix;
+    } else {
+      window.high = suffix[2 * l];
+      window.low = suffix[2 * l + 1];
+      if (l / block != r / block) window.add(prefix);
+    }
+    smoothed_[j] = window.value() / static_cast<double>(r - l + 1);
   }
 }
 
 IntegrationValue ChannelValues::integrate(Interval range, bool useSmoothed) const {
   IntegrationValue result;
   const int64_t first = std::max<int64_t>(int64_t{range.lower} - 1, 0);
-  const int64_t last = std::min<int64_t>(int64_t{range.upper} - 1, int64_t{count_} - 1);
+  const int64_t last = std::min<int64_t>(int64_t{range.upper} - 1, count_ - 1);
   if (last < first) return result;
   if (useSmoothed) {
     double sum = 0.0;
     for (int64_t i = first; i <= last; ++i) sum += smoothed_[i];
     result.kind = IntegrationValue::Kind::Real;
     result.real = sum;
-  } else {
-    WideSum sum = 0;
-    for (int64_t i = first; i <= last; ++i) sum += values_[i];
+    return result;
+  }
+  // Fractional channels hold 0 among the whole values.
+  WideSum sum = 0;
+  for (int64_t i = first; i <= last; ++i) sum += values_[i];
+  auto fraction = std::lower_bound(fractions_.begin(), fractions_.end(), first,
+                                   [](const Fraction& f, int64_t i) { return f.index < i; });
+  if (fraction == fractions_.end() || fraction->index > last) {
     result.kind = IntegrationValue::Kind::Integer;
     result.integer = saturate(sum);
+    return result;
   }
+  CompensatedSum real;
+  real.add(static_cast<double>(sum));
+  for (; fraction != fractions_.end() && fraction->index <= last; ++fraction) {
+    real.add(fraction->value);
+  }
+  result.kind = IntegrationValue::Kind::Real;
+  result.real = real.value();
   return result;
 }

@@ -6,11 +6,13 @@
 //
 // Channel numbers are counted from 1 as the user sees them (-Pr, -PI, row
 // output); channel c is word c of the spectrum text and index c - 1 of the
-// value arrays.
+// value arrays. A spectrum has any number of channels: the arrays grow with
+// the longest spectrum met and are reused for every later one.
 
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "spectra/spectrum_options.h"
 #include "text/range_list.h"
@@ -26,13 +28,17 @@ enum class ReductionMode {
 // The first mode whose condition holds, in the order of the enumeration.
 ReductionMode chooseReductionMode(const SpectrumOptions& options);
 
-// How many channels a point needs parsed: all of them (up to kMaxChannels)
-// where smoothing or a walk over the whole spectrum uses the channel count,
-// otherwise only those up to the highest end of the -PI ranges.
-int channelParseLimit(const SpectrumOptions& options);
+// Parse limit meaning every channel of the text.
+constexpr int64_t kAllChannels = INT64_MAX;
+
+// How many channels a point needs parsed: all of them where smoothing or a
+// walk over the whole spectrum uses the channel count, otherwise only those
+// up to the highest end of the -PI ranges.
+int64_t channelParseLimit(const SpectrumOptions& options);
 
 // The value of one integration range: none (no channel of the range exists),
-// an integer sum of counts, or a double sum of moving averages.
+// an integer sum (every channel of the range holds a whole number), or a
+// double sum (moving averages, or a channel with a fractional value).
 struct IntegrationValue {
   enum class Kind { None, Integer, Real };
   Kind kind = Kind::None;
@@ -40,35 +46,60 @@ struct IntegrationValue {
   double real = 0.0;
 };
 
-// The channel values of the current spectrum. The arrays are allocated at the
-// first parse and reused for every later spectrum.
+// The channel values of the current spectrum.
+//
+// A word is read as scanf's "%i" reads it (octal after a leading 0,
+// hexadecimal after 0x, saturating at the 64-bit range), except that a
+// decimal number that goes on with a fraction or an exponent ("0.113",
+// "1.5e3", ".5") is read as a real number, as strtod reads it. A real number
+// that is whole and inside the 64-bit range ("15627.0", "1e3") counts as that
+// integer; any other is a fractional channel. A word with no number at its
+// start counts as 0.
 class ChannelValues {
  public:
-  static constexpr int kMaxChannels = 4096;
-
-  // Parses the words of `text` as scanf's "%i" reads them (saturating at the
-  // 64-bit range) into at most kMaxChannels values (and at most `limit`); a
-  // word with no number at its start counts as 0. Later words are ignored.
-  void parse(std::string_view text, int limit = kMaxChannels);
+  // Parses the first `limit` words of `text` (all of them with kAllChannels);
+  // later words are ignored.
+  void parse(std::string_view text, int64_t limit = kAllChannels);
 
   // Fills the moving averages over `width` channels (window from
   // j - (width-1)/2 to j + width/2, cut to the channels that exist). Nothing
   // happens for a width of 1 or less. REQUIRES: parse() was called.
   void smooth(int width);
 
-  int count() const { return count_; }
-  int64_t value(int index) const { return values_[index]; }
-  double smoothed(int index) const { return smoothed_[index]; }
+  int64_t count() const { return count_; }
+  // Whether some channel holds a fractional value.
+  bool hasFractions() const { return !fractions_.empty(); }
+  // The whole value of a channel; 0 for a fractional channel.
+  int64_t value(int64_t index) const { return values_[index]; }
+  // The value of a channel as a double, whole or fractional.
+  double realValue(int64_t index) const;
+  double smoothed(int64_t index) const { return smoothed_[index]; }
 
   // Sum over the channels low..high (1-based, cut to 1..count()): of the
-  // counts, or of the moving averages when `useSmoothed`. None when no
+  // values, or of the moving averages when `useSmoothed`. None when no
   // channel of the range exists. An integer sum beyond the 64-bit range is
-  // saturated.
+  // saturated. A range holding a fractional channel gives a Real sum, in
+  // which the whole values are added exactly and the fractional ones with a
+  // compensated sum.
   IntegrationValue integrate(Interval range, bool useSmoothed) const;
 
  private:
+  struct Fraction {
+    int64_t index;
+    double value;
+  };
+  // Makes room for `channels` values (growing, never shrinking).
+  void reserve(int64_t channels);
+  void smoothWhole(int width);
+  void smoothReal(int width);
+
   std::unique_ptr<int64_t[]> values_;
-  std::unique_ptr<double[]> smoothed_;
-  int count_ = 0;
-  uint64_t largestMagnitude_ = 0;  // of the parsed values
+  int64_t capacity_ = 0;
+  int64_t count_ = 0;
+  uint64_t largestMagnitude_ = 0;  // of the whole values
+  std::vector<Fraction> fractions_;  // the fractional channels, by index
+  // Moving averages, and the scratch of the real ones; grown like values_.
+  std::vector<double> smoothed_;
+  std::vector<double> reals_;
+  std::vector<double> blockSums_;
 };

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,7 +15,16 @@ std::vector<int64_t> parsed(const std::string& text) {
   ChannelValues values;
   values.parse(text);
   std::vector<int64_t> result;
-  for (int i = 0; i < values.count(); ++i) result.push_back(values.value(i));
+  for (int64_t i = 0; i < values.count(); ++i) result.push_back(values.value(i));
+  return result;
+}
+
+// Every channel as a double, fractional channels included.
+std::vector<double> realValues(const std::string& text) {
+  ChannelValues values;
+  values.parse(text);
+  std::vector<double> result;
+  for (int64_t i = 0; i < values.count(); ++i) result.push_back(values.realValue(i));
   return result;
 }
 
@@ -20,12 +33,12 @@ std::vector<double> smoothed(const std::string& text, int width) {
   values.parse(text);
   values.smooth(width);
   std::vector<double> result;
-  for (int i = 0; i < values.count(); ++i) result.push_back(values.smoothed(i));
+  for (int64_t i = 0; i < values.count(); ++i) result.push_back(values.smoothed(i));
   return result;
 }
 
 TEST(ChannelValues, ParsesWordsAsPercentI) {
-  EXPECT_EQ(parsed(" 12.7\t010\n0x1F +5 -3 1e3 "), (std::vector<int64_t>{12, 8, 31, 5, -3, 1}));
+  EXPECT_EQ(parsed(" 12\t010\n0x1F +5 -3 1e "), (std::vector<int64_t>{12, 8, 31, 5, -3, 1}));
   EXPECT_EQ(parsed("abc 4 - 0x 09"), (std::vector<int64_t>{0, 4, 0, 0, 0}));
   EXPECT_EQ(parsed("99999999999999999999 -99999999999999999999"),
             (std::vector<int64_t>{INT64_MAX, INT64_MIN}));
@@ -33,18 +46,47 @@ TEST(ChannelValues, ParsesWordsAsPercentI) {
                    "9223372036854775808 -9223372036854775808 123456789012345678x"),
             (std::vector<int64_t>{999999999999999999, -999999999999999999, INT64_MAX,
                                   INT64_MAX, INT64_MIN, 123456789012345678}));
-  EXPECT_EQ(parsed("+-5 -0x10 5abc 00012 -09 \\ \x80 0 -0 0.5 0x 0X1f"),
-            (std::vector<int64_t>{0, -16, 5, 10, 0, 0, 0, 0, 0, 0, 0, 31}));
+  EXPECT_EQ(parsed("+-5 -0x10 5abc 00012 -09 \\ \x80 0 -0 0x 0X1f 0x1.8 0x1e3 1.x"),
+            (std::vector<int64_t>{0, -16, 5, 10, 0, 0, 0, 0, 0, 0, 31, 1, 483, 1}));
   EXPECT_EQ(parsed(""), std::vector<int64_t>{});
   EXPECT_EQ(parsed(" \t "), std::vector<int64_t>{});
 }
 
-TEST(ChannelValues, ParsesAtMost4096Channels) {
+TEST(ChannelValues, ReadsFractionsAndExponentsAsRealNumbers) {
+  // "%i" read 0.113 as 0 and 1.5 as 1; a decimal number with a fraction or an
+  // exponent is read as strtod reads it. Whole ones stay exact integers.
+  ChannelValues values;
+  values.parse("15627.0 1e3 -2.5E+2 0.113158 .5 -.25 +1.5 010.5 7 1.5abc 2e-1x 1e400 -1e400 "
+               "1e-400 9.3e18 -9223372036854775808.0");
+  EXPECT_TRUE(values.hasFractions());
+  std::vector<int64_t> whole{15627, 1000, -250, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, INT64_MIN};
+  std::vector<double> real{15627, 1000, -250, 0.113158, 0.5, -0.25, 1.5, 10.5, 7, 1.5, 0.2,
+                           HUGE_VAL, -HUGE_VAL, 0.0, 9.3e18, -9223372036854775808.0};
+  ASSERT_EQ(values.count(), static_cast<int64_t>(whole.size()));
+  for (size_t i = 0; i < whole.size(); ++i) {
+    EXPECT_EQ(values.value(static_cast<int64_t>(i)), whole[i]) << i;
+    EXPECT_EQ(values.realValue(static_cast<int64_t>(i)), real[i]) << i;
+  }
+  values.parse("15627.0 28042.0 1e3");
+  EXPECT_FALSE(values.hasFractions());
+  EXPECT_EQ(realValues("1 0.5"), (std::vector<double>{1, 0.5}));
+}
+
+TEST(ChannelValues, ParsesEveryChannel) {
   std::string text;
-  for (int i = 1; i <= 5000; ++i) text += std::to_string(i) + " ";
+  for (int i = 1; i <= 50000; ++i) text += std::to_string(i) + " ";
   std::vector<int64_t> values = parsed(text);
-  ASSERT_EQ(values.size(), 4096u);
-  EXPECT_EQ(values.back(), 4096);
+  ASSERT_EQ(values.size(), 50000u);
+  EXPECT_EQ(values.back(), 50000);
+  // A shorter spectrum after a longer one, and a limit.
+  ChannelValues reused;
+  reused.parse(text);
+  reused.parse("4 5 6", 2);
+  EXPECT_EQ(reused.count(), 2);
+  EXPECT_EQ(reused.value(1), 5);
+  reused.parse(text + text, 60000);
+  EXPECT_EQ(reused.count(), 60000);
+  EXPECT_EQ(reused.value(59999), 10000);
 }
 
 TEST(ChannelValues, SmoothingWindows) {
@@ -80,6 +122,47 @@ TEST(ChannelValues, SmoothingSumsDoNotWrap) {
   values = smoothed("2251799813685248 2251799813685248 -2251799813685248", 2);
   EXPECT_EQ(values[0], 2251799813685248.0);
   EXPECT_EQ(values[1], 0.0);
+}
+
+TEST(ChannelValues, RealMovingAveragesMatchDirectSums) {
+  // Every window of a fractional spectrum against its sum taken directly in
+  // long double, over lengths and widths around the block size, with large
+  // values that cancel (a running sum that adds and subtracts drifts there).
+  // The reference keeps the large whole values apart (exact in 64 bits).
+  for (int n : {1, 2, 3, 7, 16, 33, 1000}) {
+    std::string text;
+    std::vector<double> small;
+    std::vector<int64_t> large;
+    for (int i = 0; i < n; ++i) {
+      int64_t big = (i % 7 == 3) ? 1000000000000000 : (i % 7 == 4 ? -1000000000000000 : 0);
+      char word[40];
+      std::snprintf(word, sizeof word, "%.17g ", 0.1 * (i % 5) + 0.013);
+      double fraction = std::strtod(word, nullptr);
+      if (big != 0) std::snprintf(word, sizeof word, "%lld ", static_cast<long long>(big));
+      text += word;
+      small.push_back(big != 0 ? 0.0 : fraction);
+      large.push_back(big);
+    }
+    for (int width : {2, 3, 4, 5, 7, 8, 16, 17, 999, 1000, 1001, 5000}) {
+      ChannelValues values;
+      values.parse(text);
+      ASSERT_TRUE(values.hasFractions());
+      values.smooth(width);
+      const int below = (width - 1) / 2, above = width / 2;
+      for (int j = 0; j < n; ++j) {
+        int l = std::max(j - below, 0), r = std::min(j + above, n - 1);
+        long double fractions = 0;
+        int64_t whole = 0;
+        for (int i = l; i <= r; ++i) {
+          fractions += small[i];
+          whole += large[i];
+        }
+        double expected = static_cast<double>((whole + fractions) / (r - l + 1));
+        EXPECT_NEAR(values.smoothed(j), expected, 1e-12 * (std::fabs(expected) + 1))
+            << n << " " << width << " " << j;
+      }
+    }
+  }
 }
 
 TEST(ChannelValues, WidthOfOneOrLessLeavesAveragesAlone) {
@@ -132,6 +215,35 @@ TEST(ChannelValues, IntegrationOfSmoothedValuesAndLargeCounts) {
   EXPECT_EQ(values.integrate({1, 4}, false).integer, INT64_MAX);  // saturated
   values.parse("-9223372036854775807 -9");
   EXPECT_EQ(values.integrate({1, 2}, false).integer, INT64_MIN);
+}
+
+TEST(ChannelValues, IntegrationWithFractionalChannels) {
+  ChannelValues values;
+  values.parse("0.1 0.2 3 4 1e20 -1e20 0.3");
+  struct Case {
+    Interval range;
+    IntegrationValue::Kind kind;
+    double sum;
+  } cases[] = {
+      {{3, 4}, IntegrationValue::Kind::Integer, 7},  // only whole channels: exact
+      {{1, 2}, IntegrationValue::Kind::Real, 0.1 + 0.2},
+      {{1, 4}, IntegrationValue::Kind::Real, 7.3},
+      {{4, 7}, IntegrationValue::Kind::Real, 4.3},  // 1e20 and -1e20 are whole: exact
+      {{8, 9}, IntegrationValue::Kind::None, 0},
+  };
+  for (const Case& c : cases) {
+    IntegrationValue v = values.integrate(c.range, false);
+    EXPECT_EQ(v.kind, c.kind) << c.range.lower << ":" << c.range.upper;
+    if (c.kind == IntegrationValue::Kind::Real) {
+      EXPECT_DOUBLE_EQ(v.real, c.sum) << c.range.lower;
+    }
+    if (c.kind == IntegrationValue::Kind::Integer) {
+      EXPECT_EQ(v.integer, 7);
+    }
+  }
+  // Cancelling fractions: the compensated sum keeps the small part.
+  values.parse("1e16 0.5 -1e16 0.25 1.5e16 -1.5e16");
+  EXPECT_EQ(values.integrate({1, 6}, false).real, 0.75);
 }
 
 TEST(Reduction, ModeSelection) {

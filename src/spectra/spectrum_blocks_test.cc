@@ -41,7 +41,7 @@ TEST(SpectrumBlocks, TakenSpecFileBlocks) {
   for (const BlockCase& c : kSpecFileCases) {
     TextInput input(c.input);
     std::string text;
-    EXPECT_EQ(readSpecFileBlock(input.stream(), true, &text), c.result) << c.name;
+    EXPECT_EQ(readSpecFileBlock(input.stream(), SpectrumLineNames(), true, &text), c.result) << c.name;
     EXPECT_EQ(text, c.text) << c.name;
     EXPECT_EQ(input.rest(), c.rest) << c.name;
   }
@@ -53,7 +53,7 @@ TEST(SpectrumBlocks, SkippedBlocksConsumeTheSameLines) {
     std::string text = "kept";
     BlockResult expected =
         c.result == BlockResult::NoBlock ? BlockResult::NoBlock : BlockResult::BlockSkipped;
-    EXPECT_EQ(readSpecFileBlock(input.stream(), false, &text), expected) << c.name;
+    EXPECT_EQ(readSpecFileBlock(input.stream(), SpectrumLineNames(), false, &text), expected) << c.name;
     EXPECT_EQ(text, "kept") << c.name;
     EXPECT_EQ(input.rest(), c.rest) << c.name;
   }
@@ -87,9 +87,32 @@ TEST(SpectrumBlocks, LongLinesAreTakenWhole) {
   values += "7";
   TextInput input("@A " + values + "\\\n" + values + "\nnext\n");
   std::string text;
-  ASSERT_EQ(readSpecFileBlock(input.stream(), true, &text), BlockResult::BlockRead);
+  ASSERT_EQ(readSpecFileBlock(input.stream(), SpectrumLineNames(), true, &text), BlockResult::BlockRead);
   EXPECT_EQ(text, values + " " + values);
   EXPECT_EQ(input.rest(), "next\n");
+}
+
+TEST(SpectrumLineNames, AnnouncementsAndBlockLines) {
+  SpectrumLineNames names;
+  for (const char* line : {"#@mca1 %25C", "#@xia 16C", "#@A1\t%16C ", "#@mca1 %4C",
+                           // no announcement: not a channel format, or no name
+                           "#@CHANN 2048 0 2047 1", "#@CALIB 0 0.01 0", "#@MCADEV 1",
+                           "#@DET_0 spec", "#@ROI x 1 2", "#@bad %C", "#@bad C", "#@bad 16Cx",
+                           "#@bad %%16C", "#@bad", "#@ 16C", "#L x 16C"}) {
+    names.noteHeaderLine(line);
+  }
+  struct Case {
+    const char* line;
+    size_t prefix;
+  } cases[] = {
+      {"@mca1 1 2", 5}, {"@mca1\t1", 5}, {"@xia 3", 4},  {"@A1 5", 3},    {"@A 1", 2},
+      {"@AB 1", 2},     {"@A", 2},        {"@mca1", 0}, {"@mca1x 1", 0}, {"@mca 1", 0},
+      {"@bad 1", 0},    {"@CHANN 1", 0},  {"@B 1", 0},  {"mca1 1", 0},   {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(names.blockPrefix(c.line), c.prefix) << c.line;
+  names.clear();
+  EXPECT_EQ(names.blockPrefix("@mca1 1 2"), 0u);
+  EXPECT_EQ(names.blockPrefix("@A1 5"), 2u);
 }
 
 }  // namespace

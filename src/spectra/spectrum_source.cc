@@ -18,41 +18,100 @@ SpectrumReader::SpectrumReader(const SpectrumOptions& options) : options_(option
 void SpectrumReader::resetScanSpectra() {
   selectedBlock_ = options_.choosesDevice() ? kNoBlock : kFirstBlock;
   deviceLineCount_ = 0;
+  lineNames_.clear();
+  spectrumFirst_ = false;
+  pendingBlocks_ = 0;
+  pendingTaken_ = false;
 }
 
-void SpectrumReader::noteDeviceLine(std::string_view line) {
-  if (!options_.writeSpectra || !options_.choosesDevice()) return;
-  if (line.size() < 10 || line.substr(1, 8) != "@MCADEV ") return;
-  // One or two digits after the blank; the first is taken as it stands.
+namespace {
+
+// "#@MCADEV n" (one or two digits after the blank; the first is taken as it
+// stands) or "#@DET_n NAME" (digits, then a blank or the end): the device.
+bool deviceAnnouncement(std::string_view line, int* device) {
   int digits;
-  int device = oneOrTwoDigits(line.substr(9), &digits);
+  if (line.size() >= 10 && line.substr(1, 8) == "@MCADEV ") {
+    *device = oneOrTwoDigits(line.substr(9), &digits);
+    return true;
+  }
+  if (line.size() < 7 || line.substr(1, 5) != "@DET_" || !isDigit(line[6])) return false;
+  size_t end = 6;
+  int value = 0;
+  while (end < line.size() && isDigit(line[end])) {
+    if (value < 100000000) value = 10 * value + (line[end] - '0');
+    ++end;
+  }
+  if (end < line.size() && !isSpace(line[end])) return false;
+  *device = value;
+  return true;
+}
+
+}  // namespace
+
+void SpectrumReader::noteCommentLine(std::string_view line) {
+  if (line.size() < 3 || line[1] != '@') return;
+  // Spectrum lines are consumed with spectra off too: their names count always.
+  lineNames_.noteHeaderLine(line);
+  if (!options_.writeSpectra || !options_.choosesDevice()) return;
+  int device;
+  if (!deviceAnnouncement(line, &device)) return;
   if (device == options_.mcaDevice) selectedBlock_ = deviceLineCount_;
   ++deviceLineCount_;
+}
+
+bool SpectrumReader::takesBlock(int position, bool found) const {
+  if (!options_.writeSpectra) return false;
+  if (selectedBlock_ == kFirstBlock) return !found;
+  return position == selectedBlock_;
 }
 
 bool SpectrumReader::readPointSpectrum(InputStream* input, int scanNumber, int pointNumber,
                                        BufferedWriter* messages) {
   text_.clear();
-  bool take = options_.writeSpectra && !options_.choosesDevice();
-  int position = -1;
+  int position = 0;
   bool found = false;
   for (;;) {
-    if (selectedBlock_ >= 0) take = options_.writeSpectra && position + 1 == selectedBlock_;
-    bool fromFile = input->peekChar() != '@';
+    const bool take = takesBlock(position, found);
+    const bool fromFile = input->peekChar() != '@';
     BlockResult result = BlockResult::NoBlock;
     if (!fromFile) {
-      result = readSpecFileBlock(input, take, &text_);
+      result = readSpecFileBlock(input, lineNames_, take, &text_);
     } else if (options_.mcaFilePrefix) {
       result = separateFile_.readBlock(*options_.mcaFilePrefix, scanNumber, pointNumber - 1, take,
                                        &text_, messages);
     }
-    if (result != BlockResult::NoBlock) {
-      if (take) {
-        take = false;
-        found = true;
-      }
-      ++position;
-    }
-    if (result == BlockResult::NoBlock || fromFile) return found;
+    if (result == BlockResult::NoBlock) return found;
+    if (take) found = true;
+    ++position;
+    if (fromFile) return found;
   }
+}
+
+bool SpectrumReader::collectPendingBlocks(InputStream* input) {
+  if (pendingBlocks_ == 0) text_.clear();
+  bool takenNow = false;
+  while (input->peekChar() == '@') {
+    const bool take = takesBlock(pendingBlocks_, pendingTaken_);
+    BlockResult result = readSpecFileBlock(input, lineNames_, take, &text_);
+    if (result == BlockResult::NoBlock) break;
+    spectrumFirst_ = true;
+    if (take) pendingTaken_ = takenNow = true;
+    ++pendingBlocks_;
+  }
+  return takenNow;
+}
+
+bool SpectrumReader::takePendingSpectrum(int scanNumber, int pointNumber,
+                                         BufferedWriter* messages) {
+  bool found = pendingTaken_;
+  if (!found) text_.clear();
+  if (options_.mcaFilePrefix) {
+    const bool take = takesBlock(pendingBlocks_, found);
+    BlockResult result = separateFile_.readBlock(*options_.mcaFilePrefix, scanNumber,
+                                                 pointNumber - 1, take, &text_, messages);
+    if (result != BlockResult::NoBlock && take) found = true;
+  }
+  pendingBlocks_ = 0;
+  pendingTaken_ = false;
+  return found;
 }

@@ -1,13 +1,24 @@
 #pragma once
 
-// SpectrumReader: finds the spectrum that belongs to the current point of a
-// selected scan, either in the "@A" blocks that follow the point's line in
-// the spec file (with backslash continuation lines, one block per MCA device)
-// or in a separate per-point file named from the -PM prefix. The taken block
-// is assembled into one text of whitespace-separated channel values.
+// SpectrumReader: finds the spectrum that belongs to each point of a selected
+// scan, in the spectrum blocks of the spec file ("@A" lines, or the "@NAME"
+// lines of a device announced by "#@NAME FORMAT", with backslash continuation
+// lines, one block per MCA device) or in a separate per-point file named
+// from the -PM prefix. The taken block is assembled into one text of
+// whitespace-separated channel values.
 //
-// With spectra off, blocks are still consumed (so "@A" lines never reach the
-// output) but never taken.
+// Two orders of blocks and data lines are read:
+// - the usual order (SPEC's): a point's blocks follow its data line;
+// - spectrum-first order (Sardana, APS 33-ID): a point's blocks come before
+//   its data line. A scan is read in this order when its first block comes
+//   before its first data line (after a header line). The blocks met since
+//   the previous data line then belong to the next one; those after the
+//   scan's last data line belong to no point.
+// In either order the blocks of a point are counted from 0 for -PMCADEV, and
+// a point's separate file comes after its spec-file blocks.
+//
+// With spectra off, blocks are still consumed (so spectrum lines never reach
+// the output) but never taken.
 
 #include <string>
 #include <string_view>
@@ -15,6 +26,7 @@
 #include "io/input_stream.h"
 #include "io/output_file.h"
 #include "spectra/separate_file.h"
+#include "spectra/spectrum_blocks.h"
 #include "spectra/spectrum_options.h"
 
 class SpectrumReader {
@@ -24,32 +36,61 @@ class SpectrumReader {
   SpectrumReader(const SpectrumReader&) = delete;
   SpectrumReader& operator=(const SpectrumReader&) = delete;
 
-  // Start of the body of a selected scan: forget the device announcements.
+  // Start of the body of a selected scan: forget the device announcements,
+  // the announced spectrum lines, the order and any pending spectrum.
   void resetScanSpectra();
 
-  // Every comment line of a scan body (without its final CR): counts
-  // "#@MCADEV n" announcements.
-  void noteDeviceLine(std::string_view line);
+  // Every comment line of a scan body (without its final CR): counts device
+  // announcements ("#@MCADEV n", and Sardana's "#@DET_n NAME") and keeps the
+  // spectrum lines that "#@NAME FORMAT" announces.
+  void noteCommentLine(std::string_view line);
 
-  // Reads the blocks that follow the current line from `input` (positioned
-  // at the start of the next line) and takes at most one; true when one was
-  // taken. `pointNumber` counts the data lines of the scan so far; with -PM,
-  // once the "@A" lines are exhausted, the file of `scanNumber` and point
-  // `pointNumber` - 1 is consulted, and " (NAME)" noted on `messages` when it
-  // opens. A line beginning with '@' that is no "@A" line stays in the input.
+  // The usual order. Reads the blocks that follow the current line from
+  // `input` (positioned at the start of the next line) and takes at most
+  // one; true when one was taken. `pointNumber` counts the data lines of the
+  // scan so far; with -PM, once the spec-file blocks are exhausted, the file
+  // of `scanNumber` and point `pointNumber` - 1 is consulted, and " (NAME)"
+  // noted on `messages` when it opens. A line beginning with '@' that begins
+  // no block stays in the input.
   bool readPointSpectrum(InputStream* input, int scanNumber, int pointNumber,
                          BufferedWriter* messages);
 
-  // The text of the taken block; valid until the next readPointSpectrum().
-  // The writer may change it in place.
+  // Spectrum-first order. Reads the blocks that follow the current line into
+  // the pending point (the one of the next data line), taking at most one for
+  // it over all its blocks. The first block read makes the scan
+  // spectrum-first. True when this call took the pending point's spectrum.
+  bool collectPendingBlocks(InputStream* input);
+
+  // Whether the scan is read in spectrum-first order.
+  bool spectrumFirst() const { return spectrumFirst_; }
+
+  // Spectrum-first order, at a data line: the pending blocks belong to it;
+  // with -PM the file of point `pointNumber` - 1 is consulted after them. True
+  // when the point has a spectrum (in text()). The next point starts empty.
+  bool takePendingSpectrum(int scanNumber, int pointNumber, BufferedWriter* messages);
+
+  // Spectrum-first order: a spectrum was taken for a point whose data line
+  // has not come (yet); it is in text().
+  bool hasPendingSpectrum() const { return pendingTaken_; }
+
+  // The text of the taken block; valid until the next reading call. The
+  // writer may change it in place.
   std::string& text() { return text_; }
 
  private:
+  // Whether the block at `position` among the point's blocks is taken, when
+  // `found` tells whether one was taken already.
+  bool takesBlock(int position, bool found) const;
+
   const SpectrumOptions& options_;
   std::string text_;
   // Which block of a point is taken: a position k >= 0 among the point's
   // blocks, kFirstBlock or kNoBlock.
   int selectedBlock_;
   int deviceLineCount_ = 0;  // device announcements of this scan so far
+  SpectrumLineNames lineNames_;
+  bool spectrumFirst_ = false;
+  int pendingBlocks_ = 0;     // blocks of the pending point so far
+  bool pendingTaken_ = false;  // one of them was taken into text_
   SeparateFileSource separateFile_;
 };

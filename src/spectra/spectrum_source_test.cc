@@ -40,6 +40,12 @@ TEST(SpectrumReader, ChoosesTheBlockOfTheAnnouncedDevice) {
       {"other comment lines", true, 0, {"#@MCA 0", "#C @MCADEV 0", "#@MCADEV 0"}, true, "10"},
       {"beyond the blocks of the point", true, 0, {"#@MCADEV 3", "#@MCADEV 3", "#@MCADEV 3",
                                                      "#@MCADEV 0"}, false, ""},
+      {"Sardana device lines", true, 1, {"#@DET_0 spec", "#@DET_1 specM"}, true, "11  11"},
+      {"device lines mixed", true, 3, {"#@MCADEV 0", "#@DET_1 x", "#@DET_3\tref"}, true, "12"},
+      {"device line without a name", true, 0, {"#@DET_1 x", "#@DET_0"}, true, "11  11"},
+      {"more digits", true, 123, {"#@DET_0 a", "#@DET_123 b"}, true, "11  11"},
+      {"no device line", true, 1, {"#@DET_ 1", "#@DET_1x", "#@DET1 a", "#@DET_1 y"}, true,
+       "10"},
       {"spectra off", false, -1, {}, false, ""},
       {"spectra off with a device", false, 0, {"#@MCADEV 0"}, false, ""},
   };
@@ -49,7 +55,7 @@ TEST(SpectrumReader, ChoosesTheBlockOfTheAnnouncedDevice) {
     settings.mcaDevice = c.mcaDevice;
     SpectrumReader reader(settings);
     reader.resetScanSpectra();
-    for (const std::string& line : c.headerLines) reader.noteDeviceLine(line);
+    for (const std::string& line : c.headerLines) reader.noteCommentLine(line);
     TextInput input(kThreeBlocks);
     CapturedOutput messages;
     EXPECT_EQ(reader.readPointSpectrum(input.stream(), 1, 1, messages.writer()), c.found)
@@ -65,13 +71,13 @@ TEST(SpectrumReader, ResetForgetsAnnouncements) {
   settings.mcaDevice = 1;
   SpectrumReader reader(settings);
   reader.resetScanSpectra();
-  reader.noteDeviceLine("#@MCADEV 0");
-  reader.noteDeviceLine("#@MCADEV 1");
+  reader.noteCommentLine("#@MCADEV 0");
+  reader.noteCommentLine("#@MCADEV 1");
   reader.resetScanSpectra();
   CapturedOutput messages;
   TextInput second(kThreeBlocks);
   EXPECT_FALSE(reader.readPointSpectrum(second.stream(), 1, 1, messages.writer()));
-  reader.noteDeviceLine("#@MCADEV 1");
+  reader.noteCommentLine("#@MCADEV 1");
   TextInput third(kThreeBlocks);
   EXPECT_TRUE(reader.readPointSpectrum(third.stream(), 1, 2, messages.writer()));
   EXPECT_EQ(reader.text(), "10");
@@ -163,8 +169,8 @@ TEST(SpectrumReader, SeparateFileCountsAfterSpecFileBlocks) {
   settings.mcaFilePrefix = dir.path() + "/p";
   SpectrumReader reader(settings);
   reader.resetScanSpectra();
-  reader.noteDeviceLine("#@MCADEV 0");
-  reader.noteDeviceLine("#@MCADEV 1");
+  reader.noteCommentLine("#@MCADEV 0");
+  reader.noteCommentLine("#@MCADEV 1");
   CapturedOutput messages;
   // One spec-file block (device 0), then the file (device 1).
   TextInput input("@A 1 2\n2 3\n");
@@ -174,7 +180,80 @@ TEST(SpectrumReader, SeparateFileCountsAfterSpecFileBlocks) {
   // A line beginning with '@' that is no block ends the search before the file.
   TextInput other("@B\n");
   EXPECT_FALSE(reader.readPointSpectrum(other.stream(), 1, 1, messages.writer()));
-  EXPECT_EQ(messages.text(), " (" + dir.path() + "/p_001_000.mca)");
+  const std::string note = " (" + dir.path() + "/p_001_000.mca)";
+  EXPECT_EQ(messages.text(), note);
+  // Spectrum-first order: the file comes after the blocks before the data line.
+  reader.resetScanSpectra();
+  reader.noteCommentLine("#@MCADEV 0");
+  reader.noteCommentLine("#@MCADEV 1");
+  TextInput first("@A 1 2\n0\n");
+  reader.collectPendingBlocks(first.stream());
+  EXPECT_TRUE(reader.takePendingSpectrum(1, 1, messages.writer()));
+  EXPECT_EQ(reader.text(), "50 60");
+  EXPECT_EQ(messages.text(), note + note);
+}
+
+// Spectrum-first order: the blocks before a data line belong to it.
+TEST(SpectrumReader, SpectrumFirstOrder) {
+  struct Case {
+    const char* name;
+    int mcaDevice;
+    std::vector<std::string> found;  // text per data line, "-" for none
+  } cases[] = {
+      {"first block of each point", -1, {"1", "3", "-"}},
+      {"second block, counted over a comment line", 1, {"2", "4", "-"}},
+      {"no third block", 2, {"-", "-", "-"}},
+  };
+  for (const Case& c : cases) {
+    SpectrumOptions settings;
+    settings.writeSpectra = true;
+    settings.mcaDevice = c.mcaDevice;
+    SpectrumReader reader(settings);
+    reader.resetScanSpectra();
+    reader.noteCommentLine("#@DET_0 a");
+    reader.noteCommentLine("#@DET_1 b");
+    reader.noteCommentLine("#@DET_2 c");
+    CapturedOutput messages;
+    TextInput input("@A 1\n@A 2\n0\n@A 3\n#C x\n@A 4\n1\n2\n@A 5\n");
+    std::string_view line;
+    EXPECT_FALSE(reader.spectrumFirst());
+    std::vector<std::string> texts;
+    reader.collectPendingBlocks(input.stream());
+    EXPECT_TRUE(reader.spectrumFirst()) << c.name;
+    for (int point = 1; point <= 3; ++point) {
+      while (input.stream()->readLine(&line) && line[0] == '#') {
+        reader.collectPendingBlocks(input.stream());
+      }
+      bool found = reader.takePendingSpectrum(1, point, messages.writer());
+      texts.push_back(found ? reader.text() : "-");
+      reader.collectPendingBlocks(input.stream());
+    }
+    EXPECT_EQ(texts, c.found) << c.name;
+    // The block after the last data line is held, for no point.
+    EXPECT_EQ(reader.hasPendingSpectrum(), c.mcaDevice == -1) << c.name;
+    EXPECT_EQ(input.rest(), "") << c.name;
+    reader.resetScanSpectra();
+    EXPECT_FALSE(reader.spectrumFirst());
+    EXPECT_FALSE(reader.hasPendingSpectrum());
+  }
+}
+
+TEST(SpectrumReader, AnnouncedDeviceLinesAreBlocks) {
+  SpectrumOptions settings;
+  settings.writeSpectra = true;
+  SpectrumReader reader(settings);
+  reader.resetScanSpectra();
+  reader.noteCommentLine("#@mca1 %25C");
+  CapturedOutput messages;
+  TextInput input("@mca1 1 2\\\n 3\n@A 4\n@mca2 5\n");
+  EXPECT_TRUE(reader.readPointSpectrum(input.stream(), 1, 1, messages.writer()));
+  EXPECT_EQ(reader.text(), "1 2 3");
+  EXPECT_EQ(input.rest(), "@mca2 5\n");
+  // Forgotten at the next scan.
+  reader.resetScanSpectra();
+  TextInput next("@mca1 1\n");
+  EXPECT_FALSE(reader.readPointSpectrum(next.stream(), 1, 1, messages.writer()));
+  EXPECT_EQ(next.rest(), "@mca1 1\n");
 }
 
 }  // namespace

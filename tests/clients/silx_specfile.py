@@ -6,6 +6,11 @@ writes with -2 -H -P@A and finds in it what it finds in the original.
   silx_specfile.py separate-mca   the original has no spectra; -PM reads one
                                   file per point, prefix_SSS_PPP.mca, with
                                   points counted from 0
+  silx_specfile.py spectrum-first the original writes each point's "@A"
+                                  blocks before its data line (Sardana: six
+                                  per point; APS 33-ID: one, and one more
+                                  after the last point); silx's k-th spectrum
+                                  of point i is the written one of -PMCADEV k
 
 "Same" covers the scan keys, the "#L" labels, every data value, the motor
 names of the copied file header ("#O") with each scan's positions ("#P"),
@@ -108,6 +113,34 @@ def separate_mca():
     same_scans(original, open_spec("all.spec"), "-2 -H -PM prefix -P@A", want)
 
 
-modes = {"spec-spectra": spec_spectra, "separate-mca": separate_mca}
+def spectrum_first():
+    # Sardana: six one-line blocks per point, devices announced by "#@DET_n".
+    path = fixture("real/spectra_sardana_mca_excerpt.spec")
+    original = open_spec(path)
+    blocks = spectra(original["1.1"])
+    points = original["1.1"].data.shape[1]
+    check(points == 3 and len(blocks) == 6 * points,
+          "silx reads %d points and %d spectra from the Sardana excerpt" % (points, len(blocks)))
+    for device in range(6):
+        name = "sardana-%d.spec" % device
+        scansift(path, name, "-v", "-2", "-H", "-P@A", "-PMCADEV", str(device))
+        want = {"1.1": [blocks[6 * point + device] for point in range(points)]}
+        same_scans(original, open_spec(name), "-2 -H -P@A -PMCADEV %d" % device, want)
+
+    # APS 33-ID: one block before each point, and one after the last point
+    # that belongs to none.
+    path = fixture("real/spectra_33id_spec_excerpt.dat")
+    original = open_spec(path)
+    key = original.keys()[0]
+    blocks = spectra(original[key])
+    points = original[key].data.shape[1]
+    check(points == 4 and len(blocks) == points + 1 and len(blocks[0]) == 91,
+          "silx reads %d points and %d spectra from the 33-ID excerpt" % (points, len(blocks)))
+    scansift(path, "33id.spec", "-v", "-2", "-H", "-P@A")
+    same_scans(original, open_spec("33id.spec"), "33-ID -2 -H -P@A", {key: blocks[:points]})
+
+
+modes = {"spec-spectra": spec_spectra, "separate-mca": separate_mca,
+         "spectrum-first": spectrum_first}
 check(len(sys.argv) == 2 and sys.argv[1] in modes, "usage: silx_specfile.py %s" % "|".join(modes))
 modes[sys.argv[1]]()
