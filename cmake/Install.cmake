@@ -6,7 +6,15 @@
 
 include(GNUInstallDirs)
 
-set(SCANSIFT_MAN_PAGE ${PROJECT_SOURCE_DIR}/doc/scansift.1)
+# The long options (those beginning with --), which the usage screen does not
+# show: each has its entry in the long-option section of the manual page and
+# in _scansift_long_options of the completion, and docs.options_match_usage
+# checks both against this list. A new long option adds one word here.
+set(SCANSIFT_LONG_OPTIONS --help --version)
+
+# The manual page gets the version of project() in its .TH line.
+set(SCANSIFT_MAN_PAGE ${PROJECT_BINARY_DIR}/doc/scansift.1)
+configure_file(${PROJECT_SOURCE_DIR}/doc/scansift.1 ${SCANSIFT_MAN_PAGE} @ONLY)
 set(SCANSIFT_BASH_COMPLETION ${PROJECT_SOURCE_DIR}/completion/scansift.bash)
 set(SCANSIFT_BASH_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
@@ -80,31 +88,84 @@ echo "man page lint-clean"
   set_tests_properties(docs.completion PROPERTIES LABELS docs)
 
   # Every option of the usage screen has an entry in the man page and in the
-  # completion's option list, and the two documents name no option that the
-  # usage screen lacks.
+  # completion's option list, and so has every long option of
+  # SCANSIFT_LONG_OPTIONS, which the usage screen must not show; the two
+  # documents name no other option, and the program knows every long option
+  # (it answers none of them with "Wrong option").
   add_test(NAME docs.options_match_usage
     COMMAND sh -c [=[
-usage=$("$1" 2>&1 >/dev/null)
+program=$1 man=$2 completion=$3
+shift 3
+usage=$("$program" 2>&1 >/dev/null)
 from_usage=$(printf '%s\n' "$usage" |
   sed -n '/^ *Options:/,/^ *Examples/s/^ \{1,8\}\(-[^ .]*\).*/\1/p' | sort -u)
-from_man=$(awk 'heading && /^\.BI? \\-/ { sub(/^\.BI? \\/, ""); print $1 } { heading = /^\.TP/ }' "$2" | sort -u)
-from_completion=$(sed -n "/local options='/,/'/p" "$3" | tr -s " '\n" '\n' | grep '^-' | sort -u)
+long=$(printf '%s\n' "$@" | sort -u)
+from_man=$(awk 'heading && /^\.BI? \\-/ { sub(/^\.BI? /, ""); gsub(/\\-/, "-"); print $1 }
+                { heading = /^\.TP/ }' "$man" | sort -u)
+from_completion=$({ sed -n "/local options='/,/'/p" "$completion"
+                    sed -n "/^_scansift_long_options='/p" "$completion"; } |
+  tr -s " '\n" '\n' | grep '^-' | sort -u)
 status=0
-for list in usage man completion; do
+for list in usage long man completion; do
   eval "options=\$from_$list"
+  [ "$list" = long ] && options=$long
   [ -n "$options" ] || { echo "no options found in the $list"; exit 1; }
 done
+shown=$(printf '%s\n' "$from_usage" | grep -xF -e "$long")
+if [ -n "$shown" ]; then echo "the usage screen shows long options:" $shown; status=1; fi
+expected=$(printf '%s\n' "$from_usage" "$long" | sort -u)
 for doc in man completion; do
   eval "listed=\$from_$doc"
-  missing=$(printf '%s\n' "$from_usage" | grep -vxF -e "$listed")
-  extra=$(printf '%s\n' "$listed" | grep -vxF -e "$from_usage")
+  missing=$(printf '%s\n' "$expected" | grep -vxF -e "$listed")
+  extra=$(printf '%s\n' "$listed" | grep -vxF -e "$expected")
   if [ -n "$missing" ]; then echo "$doc lacks:" $missing; status=1; fi
-  if [ -n "$extra" ]; then echo "$doc has options not on the usage screen:" $extra; status=1; fi
+  if [ -n "$extra" ]; then echo "$doc has options neither on the usage screen nor long:" $extra; status=1; fi
 done
-[ $status -eq 0 ] && echo "$(printf '%s\n' "$from_usage" | wc -l) options in usage, man page and completion"
+for option in $long; do
+  case $option in --?*) ;; *) echo "not a long option: $option"; status=1 ;; esac
+  if "$program" /dev/null - "$option" </dev/null 2>&1 >/dev/null | grep -q 'Wrong option'; then
+    echo "scansift does not know $option"; status=1
+  fi
+done
+[ $status -eq 0 ] && echo "$(printf '%s\n' "$expected" | wc -l) options in usage (or long), man page and completion"
 exit $status
-]=] sh $<TARGET_FILE:scansift> ${SCANSIFT_MAN_PAGE} ${SCANSIFT_BASH_COMPLETION})
+]=] sh $<TARGET_FILE:scansift> ${SCANSIFT_MAN_PAGE} ${SCANSIFT_BASH_COMPLETION}
+       ${SCANSIFT_LONG_OPTIONS})
   set_tests_properties(docs.options_match_usage PROPERTIES LABELS docs)
+
+  # --version writes one line, "scansift VERSION", wherever it stands and
+  # whatever else is on the command line (no file is opened, no banner
+  # written), and the manual page carries the same version.
+  add_test(NAME docs.version
+    COMMAND sh -c [=[
+program=$1 version=$2 man=$3
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+printf 'scansift %s\n' "$version" >"$work/expected"
+status=0
+check() { # ARGS...: the run must write exactly the expected version line
+  "$program" "$@" >"$work/out" 2>"$work/err" </dev/null
+  rc=$?
+  problem=
+  [ $rc -eq 0 ] || problem="exit status $rc"
+  [ -s "$work/err" ] && problem="${problem:+$problem; }wrote to stderr: $(cat "$work/err")"
+  cmp -s "$work/expected" "$work/out" || problem="${problem:+$problem; }stdout: $(cat "$work/out")"
+  if [ -n "$problem" ]; then echo "scansift $*: $problem"; status=1; fi
+}
+check --version
+check missing.spec --version
+check missing.spec - -s 1 --version
+check missing.spec out dat -zz -v --version
+check --version --help
+check -L --version
+"$program" --help --version >"$work/out" 2>/dev/null
+grep -q '^scansift ' "$work/out" && { echo "--help --version: the version was written, not the usage screen"; status=1; }
+grep -q "^\.TH SCANSIFT 1 .* \"scansift $version\" " "$man" ||
+  { echo "the .TH line of $man does not name scansift $version"; status=1; }
+[ $status -eq 0 ] && echo "version $version in --version and the man page"
+exit $status
+]=] sh $<TARGET_FILE:scansift> ${PROJECT_VERSION} ${SCANSIFT_MAN_PAGE})
+  set_tests_properties(docs.version PROPERTIES LABELS docs)
 
   # Installs the build tree into a scratch prefix and runs the installed
   # program.

@@ -3,7 +3,8 @@
 // readCommandLine: turns the arguments into RunSettings. It writes the
 // version banner (unless -v is among the arguments), and for the early ends
 // (usage screen, licence notice, option errors, -w errors) their texts; it
-// never exits itself.
+// never exits itself. --help or --version among the arguments ends the run
+// before all of that, with its text on standard output and no banner.
 
 #include "io/output_file.h"
 #include "run/run_settings.h"
