@@ -2,7 +2,7 @@
 # documentation (label "docs").
 #
 #   cmake --install <build> --prefix /usr/local
-#   cpack --config <build>/CPackConfig.cmake          # scansift_<version>_<arch>.deb
+#   cpack --config <build>/CPackConfig.cmake   # <build>/scansift_<version>_<arch>.deb
 
 include(GNUInstallDirs)
 
@@ -12,14 +12,28 @@ include(GNUInstallDirs)
 # checks both against this list. A new long option adds one word here.
 set(SCANSIFT_LONG_OPTIONS --help --version)
 
-# The manual page gets the version of project() in its .TH line.
+# The manual page gets the version of project() in its .TH line; it is
+# installed compressed with "gzip -9n" (no name, no time stamp), as Debian
+# wants it and man(1) reads it everywhere.
 set(SCANSIFT_MAN_PAGE ${PROJECT_BINARY_DIR}/doc/scansift.1)
+set(SCANSIFT_MAN_PAGE_GZ ${SCANSIFT_MAN_PAGE}.gz)
 configure_file(${PROJECT_SOURCE_DIR}/doc/scansift.1 ${SCANSIFT_MAN_PAGE} @ONLY)
+add_custom_command(OUTPUT ${SCANSIFT_MAN_PAGE_GZ}
+  COMMAND sh -c [=[gzip -9n <"$1" >"$2.tmp" && mv "$2.tmp" "$2"]=] sh
+          ${SCANSIFT_MAN_PAGE} ${SCANSIFT_MAN_PAGE_GZ}
+  DEPENDS ${SCANSIFT_MAN_PAGE}
+  COMMENT "Compressing the manual page"
+  VERBATIM)
+add_custom_target(scansift_man_page ALL DEPENDS ${SCANSIFT_MAN_PAGE_GZ})
+
+set(SCANSIFT_COPYRIGHT ${PROJECT_SOURCE_DIR}/doc/copyright)
 set(SCANSIFT_BASH_COMPLETION ${PROJECT_SOURCE_DIR}/completion/scansift.bash)
 set(SCANSIFT_BASH_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 install(TARGETS scansift RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${SCANSIFT_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${SCANSIFT_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# share/doc/scansift/copyright, where Debian looks for a package's licence.
+install(FILES ${SCANSIFT_COPYRIGHT} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${SCANSIFT_BASH_COMPLETION}
   DESTINATION ${SCANSIFT_BASH_COMPLETION_DIR}
   RENAME scansift)
@@ -47,6 +61,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The package and cpack's scratch folder go into the build folder, wherever
+# cpack is run from (by default they land in the current directory, which is
+# often the source tree).
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SCANSIFT_DEB_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -171,26 +189,89 @@ exit $status
   # program.
   add_test(NAME docs.install
     COMMAND sh -c [=[
+cmake=$1 build=$2 bindir=$3 mandir=$4 completiondir=$5 docdir=$6
+completion=$7 man=$8 copyright=$9
+shift 9
+version=$1
 prefix=$(mktemp -d) || exit 1
 trap 'rm -rf "$prefix"' EXIT
-"$1" --install "$2" --prefix "$prefix" >"$prefix/install.log" 2>&1 ||
+"$cmake" --install "$build" --prefix "$prefix" >"$prefix/install.log" 2>&1 ||
   { cat "$prefix/install.log"; echo "cmake --install failed"; exit 1; }
 status=0
-for f in "$3/scansift" "$4/man1/scansift.1" "$5/scansift"; do
+for f in "$bindir/scansift" "$mandir/man1/scansift.1.gz" "$completiondir/scansift" \
+         "$docdir/copyright"; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; status=1; }
 done
-[ -x "$prefix/$3/scansift" ] || { echo "not executable: $3/scansift"; status=1; }
-cmp -s "$6" "$prefix/$5/scansift" || { echo "installed completion differs from $6"; status=1; }
-"$prefix/$3/scansift" -L >"$prefix/out" 2>"$prefix/err"
+[ -x "$prefix/$bindir/scansift" ] || { echo "not executable: $bindir/scansift"; status=1; }
+cmp -s "$completion" "$prefix/$completiondir/scansift" ||
+  { echo "installed completion differs from $completion"; status=1; }
+gzip -dc "$prefix/$mandir/man1/scansift.1.gz" | cmp -s - "$man" ||
+  { echo "installed man page is not $man compressed"; status=1; }
+cmp -s "$copyright" "$prefix/$docdir/copyright" ||
+  { echo "installed copyright differs from $copyright"; status=1; }
+"$prefix/$bindir/scansift" -L >"$prefix/out" 2>"$prefix/err"
 rc=$?
 [ $rc -eq 0 ] || { echo "installed scansift -L exited with $rc"; status=1; }
 grep -qxF '## Program scansift (version 18. 1. 2017) ##' "$prefix/err" ||
   { echo "installed scansift -L wrote no banner on stderr:"; cat "$prefix/err"; status=1; }
 [ -s "$prefix/out" ] && { echo "installed scansift -L wrote to stdout"; status=1; }
-[ $status -eq 0 ] && echo "installed and ran $prefix/$3/scansift"
+[ "$("$prefix/$bindir/scansift" --version)" = "scansift $version" ] ||
+  { echo "installed scansift --version is not scansift $version"; status=1; }
+[ $status -eq 0 ] && echo "installed and ran $prefix/$bindir/scansift"
 exit $status
 ]=] sh ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR}
       ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR} ${SCANSIFT_BASH_COMPLETION_DIR}
-      ${SCANSIFT_BASH_COMPLETION})
+      ${CMAKE_INSTALL_DOCDIR} ${SCANSIFT_BASH_COMPLETION} ${SCANSIFT_MAN_PAGE}
+      ${SCANSIFT_COPYRIGHT} ${PROJECT_VERSION})
   set_tests_properties(docs.install PROPERTIES LABELS docs)
+
+  # Builds the Debian package with cpack run from an empty directory, and
+  # checks that the package went into the build folder and nothing into that
+  # directory, and what the package holds: its name and version, the man page
+  # compressed by "gzip -9n", the copyright file, and a program that answers
+  # --version with the same version. Skipped without dpkg-deb.
+  add_test(NAME docs.deb
+    COMMAND sh -c [=[
+cpack=$1 build=$2 version=$3 man=$4 copyright=$5
+command -v dpkg-deb >/dev/null 2>&1 ||
+  { echo "SKIPPED: dpkg-deb is not installed; the Debian package was not checked"; exit 77; }
+run=$(mktemp -d) && unpacked=$(mktemp -d) || exit 1
+trap 'rm -rf "$run" "$unpacked"' EXIT
+log=$(cd "$run" && "$cpack" --config "$build/CPackConfig.cmake" 2>&1) ||
+  { printf '%s\n' "$log"; echo "cpack failed"; exit 1; }
+status=0
+left=$(ls -A "$run")
+[ -z "$left" ] || { echo "cpack wrote into the directory it was run from:" $left; status=1; }
+deb=$(printf '%s\n' "$log" | sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')
+[ -f "$deb" ] || { printf '%s\n' "$log"; echo "no package named in cpack's output"; exit 1; }
+[ "$(dirname "$deb")" = "$build" ] || { echo "the package is not in $build: $deb"; status=1; }
+for field in "Package scansift" "Version $version"; do
+  value=$(dpkg-deb -f "$deb" "${field%% *}")
+  [ "$value" = "${field#* }" ] || { echo "${field%% *}: $value, not ${field#* }"; status=1; }
+done
+contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
+for f in ./usr/bin/scansift ./usr/share/man/man1/scansift.1.gz \
+         ./usr/share/doc/scansift/copyright ./usr/share/bash-completion/completions/scansift; do
+  printf '%s\n' "$contents" | grep -qxF "$f" || { echo "not in the package: $f"; status=1; }
+done
+if printf '%s\n' "$contents" | grep -qxF ./usr/share/man/man1/scansift.1; then
+  echo "the package holds the man page uncompressed"; status=1
+fi
+dpkg-deb -x "$deb" "$unpacked" || exit 1
+gz=$unpacked/usr/share/man/man1/scansift.1.gz
+# gzip's header: magic, deflate, no flags (-n: no name), time stamp 0 (-n),
+# extra flags 2 (-9: best compression).
+header=$(od -An -tx1 -N9 "$gz" | tr -d ' \n')
+[ "$header" = 1f8b08000000000002 ] ||
+  { echo "the man page is not compressed by gzip -9n (header $header)"; status=1; }
+gzip -dc "$gz" | cmp -s - "$man" || { echo "the packaged man page is not $man"; status=1; }
+cmp -s "$copyright" "$unpacked/usr/share/doc/scansift/copyright" ||
+  { echo "the packaged copyright differs from $copyright"; status=1; }
+packaged=$("$unpacked/usr/bin/scansift" --version)
+[ "$packaged" = "scansift $version" ] || { echo "packaged scansift --version: $packaged"; status=1; }
+[ $status -eq 0 ] && echo "checked $deb"
+exit $status
+]=] sh ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} ${SCANSIFT_MAN_PAGE}
+       ${SCANSIFT_COPYRIGHT})
+  set_tests_properties(docs.deb PROPERTIES LABELS docs SKIP_RETURN_CODE 77)
 endif()
