@@ -274,4 +274,39 @@ exit $status
 ]=] sh ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} ${SCANSIFT_MAN_PAGE}
        ${SCANSIFT_COPYRIGHT})
   set_tests_properties(docs.deb PROPERTIES LABELS docs SKIP_RETURN_CODE 77)
+
+  # A machine without GoogleTest (simulated: find_package(GTest) is made to
+  # fail): the default configuration stops with a message that names
+  # -DSCANSIFT_BUILD_TESTS=OFF; with it, "make example" configures, builds
+  # the program alone and splits the example, and the whole build and its
+  # installation succeed.
+  add_test(NAME docs.build_without_gtest
+    COMMAND sh -c [=[
+cmake=$1 source=$2 compiler=$3 version=$4
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+no_gtest="-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_CXX_COMPILER=$compiler"
+if "$cmake" -S "$source" -B "$work/default" $no_gtest >"$work/log" 2>&1; then
+  echo "configured with tests on and no GoogleTest"; exit 1
+fi
+grep -q 'SCANSIFT_BUILD_TESTS=OFF' "$work/log" ||
+  { cat "$work/log"; echo "the failed configuration does not name SCANSIFT_BUILD_TESTS=OFF"; exit 1; }
+step() { "$@" >"$work/log" 2>&1 || { cat "$work/log"; echo "failed: $*"; exit 1; }; }
+jobs=$(nproc 2>/dev/null || echo 2)
+# The make of an enclosing "make test" must not hand its flags on.
+step env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -C "$source" example BUILD="$work/build" \
+  EXAMPLE_OUT="$work/example" JOBS="$jobs" CMAKE_ARGS="-DSCANSIFT_BUILD_TESTS=OFF $no_gtest"
+[ "$(cd "$work/example" && echo *)" = "demo01.dat demo02.dat demo03.dat demo04.dat demo05.dat" ] ||
+  { echo "make example wrote:" $(ls "$work/example"); exit 1; }
+for built in doc/scansift.1.gz bench/make_input; do
+  [ -e "$work/build/$built" ] && { echo "make example built $built, which it does not run"; exit 1; }
+done
+step "$cmake" --build "$work/build" -j "$jobs"
+step "$cmake" --install "$work/build" --prefix "$work/prefix"
+[ "$("$work/prefix/bin/scansift" --version)" = "scansift $version" ] ||
+  { echo "the installed scansift does not answer --version"; exit 1; }
+[ -f "$work/prefix/share/man/man1/scansift.1.gz" ] || { echo "no man page installed"; exit 1; }
+echo "configured, built and installed without GoogleTest"
+]=] sh ${CMAKE_COMMAND} ${PROJECT_SOURCE_DIR} ${CMAKE_CXX_COMPILER} ${PROJECT_VERSION})
+  set_tests_properties(docs.build_without_gtest PROPERTIES LABELS docs)
 endif()
