@@ -1,29 +1,37 @@
 # Convenience front end to the CMake build. Every target configures the
-# build directory itself, so each works on a fresh clone.
+# build directory itself, so each works on a fresh clone. CMAKE_ARGS go to
+# that first configuration, e.g. CMAKE_ARGS=-DSCANSIFT_BUILD_TESTS=OFF on a
+# machine without GoogleTest.
 
 BUILD ?= build
 SIZE ?= 1G
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_ARGS ?=
 
-.PHONY: all build example test test-long sanitize bench fuzz fuzz-smoke install clean
+.PHONY: all build program example plot test test-long sanitize bench fuzz fuzz-smoke install clean
 
 all: build
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The program alone, without the tests, bench tools and manual page.
+program: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target scansift
+
 # The main job on the bundled example: every scan into its own file.
-example: build
-	rm -rf out/example && mkdir -p out/example
-	$(BUILD)/scansift examples/demo.spec out/example/demo dat
-	@ls -l out/example
+EXAMPLE_OUT ?= out/example
+example: program
+	rm -rf $(EXAMPLE_OUT) && mkdir -p $(EXAMPLE_OUT)
+	$(BUILD)/scansift examples/demo.spec $(EXAMPLE_OUT)/demo dat
+	@ls -l $(EXAMPLE_OUT)
 
 # The README picture: gnuplot plots examples/demo.spec from scansift's output.
-plot: build
+plot: program
 	gnuplot -e "scansift='$(BUILD)/scansift'" doc/plot_example.gp
 	@ls -l doc/images/demo.png
 

@@ -4,7 +4,12 @@
 #
 # The input file and the argument of -PM complete to file names, the output
 # name to "-" or a directory, and the option positions to the option names.
-# Numeric and free-text option arguments get no completion.
+# Numeric and free-text option arguments get no completion. The long options
+# are offered wherever an option may stand, and for a first word that begins
+# with "--".
+
+# The long options (not on the usage screen), one word each.
+_scansift_long_options='--help --version --list'
 
 # Number of arguments that each option consumes; options not listed take none.
 _scansift_option_arity() {
@@ -73,12 +78,16 @@ _scansift() {
 
     # Positional arguments: the input, the output name, maybe an extension.
     if ((cword == 1)); then
-        _scansift_files -f
+        if [[ $cur == --* ]]; then
+            _scansift_compgen -W "$_scansift_long_options"
+        else
+            _scansift_files -f
+        fi
         return
     fi
     if ((cword == 2)); then
         if [[ $cur == -* ]]; then
-            _scansift_compgen -W '- -L'
+            _scansift_compgen -W "- -L $_scansift_long_options"
         else
             _scansift_files -d
         fi
@@ -105,7 +114,7 @@ _scansift() {
         fi
         ((i += n + 1))
     done
-    _scansift_compgen -W "$options"
+    _scansift_compgen -W "$options $_scansift_long_options"
 }
 
 complete -F _scansift scansift

@@ -37,8 +37,14 @@ complete_line() {
     ((${#COMPREPLY[@]})) && printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd' ' -
 }
 
+# _scansift_long_options comes from scansift.bash; its words are split here.
+# shellcheck disable=SC2086,SC2154
+long_options=$(printf '%s\n' $_scansift_long_options | LC_ALL=C sort | paste -sd' ' -)
+# shellcheck disable=SC2086
+output_name_words=$(printf '%s\n' - -L $_scansift_long_options | LC_ALL=C sort | paste -sd' ' -)
+# shellcheck disable=SC2086
 all_options=$(printf '%s\n' -s -r -f -t -R -T -S -1 -2 -3 -4 -b -B -H -# -c -i \
-    -Pn -Py -PMCADEV -Pr -Pe -Pa -PI -P@A -PR -P0 -P1 -PM -v -w -L |
+    -Pn -Py -PMCADEV -Pr -Pe -Pa -PI -P@A -PR -P0 -P1 -PM -v -w -L $_scansift_long_options |
     LC_ALL=C sort | paste -sd' ' -)
 
 passed=0 failed=0
@@ -53,7 +59,11 @@ check() { # NAME EXPECTED ACTUAL
 
 # Positional arguments.
 check "input file" "abc.spec abc.txt" "$(complete_line 'scansift ab')"
-check "output name: - or -L, never options" "- -L" "$(complete_line 'scansift abc.spec -')"
+check "first word --: the long options" "$long_options" "$(complete_line 'scansift --')"
+check "first word --v" "--version" "$(complete_line 'scansift --v')"
+check "output name: -, -L or a long option, never other options" "$output_name_words" \
+    "$(complete_line 'scansift abc.spec -')"
+check "long option after options" "--help" "$(complete_line 'scansift abc.spec out -s 3 --h')"
 check "output name: directories only" "outdir" "$(complete_line 'scansift abc.spec o')"
 check "extension: no completion" "" "$(complete_line 'scansift abc.spec out d')"
 
@@ -75,7 +85,7 @@ check "an option taken as argument of -T" "" "$(complete_line 'scansift abc.spec
 # the piece that readline completes.
 check "-w =,det before -PM" "abc.spec abc.txt" \
     "$(complete_line 'scansift abc.spec out -w =,det -PM ab' scansift abc.spec out -w = ,det -PM ab)"
-check "input name with a colon" "- -L" \
+check "input name with a colon" "$output_name_words" \
     "$(complete_line 'scansift run:2.spec -' scansift run : 2.spec -)"
 check "-PM file with = after the break" "abc.mca" \
     "$(complete_line 'scansift abc.spec out -PM x=a' scansift abc.spec out -PM x = a)"

@@ -4,9 +4,32 @@
 #include <string_view>
 
 #include "run/help_texts.h"
+#include "run/messages.h"
+#include "run/version.h"
 #include "text/number_scan.h"
 
 namespace {
+
+// --help and --version, as any argument (the first of the two counts): the
+// usage screen or the version line goes to standard output, flushed here, in
+// place of the banner and of everything else. The run ends with 0, or with 1
+// and the message when standard output cannot be written. nullopt: neither
+// is among the arguments.
+std::optional<CommandLineOutcome> answerHelpOrVersion(int argc, const char* const* argv,
+                                                      BufferedWriter& errors,
+                                                      BufferedWriter& output) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a != "--help" && a != "--version") continue;
+    output.append(a == "--help" ? kUsageText : kVersionText);
+    if (int error = output.flush()) {
+      errors.append(cannotWriteStandardOutputError(error).message());
+      return CommandLineOutcome::Failed;
+    }
+    return CommandLineOutcome::Finished;
+  }
+  return std::nullopt;
+}
 
 class OptionReader {
  public:
@@ -94,6 +117,7 @@ bool OptionReader::require(int count) {
 }
 
 CommandLineOutcome OptionReader::run() {
+  if (auto answered = answerHelpOrVersion(argc_, argv_, errors_, output_)) return *answered;
   for (int i = 2; i < argc_; ++i) {
     if (arg(i) == "-v") s_.quiet = true;
   }
