@@ -10,7 +10,7 @@ include(GNUInstallDirs)
 # show: each has its entry in the long-option section of the manual page and
 # in _scansift_long_options of the completion, and docs.options_match_usage
 # checks both against this list. A new long option adds one word here.
-set(SCANSIFT_LONG_OPTIONS --help --version --list)
+set(SCANSIFT_LONG_OPTIONS --help --version --list --csv --tsv)
 
 # The manual page gets the version of project() in its .TH line; it is
 # installed compressed with "gzip -9n" (no name, no time stamp), as Debian

@@ -99,7 +99,8 @@ void ColumnSelection::resolveIfNeeded() {
   plan_.flatten();
 }
 
-Status ColumnSelection::rewriteLabelLine(std::string_view line, std::string* out) {
+Status ColumnSelection::rewriteLabelLine(std::string_view line, std::string* out,
+                                         bool asWritten) {
   Status split = labels_.split(line);
   if (!split.isOk()) return split;
   // The titles follow "#L" and one separator; a bare "#L" gets a blank so
@@ -107,7 +108,7 @@ Status ColumnSelection::rewriteLabelLine(std::string_view line, std::string* out
   out->append(line.substr(0, 3));
   if (line.size() < 3) out->push_back(' ');
   resolveIfNeeded();
-  writeLabelColumns(plan_, labels_, motorNames_, &pieces_, out);
+  writeLabelColumns(plan_, labels_, motorNames_, asWritten, &pieces_, out);
   return Status::ok();
 }
 

@@ -68,10 +68,12 @@ class ColumnSelection {
   void finishRun(bool lineEndFollows, BufferedWriter* messages);
 
   // Appends to *out the "#L" line of the selected columns made from the
-  // label line `line` (its first three bytes, then the labels). Fails when
-  // the line holds too many labels. REQUIRES: the spec is active, and
-  // beginScan() was called (the notes go to its `messages`).
-  Status rewriteLabelLine(std::string_view line, std::string* out);
+  // label line `line` (its first three bytes, then the labels, two blanks
+  // apart: without their whitespace, or `asWritten` as the file writes them,
+  // for tables). Fails when the line holds too many labels. REQUIRES: the
+  // spec is active, and beginScan() was called (the notes go to its
+  // `messages`).
+  Status rewriteLabelLine(std::string_view line, std::string* out, bool asWritten = false);
 
   // Appends to *out the selected columns of the data line `line`, separated
   // by tabs. `scanNumber` and `pointNumber` are written for "#" and "@".

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "text/chars.h"
+#include "text/stretches.h"
 #include "text/whitespace_mask.h"
 
 namespace {
@@ -13,19 +14,6 @@ namespace {
 size_t skipSpace(std::string_view text, size_t i) {
   while (i < text.size() && isSpace(text[i])) ++i;
   return i;
-}
-
-// End of the name or label that starts at `start`: the first place where this
-// byte and the next are both whitespace, or a tab after the start (some
-// writers put one tab between names, and a name never holds a tab), or the
-// end of the text.
-size_t stretchEnd(std::string_view text, size_t start) {
-  for (size_t i = start; i < text.size(); ++i) {
-    if (!isSpace(text[i])) continue;
-    if (i + 1 < text.size() && isSpace(text[i + 1])) return i;
-    if (text[i] == '\t' && i > start) return i;
-  }
-  return text.size();
 }
 
 void appendWithoutSpace(std::string* out, std::string_view text) {
@@ -81,13 +69,20 @@ TextSlots* MotorRows::refill(int row) {
 void MotorNameTable::parse(int row, std::string_view text) {
   TextSlots* cells = refill(row);
   if (cells == nullptr) return;
+  TextSlots& display = display_[row];
+  display.clear();
   size_t p = 0;
   while (p < text.size()) {
     p = skipSpace(text, p);
     size_t end = stretchEnd(text, p);
     appendWithoutSpace(&cells->add(), text.substr(p, end - p));
+    display.add().assign(trimSpace(text.substr(p, end - p)));
     p = skipSpace(text, end);
   }
+}
+
+std::string_view MotorNameTable::displayName(int row, int cell) const {
+  return row >= 0 && row < kMotorRowCount ? display_[row].at(cell) : std::string_view();
 }
 
 void MotorMnemonicTable::parse(int row, std::string_view text) {
@@ -102,11 +97,13 @@ Status LabelList::split(std::string_view line) {
   labels_.clear();
   // Leading whitespace is kept on purpose: SPEC joins labels with two
   // blanks, so a wide gap after "#L " stands for an empty first label.
+  display_.clear();
   size_t p = 3;
   while (p < line.size()) {
     if (labels_.count() == kMaxLineFields) return tooManyFieldsError();
     size_t end = stretchEnd(line, p);
     appendWithoutSpace(&labels_.add(), line.substr(p, end - p));
+    display_.add().assign(trimSpace(line.substr(p, end - p)));
     p = skipSpace(line, end);
   }
   return Status::ok();

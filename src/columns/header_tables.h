@@ -82,6 +82,11 @@ class MotorNameTable : public MotorRows {
   void parse(int row, std::string_view text);
   // Name of motor (row, cell); empty when there is none.
   std::string_view name(int row, int cell) const { return text(row, cell); }
+  // The same name as written, inner blanks kept ("Two Theta"), for titles.
+  std::string_view displayName(int row, int cell) const;
+
+ private:
+  std::array<TextSlots, kMotorRowCount> display_;
 };
 
 // Motor mnemonics of the "#o" rows (SPEC's short motor names, the ones its
@@ -117,9 +122,12 @@ class LabelList {
   int count() const { return labels_.count(); }
   // Label at `position` (1..count).
   std::string_view label(int position) const { return labels_.at(position - 1); }
+  // The same label as written, inner blanks kept ("Two Theta"), for titles.
+  std::string_view displayLabel(int position) const { return display_.at(position - 1); }
 
  private:
   TextSlots labels_;
+  TextSlots display_;
 };
 
 // The values of one data line, numbered from 1. The values are views into the

@@ -46,16 +46,20 @@ class DecimalText {
 struct LabelLine {
   const LabelList& labels;
   const MotorNameTable& motors;
+  bool asWritten;  // the names as the file writes them, inner blanks kept
   static constexpr std::string_view kSeparator = "  ";
 
   Piece field(int position) const {
-    return position == 0 ? skip() : text(labels.label(position));
+    if (position == 0) return skip();
+    return text(asWritten ? labels.displayLabel(position) : labels.label(position));
   }
   Piece lookup(const ColumnRef& ref) const {
     switch (ref.kind) {
       case ColumnRef::Kind::Column: return field(columnPosition(ref.index, labels.count()));
       case ColumnRef::Kind::Label: return field(labelPosition(ref.index, labels.count()));
-      case ColumnRef::Kind::Motor: return text(motors.name(ref.index, ref.cell));
+      case ColumnRef::Kind::Motor:
+        return text(asWritten ? motors.displayName(ref.index, ref.cell)
+                              : motors.name(ref.index, ref.cell));
       case ColumnRef::Kind::ScanNumber: return text("ScanNb");
       case ColumnRef::Kind::PointNumber: return text("PointNb");
       default: return nothing();
@@ -167,9 +171,9 @@ void ProjectionPlan::flatten() {
 }
 
 void writeLabelColumns(const ProjectionPlan& plan, const LabelList& labels,
-                       const MotorNameTable& motors, std::vector<std::string_view>* pieces,
-                       std::string* out) {
-  walk(plan, LabelLine{labels, motors}, pieces, out);
+                       const MotorNameTable& motors, bool asWritten,
+                       std::vector<std::string_view>* pieces, std::string* out) {
+  walk(plan, LabelLine{labels, motors, asWritten}, pieces, out);
 }
 
 void writeDataColumns(const ProjectionPlan& plan, const ValueList& values,

@@ -29,11 +29,12 @@ struct ProjectionPlan {
   void flatten();
 };
 
-// Appends the titles of the selected columns, two blanks apart. `pieces` is
-// scratch space, reused from call to call.
+// Appends the titles of the selected columns, two blanks apart: the names
+// without their whitespace, or `asWritten` (for tables) as the file writes
+// them. `pieces` is scratch space, reused from call to call.
 void writeLabelColumns(const ProjectionPlan& plan, const LabelList& labels,
-                       const MotorNameTable& motors, std::vector<std::string_view>* pieces,
-                       std::string* out);
+                       const MotorNameTable& motors, bool asWritten,
+                       std::vector<std::string_view>* pieces, std::string* out);
 
 // Appends the values of the selected columns of the split data line, one tab
 // apart. Motors without a known position give "-1e38".

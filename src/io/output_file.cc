@@ -36,6 +36,14 @@ BufferedWriter::OpenResult BufferedWriter::openFile(const std::string& path,
 
 void BufferedWriter::attach(int fd) {
   fd_ = fd;
+  sink_ = nullptr;
+  used_ = 0;
+  errno_ = 0;
+}
+
+void BufferedWriter::attachMemory(std::string* sink) {
+  fd_ = -1;
+  sink_ = sink;
   used_ = 0;
   errno_ = 0;
 }
@@ -74,6 +82,10 @@ void BufferedWriter::flushBuffer() {
 }
 
 void BufferedWriter::writeAll(const char* data, size_t size) {
+  if (sink_ != nullptr) {
+    sink_->append(data, size);
+    return;
+  }
   if (errno_ != 0 || fd_ < 0) return;
   while (size > 0) {
     ssize_t n = ::write(fd_, data, size);

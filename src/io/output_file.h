@@ -43,6 +43,9 @@ class BufferedWriter {
   OpenResult openFile(const std::string& path, const FileIdentity* refused = nullptr);
   // Writes to `fd` (kept open by the caller). REQUIRES: nothing open.
   void attach(int fd);
+  // Writes into *sink, which must outlive the writing: flush() appends what
+  // is buffered to it. Such a writer never fails.
+  void attachMemory(std::string* sink);
   bool isOpen() const { return fd_ >= 0; }
 
   void append(std::string_view text) {
@@ -79,6 +82,7 @@ class BufferedWriter {
   size_t capacity_;
   size_t used_ = 0;
   int fd_ = -1;           // the descriptor written to
+  std::string* sink_ = nullptr;  // or the memory written to
   FileDescriptor owned_;  // the descriptor openFile() opened
   int errno_ = 0;
 };

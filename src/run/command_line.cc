@@ -151,6 +151,15 @@ CommandLineOutcome OptionReader::run() {
     s_.text = ScanTextOptions();
     s_.columns = ColumnSpec();
     s_.spectra = SpectrumOptions();
+  } else if (s_.text.table != TableFormat::None) {
+    if (s_.spectra.layout == SpectrumLayout::AtLines) {
+      errors_.append("ERROR: Option -P@A writes spec files, not tables: it cannot go with ");
+      errors_.append(s_.text.table == TableFormat::Csv ? "--csv" : "--tsv");
+      errors_.append(".\n");
+      return CommandLineOutcome::Failed;
+    }
+    // A table holds no comment line, so no copy of the file header either.
+    s_.text.copyHeader = false;
   }
   return CommandLineOutcome::Proceed;
 }
@@ -274,6 +283,10 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
     s_.selection.readToEnd = true;
   } else if (o == "--list") {
     s_.listScans = true;
+  } else if (o == "--csv") {
+    s_.text.table = TableFormat::Csv;
+  } else if (o == "--tsv") {
+    s_.text.table = TableFormat::Tsv;
   } else {
     errors_.append("ERROR: Wrong option ");
     errors_.append(o);

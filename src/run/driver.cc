@@ -30,7 +30,7 @@ bool motorLine(std::string_view line, char letter, int* row, int* digits) {
 
 bool dataLinesPassUnchanged(const RunSettings& s) {
   return !s.columns.active() && !s.spectra.writeSpectra && !s.spectra.mcaFilePrefix &&
-         s.text.blankEvery == 0;
+         s.text.blankEvery == 0 && s.text.table == TableFormat::None;
 }
 
 namespace {
@@ -76,7 +76,12 @@ Driver::Driver(const RunSettings& settings, BufferedWriter* messages)
       spectrumReader_(settings.spectra),
       spectrumWriter_(settings.spectra),
       plainCopy_(dataLinesPassUnchanged(settings)),
-      followHeaders_(settings.text.copyHeader) {}
+      followHeaders_(settings.text.copyHeader),
+      table_(settings.text.table != TableFormat::None),
+      tableText_(settings.text.table),
+      tableScratch_(size_t{1} << 16) {
+  tableScratch_.attachMemory(&tableRows_);
+}
 
 Status Driver::run() {
   if (!settings_.quiet) {
@@ -271,6 +276,7 @@ Driver::ScanStart Driver::startScan() {
   ++tally_.scansWritten;
   BufferedWriter* out = target_.stream();
   scanText_.beginScanText(command_, currentScanNumber_, target_.shared(), out);
+  titlesPending_ = false;
   columns_.beginScan(fileScanNumber_, command_, &messages_);
   spectrumReader_.resetScanSpectra();
 
@@ -359,11 +365,17 @@ Status Driver::readScanBody() {
     if (!more || line.empty() || endsScanBody(line)) {
       if (more && line.empty()) input_.consumeLine();
       finishScanSpectra();
+      if (table_) {
+        emitTableRows();
+        // A scan without rows still gets its titles.
+        if (titlesPending_) tableText_.appendTitles(tableTitles_, out);
+      }
       return target_.writeStatus();
     }
     input_.consumeLine();
     Status s = line[0] == '#' ? handleCommentLine(line) : handleDataLine(line);
     if (!s.isOk()) return s;
+    if (table_) emitTableRows();
     if (out->failed()) return target_.writeStatus();
   }
 }
@@ -375,16 +387,23 @@ Status Driver::handleCommentLine(std::string_view line) {
   if (settings_.columns.active() && motorLine(line, 'P', &row, &digits)) {
     columns_.parseMotorPositions(row, line.substr(2 + digits));
   }
-  std::string_view written = line;
-  if (settings_.columns.active() && line.size() > 1 && line[1] == 'L') {
-    labelLine_.clear();
-    Status s = columns_.rewriteLabelLine(line, &labelLine_);
-    if (!s.isOk()) return s;
-    spectrumWriter_.appendSpectrumTitles(&labelLine_);
-    written = labelLine_;
+  if (table_) {
+    // A table holds no comment line: the "#L" line gives its titles.
+    if (line.size() > 1 && line[1] == 'L') {
+      Status s = noteTableTitles(line);
+      if (!s.isOk()) return s;
+    }
+  } else {
+    std::string_view written = line;
+    if (settings_.columns.active() && line.size() > 1 && line[1] == 'L') {
+      labelLine_.clear();
+      Status s = columns_.rewriteLabelLine(line, &labelLine_);
+      if (!s.isOk()) return s;
+      spectrumWriter_.appendSpectrumTitles(&labelLine_);
+      written = labelLine_;
+    }
+    scanText_.writeCommentLine(written, target_.stream());
   }
-  BufferedWriter* out = target_.stream();
-  scanText_.writeCommentLine(written, out);
   spectrumReader_.noteCommentLine(line);
 
   // Looking at the next byte may move the input buffer: keep the line first
@@ -407,7 +426,7 @@ Status Driver::handleCommentLine(std::string_view line) {
 }
 
 Status Driver::handleDataLine(std::string_view line) {
-  BufferedWriter* out = target_.stream();
+  BufferedWriter* out = pointOut();
   scanText_.startPoint(out);
   pointLine_.clear();
   if (settings_.columns.active()) {
@@ -484,13 +503,56 @@ void Driver::copyPlainDataLines(BufferedWriter* out) {
 }
 
 void Driver::finishPoint(bool spectrumFound) {
-  BufferedWriter* out = target_.stream();
+  BufferedWriter* out = pointOut();
+  lastPointHadSpectrum_ = spectrumFound;
   if (spectrumFound) {
     spectrumWriter_.writePointWithSpectrum(&pointLine_, &spectrumReader_.text(), out);
   } else if (settings_.spectra.writeSpectra && !pointLine_.empty()) {
     out->append(pointLine_);
     out->append('\n');
   }
+}
+
+Status Driver::noteTableTitles(std::string_view line) {
+  tableTitles_.clear();
+  if (settings_.columns.active()) {
+    labelLine_.clear();
+    Status s = columns_.rewriteLabelLine(line, &labelLine_, /*asWritten=*/true);
+    if (!s.isOk()) return s;
+    appendTitles(std::string_view(labelLine_).substr(3), &tableTitles_);
+  } else {
+    appendTitles(line.substr(2), &tableTitles_);
+  }
+  spectrumWriter_.appendTableTitles(&tableTitles_);
+  titlesPending_ = true;
+  return Status::ok();
+}
+
+void Driver::emitTableRows() {
+  (void)tableScratch_.flush();
+  if (tableRows_.empty()) return;
+  BufferedWriter* out = target_.stream();
+  if (titlesPending_) {
+    // The channels of the column layout are titled by the first row that
+    // holds a spectrum: one title per channel value it carries.
+    const SpectrumOptions& spectra = settings_.spectra;
+    if (lastPointHadSpectrum_ && spectra.layout == SpectrumLayout::Columns &&
+        !spectra.regionSuppressed()) {
+      std::string_view text = tableRows_;
+      while (!text.empty() && text.front() == '\n') text.remove_prefix(1);
+      const int64_t channels = TableText::countFields(text.substr(0, text.find('\n'))) -
+                               static_cast<int64_t>(tableTitles_.size());
+      for (int64_t k = 0; k < channels; ++k) {
+        std::string title = "MCA";
+        title += std::to_string(spectrumWriter_.writtenChannel(k));
+        tableTitles_.push_back(std::move(title));
+      }
+    }
+    tableText_.appendTitles(tableTitles_, out);
+    titlesPending_ = false;
+  }
+  tableText_.appendRows(tableRows_, out);
+  tableRows_.clear();
 }
 
 Status Driver::collectSpectrumBlocks() {

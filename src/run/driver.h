@@ -15,12 +15,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "columns/column_selection.h"
 #include "io/input_stream.h"
 #include "io/output_file.h"
 #include "io/status.h"
 #include "output/scan_text.h"
+#include "output/table_text.h"
 #include "run/output_target.h"
 #include "run/run_settings.h"
 #include "run/run_tally.h"
@@ -96,6 +98,14 @@ class Driver {
   Status handleDataLine(std::string_view line);
   // After a line: the spectrum that follows it, written with the point.
   void finishPoint(bool spectrumFound);
+  // Where the text of a point goes: the output, or for tables the scratch
+  // that emitTableRows() turns into rows.
+  BufferedWriter* pointOut() { return table_ ? &tableScratch_ : target_.stream(); }
+  // Tables: the titles of an "#L" line, written before the scan's first row.
+  Status noteTableTitles(std::string_view line);
+  // Tables: the point text written since the last call, as rows (after the
+  // pending titles).
+  void emitTableRows();
   // Spectrum-first order: the blocks that follow the current line are kept
   // for the next data line. A failure is a fatal -w projection error.
   Status collectSpectrumBlocks();
@@ -119,6 +129,13 @@ class Driver {
 
   const bool plainCopy_;
   const bool followHeaders_;  // -H: lines between scans are read whole
+  const bool table_;          // --csv, --tsv
+  const TableText tableText_;
+  std::string tableRows_;         // point text not yet turned into rows
+  BufferedWriter tableScratch_;   // writes into tableRows_
+  std::vector<std::string> tableTitles_;
+  bool titlesPending_ = false;    // tableTitles_ wait for the scan's first row
+  bool lastPointHadSpectrum_ = false;
   bool inSkippedBody_ = false;  // -H: the search is inside a scan that is not written
   bool lookingPastStop_ = false;  // lookPastEarlyStop() is searching
   RunTally tally_;

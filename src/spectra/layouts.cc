@@ -1,6 +1,7 @@
 #include "spectra/layouts.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "io/format_g.h"
 #include "spectra/layout_walks.h"
@@ -31,6 +32,38 @@ void SpectrumWriter::appendSpectrumTitles(std::string* labelLine) const {
     labelLine->append("  MCAchan  MCAint");
   } else if (options_.layout == SpectrumLayout::Columns) {
     labelLine->append("  MCAroi");
+  }
+}
+
+void SpectrumWriter::appendTableTitles(std::vector<std::string>* titles) const {
+  if (!options_.writeSpectra) return;
+  for (const Interval& range : options_.integrationList.intervals) {
+    std::string title = "MCA";
+    appendDecimal(&title, range.lower);
+    if (range.upper != range.lower) {
+      title.push_back(':');
+      appendDecimal(&title, range.upper);
+    }
+    titles->push_back(std::move(title));
+  }
+  if (!options_.regionSuppressed() && options_.layout == SpectrumLayout::Rows) {
+    titles->push_back("MCAchan");
+    titles->push_back("MCAint");
+  }
+}
+
+int64_t SpectrumWriter::writtenChannel(int64_t k) const {
+  const SpectrumOptions& s = options_;
+  const int64_t step = std::max(s.everyNth, 1);
+  switch (chooseReductionMode(s)) {
+    case ReductionMode::SmoothedWalk:
+      return (s.hasRegion() ? int64_t{s.roiFrom} - 1 : (step - 1) / 2) + 1 + k * step;
+    case ReductionMode::RegionSpan:
+      return int64_t{s.roiFrom} + k;
+    case ReductionMode::WordWalk:
+      return (s.hasRegion() ? int64_t{s.roiFrom} : 1) + k * step;
+    default:
+      return 1 + k;
   }
 }
 

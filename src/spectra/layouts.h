@@ -6,7 +6,9 @@
 // moving average, integration over channel ranges), and makes the column
 // titles that go with it.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "io/output_file.h"
 #include "spectra/reduction.h"
@@ -22,6 +24,13 @@ class SpectrumWriter {
   // Appends the titles of the spectrum columns to a rewritten "#L" line;
   // nothing while spectra are off.
   void appendSpectrumTitles(std::string* labelLine) const;
+
+  // Tables (--csv, --tsv): the titles of the integration columns and, in the
+  // row layout, of the channel and value columns; nothing while spectra are
+  // off. The channel values of the column layout are titled by the channel
+  // they hold: "MCA" and writtenChannel(k) for the k-th (from 0).
+  void appendTableTitles(std::vector<std::string>* titles) const;
+  int64_t writtenChannel(int64_t k) const;
 
   // Writes the point: its data part `pointLine` (the integration columns are
   // appended to it), the channels of `spectrumText` (which may be changed in

@@ -1,0 +1,75 @@
+#include "output/table_text.h"
+
+#include "text/chars.h"
+#include "text/stretches.h"
+
+void TableText::appendField(std::string_view field, BufferedWriter* out) const {
+  if (format_ != TableFormat::Csv ||
+      field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out->append(field);
+    return;
+  }
+  out->append('"');
+  for (char c : field) {
+    if (c == '"') out->append('"');
+    out->append(c);
+  }
+  out->append('"');
+}
+
+void TableText::appendRow(std::string_view line, BufferedWriter* out) const {
+  const char delimiter = format_ == TableFormat::Csv ? ',' : '\t';
+  bool first = true;
+  size_t i = 0;
+  for (;;) {
+    while (i < line.size() && isSpace(line[i])) ++i;
+    if (i == line.size()) break;
+    size_t end = i;
+    while (end < line.size() && !isSpace(line[end])) ++end;
+    if (!first) out->append(delimiter);
+    appendField(line.substr(i, end - i), out);
+    first = false;
+    i = end;
+  }
+  out->append('\n');
+}
+
+void TableText::appendRows(std::string_view text, BufferedWriter* out) const {
+  while (!text.empty()) {
+    size_t nl = text.find('\n');
+    appendRow(text.substr(0, nl), out);
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
+}
+
+void TableText::appendTitles(const std::vector<std::string>& titles, BufferedWriter* out) const {
+  const char delimiter = format_ == TableFormat::Csv ? ',' : '\t';
+  for (size_t i = 0; i < titles.size(); ++i) {
+    if (i > 0) out->append(delimiter);
+    appendField(titles[i], out);
+  }
+  out->append('\n');
+}
+
+int TableText::countFields(std::string_view line) {
+  int count = 0;
+  bool inWord = false;
+  for (char c : line) {
+    bool space = isSpace(c);
+    if (!space && !inWord) ++count;
+    inWord = !space;
+  }
+  return count;
+}
+
+void appendTitles(std::string_view text, std::vector<std::string>* titles) {
+  size_t p = 0;
+  while (p < text.size() && isSpace(text[p])) ++p;
+  while (p < text.size()) {
+    size_t end = stretchEnd(text, p);
+    titles->emplace_back(trimSpace(text.substr(p, end - p)));
+    p = end;
+    while (p < text.size() && isSpace(text[p])) ++p;
+  }
+}
