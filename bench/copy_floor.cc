@@ -40,7 +40,7 @@ struct CopyJob : DefaultScanText {
       return;
     }
     const char* p = in->pos;
-    if (!k.scanBlock(p, in->end, &block)) fail("spectrum block too long in", "input");
+    if (!k.scanBlock(p, in->end, &block)) unhandled("spectrum block longer than 64 KiB");
     char* at = out->room(n + block.length + 64);
     at = copyRun(at, b, n);
     size_t from = 3;  // past "@A "

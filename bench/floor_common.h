@@ -29,8 +29,15 @@
 
 namespace floors {
 
+// A failed system call on `name`: the message with errno's text, exit 1.
 [[noreturn]] inline void fail(const char* what, const char* name) {
-  std::fprintf(stderr, "floor: %s %s: %s\n", what, name, errno ? std::strerror(errno) : "");
+  std::fprintf(stderr, "floor: %s %s: %s\n", what, name, std::strerror(errno));
+  std::exit(1);
+}
+
+// Input the floors do not handle (outside the shape they assume): exit 1.
+[[noreturn]] inline void unhandled(const char* what) {
+  std::fprintf(stderr, "floor: %s\n", what);
   std::exit(1);
 }
 

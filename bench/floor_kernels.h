@@ -54,12 +54,6 @@ Kernels avx2Kernels();  // REQUIRES: the CPU has AVX2
 bool cpuHasAvx2();
 Kernels kernels();
 
-// Offset of the n-th set bit (n >= 1) of x; REQUIRES: x has n set bits.
-inline int nthBit(uint64_t x, int n) {
-  while (--n > 0) x &= x - 1;
-  return __builtin_ctzll(x);
-}
-
 // Word starts of mask j of a span: non-separator bytes after a separator
 // (the byte before the span counts as one).
 inline uint64_t wordStarts(const uint64_t* sep, size_t j) {

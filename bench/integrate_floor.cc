@@ -59,7 +59,7 @@ struct IntegrateJob : DefaultScanText {
     at += n;
     bool spectrum = p != in->end && *p == '@';
     if (spectrum) {
-      if (!k.scanBlock(p, in->end, &block)) fail("spectrum block too long in", "input");
+      if (!k.scanBlock(p, in->end, &block)) unhandled("spectrum block longer than 64 KiB");
       in->pos = p + block.length;
     }
     for (const Range& r : ranges) {

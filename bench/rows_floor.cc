@@ -56,7 +56,7 @@ struct RowsJob : DefaultScanText {
       writeLine(b, n, out);
       return;
     }
-    if (!k.scanBlock(p, in->end, &block)) fail("spectrum block too long in", "input");
+    if (!k.scanBlock(p, in->end, &block)) unhandled("spectrum block longer than 64 KiB");
     in->pos = p + block.length;
     WordCursor words(block.sep, block.chunks);
     size_t start = words.advance(first + 1);  // past "@A"

@@ -76,7 +76,7 @@ struct SmoothJob : DefaultScanText {
     const char* p = in->pos;
     int count = 0;
     if (p != in->end && *p == '@') {
-      if (!k.scanBlock(p, in->end, &block)) fail("spectrum block too long in", "input");
+      if (!k.scanBlock(p, in->end, &block)) unhandled("spectrum block longer than 64 KiB");
       in->pos = p + block.length;
       count = parse(p);
     }
