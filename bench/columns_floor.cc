@@ -86,7 +86,8 @@ struct Entry {
 };
 
 struct ColumnsJob {
-  Kernels k;
+  Input* in = nullptr;
+  Kernels k = kernels();
   std::vector<Entry> entries;
   std::vector<std::string> motors[100];
   int motorRows = 0;
@@ -95,7 +96,7 @@ struct ColumnsJob {
   std::vector<std::string> guessed;
   std::vector<Item> items;
   std::string scanNumber;
-  long pointNumber = 0;
+  DecimalCounter pointNumber;
   std::vector<uint64_t> masks = std::vector<uint64_t>(Input::kUnit / 64 + 1);
 
   // "#O" and "#P" lines: the row number of one or two digits.
@@ -125,7 +126,7 @@ struct ColumnsJob {
     while (p < e && *p >= '0' && *p <= '9') ++p;
     scanNumber.assign(b + 3, p);
     guessMotors(std::string_view(p, static_cast<size_t>(e - p)));
-    pointNumber = 0;
+    pointNumber.set(0);
   }
 
   // The motors a scan command moved, from its word count.
@@ -201,6 +202,8 @@ struct ColumnsJob {
     if (e - b > 1 && b[1] == 'L') {
       labels = e - b > 3 ? splitNames(std::string_view(b + 3, static_cast<size_t>(e - b - 3))) : std::vector<std::string>{};
       resolve();
+      if (items.size() > kMaxItems) unhandled("too many -w entries");
+      planPositions();
       writeLabelLine(out);
       return;
     }
@@ -237,59 +240,63 @@ struct ColumnsJob {
     out->append(line.data(), line.size());
   }
 
-  void point(const char* b, const char* e, Output* out) {
-    ++pointNumber;
-    const size_t n = static_cast<size_t>(e - b);
-    const size_t chunks = n / 64 + 1;
-    k.separators(b, n, masks.data());
-    // Where the wanted words are: item i wants the word at want[i] (0: none).
-    long count = -1;
-    long want[64];
-    int order[64];
-    int wanted = 0;
-    for (size_t i = 0; i < items.size() && i < 64; ++i) {
-      long p = 0;
-      if (items[i].kind == Item::Label) p = items[i].a;
-      if (items[i].kind == Item::Column) {
-        p = items[i].a;
-        if (p < 0) {
-          if (count < 0) {
-            count = 0;
-            for (size_t j = 0; j < chunks; ++j) count += bitCount(wordStarts(masks.data(), j));
-          }
-          p = -p > count ? 0 : count + p + 1;
-        }
+  // At the "#L" line: the value position of every item, from the label
+  // count (make_input data lines have as many values as labels), and the
+  // distinct positions in ascending order for the walk over a data line.
+  void planPositions() {
+    const long count = static_cast<long>(labels.size());
+    positionCount = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+      const Item& item = items[i];
+      long p = 0;  // no value of the line
+      if (item.kind == Item::Label) p = item.a <= count ? item.a : -1;
+      if (item.kind == Item::Column) {
+        p = item.a > 0 ? item.a : count + item.a + 1;
+        if (item.a > count || -static_cast<long>(item.a) > count) p = -1;  // leaves no trace
       }
       want[i] = p;
-      if (p > 0) order[wanted++] = static_cast<int>(i);
+      if (p > 0) positions_[positionCount++] = p;
     }
-    std::sort(order, order + wanted, [&](int x, int y) { return want[x] < want[y]; });
-    size_t start[64], end[64];
-    WordCursor words(masks.data(), chunks);
+    std::sort(positions_, positions_ + positionCount);
+    positionCount = std::unique(positions_, positions_ + positionCount) - positions_;
+    for (size_t i = 0; i < items.size(); ++i) {
+      slot[i] = want[i] > 0 ? std::lower_bound(positions_, positions_ + positionCount, want[i]) - positions_ : 0;
+    }
+  }
+
+  void point(const char* b, const char* e, Output* out) {
+    pointNumber.step();
+    const size_t n = static_cast<size_t>(e - b);
+    const size_t chunks = n / 64 + 1;
+    uint64_t* sep = masks.data();
+    k.separators(b, n, sep);
+    // The wanted words, left to right.
+    size_t start[kMaxItems], end[kMaxItems];
+    WordCursor words(sep, chunks);
     long at = 0;
-    for (int w = 0; w < wanted; ++w) {
-      int i = order[w];
-      size_t s = want[i] == at ? start[order[w - 1]] : words.advance(want[i] - at);
-      if (s == WordCursor::npos) {  // past the last word: this and the later ones leave no trace
-        for (; w < wanted; ++w) want[order[w]] = -1;
+    long found = positionCount;
+    for (long w = 0; w < positionCount; ++w) {
+      size_t s = words.advance(positions_[w] - at);
+      if (s == WordCursor::npos) {
+        found = w;
         break;
       }
-      at = want[i];
-      start[i] = s;
-      end[i] = wordEnd(masks.data(), s);
+      at = positions_[w];
+      start[w] = s;
+      end[w] = wordEnd(sep, s);
     }
     char* o = out->room(n + 64 * items.size() + 2);
     bool owed = false;
-    for (size_t i = 0; i < items.size(); ++i) {
+    const size_t itemCount = items.size();
+    for (size_t i = 0; i < itemCount; ++i) {
       const Item& item = items[i];
       const char* text = nullptr;
       size_t len = 0;
-      char number[24];
       switch (item.kind) {
         case Item::Label:
         case Item::Column:
-          if (want[i] <= 0) continue;
-          text = b + start[i], len = end[i] - start[i];
+          if (want[i] < 0 || slot[i] >= found) continue;
+          text = b + start[slot[i]], len = end[slot[i]] - start[slot[i]];
           break;
         case Item::Motor: {
           const std::vector<std::string>& row = positions[item.a];
@@ -299,13 +306,16 @@ struct ColumnsJob {
           break;
         }
         case Item::Scan: text = scanNumber.data(), len = scanNumber.size(); break;
-        case Item::Point: text = number, len = static_cast<size_t>(putUnsigned(number, static_cast<uint64_t>(pointNumber)) - number); break;
-        case Item::Nothing: break;
+        case Item::Point: text = pointNumber.text(), len = pointNumber.length(); break;
+        case Item::Nothing:  // the separator owed goes out; none is owed after it
+          if (owed) *o++ = '\t';
+          owed = false;
+          continue;
       }
       if (owed) *o++ = '\t';
-      owed = item.kind != Item::Nothing;
+      owed = true;
       if (len <= 32) {
-        copyShort(o, text ? text : number, len);
+        copyShort(o, text, len);
       } else {
         std::memcpy(o, text, len);
       }
@@ -314,6 +324,12 @@ struct ColumnsJob {
     *o++ = '\n';
     out->commit(o);
   }
+
+  static constexpr size_t kMaxItems = 256;
+  long want[kMaxItems];       // value position of item i; 0: none, -1: past the line
+  long slot[kMaxItems];       // its index in positions_
+  long positions_[kMaxItems];  // distinct wanted positions, ascending
+  long positionCount = 0;
 };
 
 bool parseList(const char* list, std::vector<Entry>* entries) {
@@ -348,9 +364,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: columns_floor FILE LIST (numbers and names, comma-separated)\n");
     return 2;
   }
-  Input in(argv[1]);
-  Output out(1);
-  job.k = kernels();
-  walkScans(&in, &out, &job);
-  return out.finish() ? 0 : 1;
+  return runToStandardOutput(argv[1], &job);
 }

@@ -11,8 +11,7 @@
 // text is assembled first and no line is read on its own. Assumes the shape
 // of make_input files (floor_common.h).
 
-#include "floor_common.h"
-#include "floor_kernels.h"
+#include "floor_spectrum.h"
 
 namespace {
 
@@ -24,23 +23,13 @@ inline char* copyRun(char* to, const char* from, size_t n) {
   return to + n;
 }
 
-struct CopyJob : DefaultScanText {
-  Input* in;
-  Kernels k;
-  bool atLines;
-  BlockMasks block;
+struct CopyJob : SpectrumJob {
+  bool atLines = false;
 
   void point(const char* b, const char* e, Output* out) {
     const size_t n = static_cast<size_t>(e - b);
-    if (in->pos == in->end || *in->pos != '@') {
-      char* at = out->room(n + 1);
-      std::memcpy(at, b, n);
-      at[n] = '\n';
-      out->commit(at + n + 1);
-      return;
-    }
-    const char* p = in->pos;
-    if (!k.scanBlock(p, in->end, &block)) unhandled("spectrum block longer than 64 KiB");
+    const char* p = takeBlock();
+    if (p == nullptr) return writeLine(b, n, out);
     char* at = out->room(n + block.length + 64);
     at = copyRun(at, b, n);
     size_t from = 3;  // past "@A "
@@ -60,7 +49,6 @@ struct CopyJob : DefaultScanText {
     at = copyRun(at, p + from, block.length - 1 - from);
     *at++ = '\n';
     out->commit(at);
-    in->pos = p + block.length;
   }
 };
 
@@ -71,12 +59,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: copy_floor FILE [--at]\n");
     return 2;
   }
-  Input in(argv[1]);
-  Output out(1);
   CopyJob job;
-  job.in = &in;
-  job.k = kernels();
   job.atLines = argc == 3;
-  walkScans(&in, &out, &job);
-  return out.finish() ? 0 : 1;
+  return runToStandardOutput(argv[1], &job);
 }

@@ -186,6 +186,28 @@ inline char* putSigned(char* p, int64_t v) {
   return putUnsigned(p, static_cast<uint64_t>(v));
 }
 
+// A decimal number kept as text and stepped by one in place.
+class DecimalCounter {
+ public:
+  void set(long v) { length_ = static_cast<size_t>(putUnsigned(digits_, static_cast<uint64_t>(v)) - digits_); }
+  void step() {
+    size_t i = length_;
+    while (i > 0 && digits_[i - 1] == '9') digits_[--i] = '0';
+    if (i > 0) {
+      ++digits_[i - 1];
+    } else {
+      std::memmove(digits_ + 1, digits_, length_++);
+      digits_[0] = '1';
+    }
+  }
+  const char* text() const { return digits_; }  // 32 readable bytes
+  size_t length() const { return length_; }
+
+ private:
+  char digits_[32] = {};
+  size_t length_ = 0;
+};
+
 // Copies n <= 32 bytes with two overlapping 16-byte moves (or bytewise);
 // reads and writes at most 32 bytes past `from` / `to`.
 inline void copyShort(char* to, const char* from, size_t n) {
@@ -259,6 +281,36 @@ void walkScans(Input* in, Output* out, Job* job, bool blankBetween = true) {
       job->point(b, e, out);
     }
   }
+}
+
+// Writes a data line as it stands, with its line feed.
+inline void writeLine(const char* b, size_t n, Output* out) {
+  char* at = out->room(n + 1);
+  std::memcpy(at, b, n);
+  at[n] = '\n';
+  out->commit(at + n + 1);
+}
+
+// A number >= 1 from the command line; exits 2 on anything else.
+inline long positiveNumber(const char* text) {
+  char* end;
+  long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < 1) {
+    std::fprintf(stderr, "floor: not a positive number: %s\n", text);
+    std::exit(2);
+  }
+  return v;
+}
+
+// Runs a job that has an `Input* in` over FILE to standard output; the exit
+// status of the floor program.
+template <class Job>
+int runToStandardOutput(const char* file, Job* job) {
+  Input in(file);
+  Output out(1);
+  job->in = &in;
+  walkScans(&in, &out, job);
+  return out.finish() ? 0 : 1;
 }
 
 // The parts of a job that most floors leave as scansift's default does.

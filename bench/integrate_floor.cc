@@ -16,8 +16,7 @@
 
 #include <vector>
 
-#include "floor_common.h"
-#include "floor_kernels.h"
+#include "floor_spectrum.h"
 
 namespace {
 
@@ -43,29 +42,21 @@ uint64_t rangeBits(size_t j, size_t s, size_t t) {
   return m;
 }
 
-struct IntegrateJob : DefaultScanText {
-  Input* in;
-  Kernels k;
+struct IntegrateJob : SpectrumJob {
   std::vector<Range> ranges;
   long limit = 0;  // channels past the highest range end are not read
-  BlockMasks block;
   uint64_t place[2][kMaxBlockChunks + 1];
 
   void point(const char* b, const char* e, Output* out) {
     const size_t n = static_cast<size_t>(e - b);
-    const char* p = in->pos;
+    const char* p = takeBlock();
     char* at = out->room(n + 24 * ranges.size() + 1);
     std::memcpy(at, b, n);
     at += n;
-    bool spectrum = p != in->end && *p == '@';
-    if (spectrum) {
-      if (!k.scanBlock(p, in->end, &block)) unhandled("spectrum block longer than 64 KiB");
-      in->pos = p + block.length;
-    }
     for (const Range& r : ranges) {
       *at++ = '\t';
       WideSum sum = 0;
-      if (spectrum && sumRange(p, r, &sum)) {
+      if (p != nullptr && sumRange(p, r, &sum)) {
         at = putSigned(at, saturate(sum));
       } else {
         std::memcpy(at, "-1", 2);
@@ -179,10 +170,5 @@ int main(int argc, char** argv) {
   }
   for (const Range& r : job.ranges) job.limit = r.hi > job.limit ? r.hi : job.limit;
   if (job.limit > 4096) job.limit = 4096;
-  Input in(argv[1]);
-  Output out(1);
-  job.in = &in;
-  job.k = kernels();
-  walkScans(&in, &out, &job);
-  return out.finish() ? 0 : 1;
+  return runToStandardOutput(argv[1], &job);
 }

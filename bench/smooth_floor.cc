@@ -14,10 +14,7 @@
 // Assumes the shape of make_input files (floor_common.h): channel values are
 // unsigned decimal numbers of at most 8 digits.
 
-#include <cstdlib>
-
-#include "floor_common.h"
-#include "floor_kernels.h"
+#include "floor_spectrum.h"
 
 namespace {
 
@@ -63,23 +60,15 @@ inline char* putAverage(char* at, int64_t sum, int64_t count) {
   return at + std::snprintf(at, 32, "%g", static_cast<double>(sum) / static_cast<double>(count));
 }
 
-struct SmoothJob : DefaultScanText {
-  Input* in;
-  Kernels k;
+struct SmoothJob : SpectrumJob {
   int width = 1;
   int every = 1;
-  BlockMasks block;
   int64_t prefix[kMaxChannels + 1];  // prefix[i]: sum of the first i values
 
   void point(const char* b, const char* e, Output* out) {
     const size_t n = static_cast<size_t>(e - b);
-    const char* p = in->pos;
-    int count = 0;
-    if (p != in->end && *p == '@') {
-      if (!k.scanBlock(p, in->end, &block)) unhandled("spectrum block longer than 64 KiB");
-      in->pos = p + block.length;
-      count = parse(p);
-    }
+    const char* p = takeBlock();
+    int count = p != nullptr ? parse(p) : 0;
     char* at = out->room(n + 1 + 32 * static_cast<size_t>(count / every + 1));
     std::memcpy(at, b, n);
     at += n;
@@ -121,17 +110,16 @@ struct SmoothJob : DefaultScanText {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || std::atoi(argv[2]) < 2 || std::atoi(argv[3]) < 1) {
+  if (argc != 4) {
     std::fprintf(stderr, "usage: smooth_floor FILE W N (W >= 2, N >= 1)\n");
     return 2;
   }
   SmoothJob job;
-  job.width = std::atoi(argv[2]);
-  job.every = std::atoi(argv[3]);
-  Input in(argv[1]);
-  Output out(1);
-  job.in = &in;
-  job.k = kernels();
-  walkScans(&in, &out, &job);
-  return out.finish() ? 0 : 1;
+  job.width = static_cast<int>(positiveNumber(argv[2]));
+  job.every = static_cast<int>(positiveNumber(argv[3]));
+  if (job.width < 2) {
+    std::fprintf(stderr, "smooth_floor: W must be 2 or more (-Pa 1 does not smooth)\n");
+    return 2;
+  }
+  return runToStandardOutput(argv[1], &job);
 }

@@ -12,38 +12,24 @@
 // region with N = 1 is one stretch of the text, copied like copy_floor does.
 // Assumes the shape of make_input files (floor_common.h).
 
-#include <cstdlib>
-
-#include "floor_common.h"
-#include "floor_kernels.h"
+#include "floor_spectrum.h"
 
 namespace {
 
 using namespace floors;
 
-struct WalkJob : DefaultScanText {
-  Input* in;
-  Kernels k;
+struct WalkJob : SpectrumJob {
   long every = 1;
   long first = 1;
   long last = 0;  // 0: no region
-  BlockMasks block;
 
   void point(const char* b, const char* e, Output* out) {
     const size_t n = static_cast<size_t>(e - b);
-    const char* p = in->pos;
-    if (p == in->end || *p != '@') {
-      writeLine(b, n, out);
-      return;
-    }
-    if (!k.scanBlock(p, in->end, &block)) unhandled("spectrum block longer than 64 KiB");
-    in->pos = p + block.length;
+    const char* p = takeBlock();
+    if (p == nullptr) return writeLine(b, n, out);
     WordCursor words(block.sep, block.chunks);
     size_t start = words.advance(first + 1);  // past "@A"
-    if (start == WordCursor::npos) {
-      writeLine(b, n, out);
-      return;
-    }
+    if (start == WordCursor::npos) return writeLine(b, n, out);
     char* at = out->room(n + block.length + 64);
     std::memcpy(at, b, n);
     at += n;
@@ -88,25 +74,8 @@ struct WalkJob : DefaultScanText {
     return at + (to - from);
   }
 
-  static void writeLine(const char* b, size_t n, Output* out) {
-    char* at = out->room(n + 1);
-    std::memcpy(at, b, n);
-    at[n] = '\n';
-    out->commit(at + n + 1);
-  }
-
   static constexpr long kNoBound = 1L << 40;
 };
-
-long number(const char* text) {
-  char* end;
-  long v = std::strtol(text, &end, 10);
-  if (*end != '\0' || v < 1) {
-    std::fprintf(stderr, "walk_floor: not a positive number: %s\n", text);
-    std::exit(2);
-  }
-  return v;
-}
 
 }  // namespace
 
@@ -118,19 +87,14 @@ int main(int argc, char** argv) {
   WalkJob job;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--every") == 0 && i + 1 < argc) {
-      job.every = number(argv[++i]);
+      job.every = positiveNumber(argv[++i]);
     } else if (std::strcmp(argv[i], "--region") == 0 && i + 2 < argc) {
-      job.first = number(argv[++i]);
-      job.last = number(argv[++i]);
+      job.first = positiveNumber(argv[++i]);
+      job.last = positiveNumber(argv[++i]);
     } else {
       std::fprintf(stderr, "usage: walk_floor FILE [--every N] [--region A B]\n");
       return 2;
     }
   }
-  Input in(argv[1]);
-  Output out(1);
-  job.in = &in;
-  job.k = kernels();
-  walkScans(&in, &out, &job);
-  return out.finish() ? 0 : 1;
+  return runToStandardOutput(argv[1], &job);
 }
