@@ -258,9 +258,8 @@ check_files() {
   rm -rf "$OUT"; mkdir -p "$OUT/s" "$OUT/f"
   "$SCANSIFT" "$file" "$OUT/s/p" -v >/dev/null 2>&1 || true
   if [[ " $* " == *" --overwrite "* ]]; then
-    "$SCANSIFT" "$file" "$OUT/f/p" -v >/dev/null 2>&1 || true
-    # files longer than their new text: the overwrite must cut them
-    find "$OUT/f" -type f -exec sh -c 'cat "$1" "$1" > "$1.x" && mv "$1.x" "$1"' _ {} \;
+    # Old files longer than the new text (every comment kept): the overwrite must cut them.
+    "$SCANSIFT" "$file" "$OUT/f/p" -c '' -v >/dev/null 2>&1 || true
   fi
   if "${FLOOR_BIN[files_floor]}" "$file" "$OUT/f/p" "$@" && diff -rq "$OUT/s" "$OUT/f" >/dev/null; then
     SAME[$fkey]=same
