@@ -2,6 +2,7 @@
 # Benchmark of scansift against the floors of this machine.
 #
 #   bench/run_bench.sh [--size 1G] [--mca-size SIZE] [--build DIR] [--runs N] [--keep] [--no-peers]
+#                      [--no-check]
 #
 # Makes two input files with make_input in a temporary folder: one without
 # spectra and one with 1024-channel @A spectra (--mca-size, default the same
@@ -12,7 +13,13 @@
 # bench/RESULTS.md; progress goes to standard error.
 #
 # Floors: cat FILE >/dev/null, wc -l FILE, cat FILE >copy, split_floor to
-# per-scan files and to stdout. Peers (--no-peers skips them): an awk
+# per-scan files and to stdout, and per job a floor program that writes the
+# same bytes as the job (columns_floor, copy_floor, walk_floor, rows_floor,
+# integrate_floor, smooth_floor, files_floor with 0, 2 and 4 writer threads
+# and over existing files). Each floor's output is compared with its job's
+# once (cmp, or diff -r for per-scan files; --no-check skips that) and a
+# mismatch is written in the note column. A second table sets each job
+# against its floor and its target. Peers (--no-peers skips them): an awk
 # one-liner writing per-scan files, csplit. The scansift jobs run when
 # DIR/scansift exists and splits a small file; otherwise they are listed as
 # not run. The temporary folder is removed at the end unless --keep.
@@ -25,9 +32,10 @@ BUILD=build
 RUNS=3
 KEEP=0
 PEERS=1
+CHECK=1
 
 usage() {
-  sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'
   exit "${1:-2}"
 }
 
@@ -39,6 +47,7 @@ while (($#)); do
     --runs) RUNS=${2:?--runs needs a number}; shift 2 ;;
     --keep) KEEP=1; shift ;;
     --no-peers) PEERS=0; shift ;;
+    --no-check) CHECK=0; shift ;;
     -h|--help) usage 0 ;;
     *) echo "run_bench.sh: unknown argument: $1" >&2; usage ;;
   esac
@@ -61,14 +70,20 @@ find_tool() {
   return 1
 }
 
-if ! { find_tool make_input && find_tool split_floor && find_tool timeit; } >/dev/null; then
+TOOLS=(make_input split_floor timeit columns_floor copy_floor walk_floor rows_floor integrate_floor
+       smooth_floor files_floor)
+missing_tool=0
+for t in "${TOOLS[@]}"; do find_tool "$t" >/dev/null || missing_tool=1; done
+if ((missing_tool)); then
   log "building the benchmark tools in $BUILD"
-  cmake --build "$BUILD" --target make_input split_floor timeit >&2 ||
-    { log "run_bench.sh: cannot build make_input, split_floor and timeit in $BUILD"; exit 1; }
+  cmake --build "$BUILD" --target "${TOOLS[@]}" >&2 ||
+    { log "run_bench.sh: cannot build ${TOOLS[*]} in $BUILD"; exit 1; }
 fi
 MAKE_INPUT=$(find_tool make_input)
 SPLIT_FLOOR=$(find_tool split_floor)
 TIMEIT=$(find_tool timeit)
+declare -A FLOOR_BIN
+for t in "${TOOLS[@]}"; do FLOOR_BIN[$t]=$(find_tool "$t"); done
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/scansift-bench.XXXXXX")
 cleanup() {
@@ -133,6 +148,9 @@ median() { sort -g | awk '{v[NR] = $1} END {if (NR % 2) print v[(NR + 1) / 2]; e
 # measure KEY FILEKEY KIND SHOWN EXPECTED_FILES TIMEIT-ARGS...
 # KIND: floor, job or peer. EXPECTED_FILES > 0: after the last run OUT must
 # hold that many files (a check that per-scan splitting really happened).
+# When the array PREP is set, it runs (untimed) in the emptied OUT before
+# every run: the second-run jobs fill OUT with a first run that way.
+PREP=()
 measure() {
   local key=$1 fkey=$2 kind=$3 shown=$4 expect=$5
   shift 5
@@ -141,6 +159,7 @@ measure() {
   log "  $shown"
   for ((r = 0; r <= RUNS; r++)); do
     rm -rf "$OUT"; mkdir "$OUT"
+    if ((${#PREP[@]})); then "${PREP[@]}" >/dev/null 2>&1 || { NOTE[$key]="preparing OUT failed"; return; }; fi
     line=$("$TIMEIT" --stderr "$WORK/stderr.txt" "$@" || true)
     if [[ ! $line =~ wall=([0-9.]+)\ rss_kib=([0-9]+).*status=([0-9]+) ]]; then
       NOTE[$key]="timeit failed"; return
@@ -192,14 +211,98 @@ job() {
   fi
 }
 
+# floor KEY FILEKEY SHOWN EXPECTED_FILES [--stdout FILE] -- TOOL ARGS...: a
+# floor program of bench/ (TOOL is its name).
+floor() {
+  local key=$1 f=$2 shown=$3 expect=$4
+  shift 4
+  local redirect=()
+  if [[ $1 == --stdout ]]; then redirect=(--stdout "$2"); shift 2; fi
+  [[ $1 == -- ]] && shift
+  local tool=${FLOOR_BIN[$1]}
+  shift
+  measure "$key" "$f" floor "$shown" "$expect" "${redirect[@]}" "$tool" "$@"
+}
+
+# Output checks, run once after the timing: the floor must write the bytes
+# of its job. SAME[KEY] is "same" or a MISMATCH note for the floor row.
+declare -A SAME
+CHECKS=()  # "FLOORKEY|JOBKEY" pairs, in order
+# check_stdout FLOORKEY JOBKEY FILE TOOL-ARGS... -- SCANSIFT-ARGS...
+check_stdout() {
+  local fkey=$1 jkey=$2 file=$3
+  shift 3
+  local tool=() sargs=()
+  while [[ $1 != -- ]]; do tool+=("$1"); shift; done
+  shift
+  sargs=("$@")
+  CHECKS+=("$fkey|$jkey")
+  ((CHECK && SCANSIFT_OK)) || return 0
+  log "  checking ${SHOWN[$fkey]}"
+  if cmp -s <("${FLOOR_BIN[${tool[0]}]}" "$file" "${tool[@]:1}") <("$SCANSIFT" "$file" - "${sargs[@]}" -v 2>/dev/null); then
+    SAME[$fkey]=same
+  else
+    SAME[$fkey]="MISMATCH: output differs from the job's"
+    NOTE[$fkey]="**MISMATCH: output differs from \`scansift $(md_escape "${SHOWN[$jkey]#scansift }")\`**"
+    log "    MISMATCH"
+  fi
+}
+# check_files FLOORKEY JOBKEY FILE FLOOR-ARGS...: per-scan files of the floor
+# against those of `scansift FILE OUT/p -v`.
+check_files() {
+  local fkey=$1 jkey=$2 file=$3
+  shift 3
+  CHECKS+=("$fkey|$jkey")
+  ((CHECK && SCANSIFT_OK)) || return 0
+  log "  checking ${SHOWN[$fkey]}"
+  rm -rf "$OUT"; mkdir -p "$OUT/s" "$OUT/f"
+  "$SCANSIFT" "$file" "$OUT/s/p" -v >/dev/null 2>&1 || true
+  if [[ " $* " == *" --overwrite "* ]]; then
+    # Old files longer than the new text (every comment kept): the overwrite must cut them.
+    "$SCANSIFT" "$file" "$OUT/f/p" -c '' -v >/dev/null 2>&1 || true
+  fi
+  if "${FLOOR_BIN[files_floor]}" "$file" "$OUT/f/p" "$@" && diff -rq "$OUT/s" "$OUT/f" >/dev/null; then
+    SAME[$fkey]=same
+  else
+    SAME[$fkey]="MISMATCH: files differ from the job's"
+    NOTE[$fkey]="**MISMATCH: files differ from \`${SHOWN[$jkey]}\`**"
+    log "    MISMATCH"
+  fi
+  rm -rf "$OUT"; mkdir "$OUT"
+}
+
+md_escape() { local s=${1//|/\\|}; printf '%s' "$s"; }
+
+COLS_NAMES='#,@,=,Monitor,Detector,Theta'
+COLS_NUMBERS='1,3,5,-1'
+
 log "timing on $(basename "$BIG"): $RUNS runs after a warm-up"
 floors big "$BIG" FILE
 job big.files big "scansift FILE OUT/p -v" "${SCANS[big]}" -- "$BIG" "$OUT/p" -v
+floor big.ff0 big "files_floor FILE OUT/p" "${SCANS[big]}" -- files_floor "$BIG" "$OUT/p"
+floor big.ff2 big "files_floor FILE OUT/p --threads 2" "${SCANS[big]}" -- files_floor "$BIG" "$OUT/p" --threads 2
+floor big.ff4 big "files_floor FILE OUT/p --threads 4" "${SCANS[big]}" -- files_floor "$BIG" "$OUT/p" --threads 4
+if ((SCANSIFT_OK)); then
+  PREP=("$SCANSIFT" "$BIG" "$OUT/p" -v)
+  job big.rerun big "scansift FILE OUT/p -v (second run, OUT holds the first)" "${SCANS[big]}" -- "$BIG" "$OUT/p" -v
+  floor big.ffre big "files_floor FILE OUT/p (second run)" "${SCANS[big]}" -- files_floor "$BIG" "$OUT/p"
+  floor big.ffover big "files_floor FILE OUT/p --overwrite (second run)" "${SCANS[big]}" -- \
+    files_floor "$BIG" "$OUT/p" --overwrite
+  PREP=()
+else
+  not_run big.rerun big job "scansift FILE OUT/p -v (second run)" "not run (no working scansift)"
+fi
 job big.one big "scansift FILE OUT/all -2 -v" 1 -- "$BIG" "$OUT/all" -2 -v
 job big.stdout big "scansift FILE - -v > /dev/null" 0 --stdout /dev/null -- "$BIG" - -v
 job big.last big "scansift FILE - -s $LAST_BIG -S -v > /dev/null" 0 --stdout /dev/null -- "$BIG" - -s "$LAST_BIG" -S -v
-job big.cols big "scansift FILE - -w '#,@,=,Monitor,Detector,Theta' -v > /dev/null" 0 --stdout /dev/null -- \
-  "$BIG" - -w '#,@,=,Monitor,Detector,Theta' -v
+job big.cols big "scansift FILE - -w '$COLS_NAMES' -v > /dev/null" 0 --stdout /dev/null -- \
+  "$BIG" - -w "$COLS_NAMES" -v
+floor big.fcols big "columns_floor FILE '$COLS_NAMES' > /dev/null" 0 --stdout /dev/null -- \
+  columns_floor "$BIG" "$COLS_NAMES"
+job big.nums big "scansift FILE - -w $COLS_NUMBERS -v > /dev/null" 0 --stdout /dev/null -- \
+  "$BIG" - -w "$COLS_NUMBERS" -v
+floor big.fnums big "columns_floor FILE $COLS_NUMBERS > /dev/null" 0 --stdout /dev/null -- \
+  columns_floor "$BIG" "$COLS_NUMBERS"
 if ((PEERS)); then
   if [[ -n $AWK ]]; then
     AWK_PROG='/^#S/ { if (f) close(f); f = sprintf("%s%02d", p, ++n) } f { print > f }'
@@ -221,13 +324,41 @@ log "timing on $(basename "$MCA")"
 floors mca "$MCA" MCAFILE
 job mca.default mca "scansift MCAFILE - -v > /dev/null" 0 --stdout /dev/null -- "$MCA" - -v
 job mca.columns mca "scansift MCAFILE - -Py -v > /dev/null" 0 --stdout /dev/null -- "$MCA" - -Py -v
+floor mca.fcopy mca "copy_floor MCAFILE > /dev/null" 0 --stdout /dev/null -- copy_floor "$MCA"
+job mca.at mca "scansift MCAFILE - -P@A -v > /dev/null" 0 --stdout /dev/null -- "$MCA" - -P@A -v
+floor mca.fat mca "copy_floor MCAFILE --at > /dev/null" 0 --stdout /dev/null -- copy_floor "$MCA" --at
 job mca.every mca "scansift MCAFILE - -Pe 4 -v > /dev/null" 0 --stdout /dev/null -- "$MCA" - -Pe 4 -v
+floor mca.fevery mca "walk_floor MCAFILE --every 4 > /dev/null" 0 --stdout /dev/null -- walk_floor "$MCA" --every 4
+job mca.roi mca "scansift MCAFILE - -Pr 100 600 -v > /dev/null" 0 --stdout /dev/null -- "$MCA" - -Pr 100 600 -v
+floor mca.froi mca "walk_floor MCAFILE --region 100 600 > /dev/null" 0 --stdout /dev/null -- \
+  walk_floor "$MCA" --region 100 600
 job mca.region mca "scansift MCAFILE - -Pr 100 600 -PR -v > /dev/null" 0 --stdout /dev/null -- "$MCA" - -Pr 100 600 -PR -v
+floor mca.fregion mca "rows_floor MCAFILE --region 100 600 > /dev/null" 0 --stdout /dev/null -- \
+  rows_floor "$MCA" --region 100 600
 job mca.integ mca "scansift MCAFILE - -PI 100:400,500:600 -Pr 1 0 -v > /dev/null" 0 --stdout /dev/null -- \
   "$MCA" - -PI 100:400,500:600 -Pr 1 0 -v
+floor mca.finteg mca "integrate_floor MCAFILE 100:400,500:600 > /dev/null" 0 --stdout /dev/null -- \
+  integrate_floor "$MCA" 100:400,500:600
 job mca.smooth mca "scansift MCAFILE - -Pa 5 -Pe 4 -v > /dev/null" 0 --stdout /dev/null -- "$MCA" - -Pa 5 -Pe 4 -v
+floor mca.fsmooth mca "smooth_floor MCAFILE 5 4 > /dev/null" 0 --stdout /dev/null -- smooth_floor "$MCA" 5 4
 job mca.rows mca "scansift MCAFILE - -PR -v > /dev/null" 0 --stdout /dev/null -- "$MCA" - -PR -v
-job mca.at mca "scansift MCAFILE - -P@A -v > /dev/null" 0 --stdout /dev/null -- "$MCA" - -P@A -v
+floor mca.frows mca "rows_floor MCAFILE > /dev/null" 0 --stdout /dev/null -- rows_floor "$MCA"
+
+log "checking the floors' output against the jobs'"
+check_files big.ff0 big.files "$BIG"
+check_files big.ff2 big.files "$BIG" --threads 2
+check_files big.ff4 big.files "$BIG" --threads 4
+check_files big.ffover big.rerun "$BIG" --overwrite
+check_stdout big.fcols big.cols "$BIG" columns_floor "$COLS_NAMES" -- -w "$COLS_NAMES"
+check_stdout big.fnums big.nums "$BIG" columns_floor "$COLS_NUMBERS" -- -w "$COLS_NUMBERS"
+check_stdout mca.fcopy mca.columns "$MCA" copy_floor -- -Py
+check_stdout mca.fat mca.at "$MCA" copy_floor --at -- -P@A
+check_stdout mca.fevery mca.every "$MCA" walk_floor --every 4 -- -Pe 4
+check_stdout mca.froi mca.roi "$MCA" walk_floor --region 100 600 -- -Pr 100 600
+check_stdout mca.fregion mca.region "$MCA" rows_floor --region 100 600 -- -Pr 100 600 -PR
+check_stdout mca.finteg mca.integ "$MCA" integrate_floor 100:400,500:600 -- -PI 100:400,500:600 -Pr 1 0
+check_stdout mca.fsmooth mca.smooth "$MCA" smooth_floor 5 4 -- -Pa 5 -Pe 4
+check_stdout mca.frows mca.rows "$MCA" rows_floor -- -PR
 
 # ---- report ---------------------------------------------------------------
 
@@ -237,8 +368,6 @@ cpu_model() {
   [[ -n $m ]] || m=$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -n 1)
   echo "${m:-unknown}"
 }
-
-md_escape() { local s=${1//|/\\|}; printf '%s' "$s"; }
 
 report() {
   local f fkey key
@@ -287,4 +416,64 @@ report() {
   done
 }
 
-report | tee "$WORK/results.md"
+# JOB|FLOOR|TARGET|WHAT: the second table. TARGET is the largest time ratio
+# job / floor that meets the target, or - for a row that only informs.
+TARGETS=(
+  "big.files|big.ffiles|0.70|per-scan files (writer threads) against the single-threaded split_floor"
+  "big.files|big.ffiles|1.25|per-scan files against split_floor (the earlier target)"
+  "big.rerun|big.files|1.20|a second run over its own output against a first run"
+  "big.stdout|big.fstdout|1.50|standard output against split_floor to stdout"
+  "big.one|big.copy|1.50|-2 (one file) against cat to a file"
+  "big.last|big.wc|1.50|late scan (-s N -S) against wc -l"
+  "big.cols|big.fcols|1.10|-w by names"
+  "big.nums|big.fnums|1.10|-w by numbers"
+  "mca.columns|mca.fcopy|1.10|-Py"
+  "mca.at|mca.fat|1.10|-P@A"
+  "mca.every|mca.fevery|1.20|-Pe 4 (walk)"
+  "mca.roi|mca.froi|1.20|-Pr 100 600 (walk)"
+  "mca.rows|mca.frows|1.20|-PR (rows)"
+  "mca.region|mca.fregion|1.20|-Pr 100 600 -PR (rows)"
+  "mca.integ|mca.finteg|1.50|-PI (integration)"
+  "mca.smooth|mca.fsmooth|1.20|-Pa 5 -Pe 4 (smoothing)"
+  "big.ff0|big.ffiles|-|floor: per-scan files with scansift's bytes, one thread, against split_floor"
+  "big.ff2|big.ffiles|-|floor: 2 writer threads against split_floor"
+  "big.ff4|big.ffiles|-|floor: 4 writer threads against split_floor"
+  "big.ffre|big.ff0|-|floor: second run with O_TRUNC against its first run"
+  "big.ffover|big.ff0|-|floor: second run, open without O_TRUNC, write, ftruncate, against its first run"
+)
+
+seconds() { if [[ -n $1 ]]; then awk -v t="$1" 'BEGIN { printf "%.3f", t }'; else printf -- -; fi; }
+
+targets_report() {
+  local row job fl limit what
+  echo
+  echo "### Against the floors"
+  echo
+  echo "× floor = job time / floor time in the same run; \"same bytes\": the floor's output compared with the job's (cmp, diff -r)."
+  echo
+  echo '| what | job | s | floor | s | × floor | target | met | same bytes |'
+  echo '|---|---|--:|---|--:|--:|--:|---|---|'
+  for row in "${TARGETS[@]}"; do
+    IFS='|' read -r job fl limit what <<<"$row"
+    local js=${MEDIAN[$job]:-} fs=${MEDIAN[$fl]:-}
+    # shellcheck disable=SC2016 # the backquotes are markdown
+    printf '| %s | `%s` | %s | `%s` | %s |' "$what" "$(md_escape "${SHOWN[$job]:-$job}")" "$(seconds "$js")" \
+      "$(md_escape "${SHOWN[$fl]:-$fl}")" "$(seconds "$fs")"
+    if [[ -n $js && -n $fs ]]; then
+      awk -v t="$js" -v b="$fs" -v l="$limit" 'BEGIN {
+        r = b > 0 ? t / b : 0
+        printf " %.2f | %s | %s |", r, (l == "-" ? "-" : "≤ " l), (l == "-" ? "-" : (r <= l + 0 ? "met" : "**missed**")) }'
+    else
+      printf ' - | %s | - |' "$limit"
+    fi
+    printf ' %s |\n' "${SAME[$job]:-${SAME[$fl]:--}}"
+  done
+  local key most=0
+  for key in "${ORDER[@]}"; do
+    [[ ${KINDOF[$key]} == job && -n ${RSS[$key]:-} ]] || continue
+    if ((RSS[$key] > most)); then most=${RSS[$key]}; fi
+  done
+  awk -v k="$most" 'BEGIN { printf "| peak RSS of the jobs | | %.1f MiB | | | | ≤ 16 MiB | %s | |\n", k / 1024, (k <= 16384 ? "met" : "**missed**") }'
+}
+
+{ report; targets_report; } | tee "$WORK/results.md"
