@@ -127,11 +127,19 @@ const std::vector<std::vector<std::string_view>> kOptionGroups = {
     {"-PM", kMca},
     {"-PM", kMca, "-Pn"},
     {"-PM", kMca, "-PR", "-PI", "1:2"},
+    // Tables and listings.
+    {"--csv"},
+    {"--tsv", "-PR", "-PI", "1:2"},
+    {"--csv", "-w", "=,det,#,@", "-Pe", "2"},
+    {"--csv", "-Pa", "3", "-b", "2"},
+    {"--list"},
+    {"--list", "-T", "scan", "-S"},
     // Numbers from the input.
     {"-s", kInt},
     {"-r", kInt, kInt},
     {"-f", kInt, "-t", kInt},
     {"-R", kRange},
+    {"--list", "-R", kRange},
     {"-b", kInt},
     {"-w", kInt},
     {"-w", kRange},
@@ -293,7 +301,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
   int status = runScansift(static_cast<int>(args.size()), argv.data());
-  if (status != 0 && status != 1) abort();
+  // 0 written, 1 an error, 2 nothing matched: anything else is a fault.
+  if (status < 0 || status > 2) abort();
 
   removeFilesIn(s.outputDir);
   if (separateFiles) removeFilesIn(s.inputDir);
