@@ -6,6 +6,10 @@ writes with -2 -H -P@A and finds in it what it finds in the original.
   silx_specfile.py separate-mca   the original has no spectra; -PM reads one
                                   file per point, prefix_SSS_PPP.mca, with
                                   points counted from 0
+  silx_specfile.py later-headers  the original carries a later file header
+                                  with new "#O" motor names before its last
+                                  scan; -2 -H and per-scan -H files give
+                                  each scan the names in effect for it
   silx_specfile.py spectrum-first the original writes each point's "@A"
                                   blocks before its data line (Sardana: six
                                   per point; APS 33-ID: one, and one more
@@ -140,7 +144,29 @@ def spectrum_first():
     same_scans(original, open_spec("33id.spec"), "33-ID -2 -H -P@A", {key: blocks[:points]})
 
 
+def later_headers():
+    path = fixture("real/headers_issue109_excerpt.txt")
+    original = open_spec(path)
+    check(original.keys() == ["1.1", "25.1", "11.1"], "fixture scans %s" % original.keys())
+    check(original["11.1"].motor_names[0] == "Kohzu Theta",
+          "silx reads the later header's names as %r" % original["11.1"].motor_names[:3])
+    none = {key: [] for key in original.keys()}
+
+    scansift(path, "all.spec", "-v", "-2", "-H")
+    same_scans(original, open_spec("all.spec"), "-2 -H", none)
+
+    # Per-scan files: each begins with the header in effect for its scan.
+    scansift(path, "p", "dat", "-v", "-H")
+    for key, name in (("1.1", "p01.dat"), ("25.1", "p25.dat"), ("11.1", "p11.dat")):
+        written = open_spec(name)
+        check(written.keys() == [key], "%s holds the scans %s" % (name, written.keys()))
+        b, a = written[key], original[key]
+        check(b.motor_names == a.motor_names and b.motor_positions == a.motor_positions,
+              "%s: motors %r = %r, original %r = %r" % (name, b.motor_names[:3], b.motor_positions[:3],
+                                                       a.motor_names[:3], a.motor_positions[:3]))
+
+
 modes = {"spec-spectra": spec_spectra, "separate-mca": separate_mca,
-         "spectrum-first": spectrum_first}
+         "spectrum-first": spectrum_first, "later-headers": later_headers}
 check(len(sys.argv) == 2 and sys.argv[1] in modes, "usage: silx_specfile.py %s" % "|".join(modes))
 modes[sys.argv[1]]()
