@@ -49,7 +49,7 @@ Status Driver::run() {
 
   Status result = searchAndExtract();
   if (result.isOk() && input_.readFailed()) {
-    result = cannotReadError(settings_.inputName, input_.readErrno());
+    result = cannotReadError(settings_.inputName, input_.readFailure());
   }
   if (!result.isOk()) {
     target_.abandon();
