@@ -54,6 +54,10 @@ Status Driver::run() {
   if (result.isOk() && input_.readFailed()) {
     result = cannotReadError(settings_.inputName, input_.readFailure());
   }
+  if (const SeparateFileSource& files = spectrumReader_.separateFile();
+      result.isOk() && !files.failedFile().empty()) {
+    result = cannotReadError(files.failedFile(), files.failure());
+  }
   if (!result.isOk()) {
     target_.abandon();
     return result;

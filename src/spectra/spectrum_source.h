@@ -44,6 +44,9 @@ class SpectrumReader {
   // The writer may change it in place.
   std::string& text() { return text_; }
 
+  // The -PM files read so far, for their first read failure.
+  const SeparateFileSource& separateFile() const { return separateFile_; }
+
  private:
   const SpectrumOptions& options_;
   std::string text_;
