@@ -138,7 +138,14 @@ TEST(CompressedInput, EveryFormatReadsAsThePlainFile) {
   const std::string plain = fixture("split_basic.spec");
   const std::vector<std::string> plainLines = splitLines(plain);
   for (const Format& f : kFormats) {
-    if (!compressionBuiltIn(f.format)) continue;
+    if (!compressionBuiltIn(f.format)) {
+      // A build without the library: the input ends at once, and says why.
+      Drained d = readFile(fixture(std::string("compressed/basic.spec.") + f.suffix));
+      EXPECT_EQ(d.bytes, "");
+      EXPECT_EQ(d.failure.decode, DecodeFailure::NotBuiltIn);
+      EXPECT_EQ(d.failure.format, f.format);
+      continue;
+    }
     // One stream, and several (the boundaries fall inside lines; the xz
     // file has stream padding between its streams).
     for (std::string name : {"basic", "basic_streams"}) {

@@ -49,6 +49,7 @@ void InputStream::startDecoding(bool pipeLike, unsigned long long size) {
   compression_ = format;
   std::string_view head(buf_.get() + pos_, end_ - pos_);
   pos_ = end_ = 0;
+  atEof_ = false;  // the end of the file is the decoder's to find
   std::unique_ptr<Decoder> decoder = makeDecoder(format, &failure_);
   if (!decoder) {
     if (!failure_.failed()) failure_ = ReadFailure{0, DecodeFailure::NotBuiltIn, format};
