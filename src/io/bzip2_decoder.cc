@@ -60,8 +60,5 @@ class Bzip2Decoder : public Decoder {
 }  // namespace
 
 std::unique_ptr<Decoder> makeBzip2Decoder(ReadFailure* failure) {
-  auto decoder = std::make_unique<Bzip2Decoder>();
-  if (decoder->start()) return decoder;
-  setOutOfMemory(failure);
-  return nullptr;
+  return startDecoder<Bzip2Decoder>(failure);
 }

@@ -278,6 +278,36 @@ TEST(CompressedInput, ClosingStopsADecodeThreadThatWaitsForAPipe) {
   EXPECT_FALSE(in.isOpen());
 }
 
+TEST(CompressedInput, DecodeThreadHandsOverManyChunksInOrderAndStopsWhenTheRingIsFull) {
+  if (!compressionBuiltIn(Compression::Zstd)) GTEST_SKIP();
+  // 16.7 MB of text (600 times the same 1000 lines) in a 2 KiB file: the
+  // decoder fills its ring long before the reader is done.
+  const std::string packed = fixture("compressed/repeated_block.txt.zst");
+  {
+    PipeSource source(packed, 4096);
+    InputStream in(1 << 16);
+    ASSERT_EQ(in.open("/dev/fd/" + std::to_string(source.fd())), 0);
+    std::string_view line;
+    size_t count = 0;
+    bool inOrder = true;
+    while (in.readLine(&line)) {
+      inOrder = inOrder && line == "line " + std::to_string(count % 1000) + " of a block of 1000";
+      ++count;
+    }
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(count, 600000u);
+    EXPECT_FALSE(in.readFailed());
+  }
+  ManualPipe pipe;
+  pipe.write(packed);
+  InputStream in;
+  ASSERT_EQ(in.open(pipe.path()), 0);
+  std::string_view line;
+  ASSERT_TRUE(in.readLine(&line));
+  EXPECT_EQ(line, "line 0 of a block of 1000");
+  in.close();  // returns: the decoder waiting for a free chunk was stopped
+}
+
 // A hook that, when the reader would wait, feeds the pipe the next piece
 // (as a writer that waits for the reader's output would) and counts.
 struct FeedingHook {

@@ -19,6 +19,16 @@ inline void setDecodeFailure(ReadFailure* failure, DecodeFailure kind, Compressi
 }
 inline void setOutOfMemory(ReadFailure* failure) { failure->error = ENOMEM; }
 
+// A new D set up by its start(); null, with ENOMEM in *failure, when the
+// library could not set it up.
+template <typename D>
+std::unique_ptr<Decoder> startDecoder(ReadFailure* failure) {
+  auto decoder = std::make_unique<D>();
+  if (decoder->start()) return decoder;
+  setOutOfMemory(failure);
+  return nullptr;
+}
+
 std::unique_ptr<Decoder> makeIsalGzipDecoder(ReadFailure* failure);
 std::unique_ptr<Decoder> makeZlibGzipDecoder(ReadFailure* failure);
 std::unique_ptr<Decoder> makeBzip2Decoder(ReadFailure* failure);

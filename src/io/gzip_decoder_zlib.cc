@@ -55,8 +55,5 @@ class ZlibGzipDecoder : public Decoder {
 }  // namespace
 
 std::unique_ptr<Decoder> makeZlibGzipDecoder(ReadFailure* failure) {
-  auto decoder = std::make_unique<ZlibGzipDecoder>();
-  if (decoder->start()) return decoder;
-  setOutOfMemory(failure);
-  return nullptr;
+  return startDecoder<ZlibGzipDecoder>(failure);
 }

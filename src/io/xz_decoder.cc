@@ -15,7 +15,7 @@ class XzDecoder : public Decoder {
  public:
   ~XzDecoder() override { lzma_end(&stream_); }
 
-  lzma_ret start() { return lzma_stream_decoder(&stream_, UINT64_MAX, LZMA_CONCATENATED); }
+  bool start() { return lzma_stream_decoder(&stream_, UINT64_MAX, LZMA_CONCATENATED) == LZMA_OK; }
 
   Step decode(const char** in, const char* inEnd, char** out, char* outEnd, bool inputEnded,
               ReadFailure* failure) override {
@@ -49,7 +49,7 @@ class XzDecoder : public Decoder {
   }
 
   bool reset(ReadFailure* failure) override {
-    if (start() == LZMA_OK) return true;
+    if (start()) return true;
     setOutOfMemory(failure);
     return false;
   }
@@ -61,8 +61,5 @@ class XzDecoder : public Decoder {
 }  // namespace
 
 std::unique_ptr<Decoder> makeXzDecoder(ReadFailure* failure) {
-  auto decoder = std::make_unique<XzDecoder>();
-  if (decoder->start() == LZMA_OK) return decoder;
-  setOutOfMemory(failure);
-  return nullptr;
+  return startDecoder<XzDecoder>(failure);
 }

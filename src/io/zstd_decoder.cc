@@ -50,8 +50,5 @@ class ZstdDecoder : public Decoder {
 }  // namespace
 
 std::unique_ptr<Decoder> makeZstdDecoder(ReadFailure* failure) {
-  auto decoder = std::make_unique<ZstdDecoder>();
-  if (decoder->start()) return decoder;
-  setOutOfMemory(failure);
-  return nullptr;
+  return startDecoder<ZstdDecoder>(failure);
 }
