@@ -43,7 +43,10 @@ Status Driver::run() {
   }
   // Live pipes: before a read that would wait, what is written goes out.
   input_.setFlushHook({[this] { return target_.stream()->buffered() + messages_.buffered() > 0; },
-                       [this] { (void)target_.stream()->flush(), (void)messages_.flush(); }});
+                       [this] {
+                         (void)target_.stream()->flush();
+                         (void)messages_.flush();
+                       }});
   if (int error = input_.open(settings_.inputName); error != 0) {
     return cannotOpenError(settings_.inputName, error);
   }
