@@ -69,13 +69,26 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SCANSIFT_DEB_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps works offline from the dpkg database and yields the exact
-# libc6/libstdc++6/libgcc-s1 versions the binary needs; without it, name the
-# two libraries unversioned.
+# versions of the libraries the binary needs; without it, name them
+# unversioned (the compression libraries this build links, by their Debian
+# package names).
 find_program(SCANSIFT_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(SCANSIFT_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+  set(_depends "libc6, libstdc++6")
+  set(_packages isal libisal2 zlib zlib1g bzip2 libbz2-1.0 lzma liblzma5 zstd libzstd1)
+  foreach(entry ${SCANSIFT_COMPRESSION_LIBS})
+    string(REPLACE "|" ";" parts ${entry})
+    list(GET parts 0 library)
+    list(FIND _packages ${library} at)
+    if(at GREATER_EQUAL 0)
+      math(EXPR at "${at} + 1")
+      list(GET _packages ${at} package)
+      string(APPEND _depends ", ${package}")
+    endif()
+  endforeach()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${_depends}")
 endif()
 include(CPack)
 

@@ -14,7 +14,7 @@ int FileDescriptor::reset(int fd) {
   return error;
 }
 
-int openForReading(const std::string& path, FileDescriptor* fd) {
+int openForReading(const std::string& path, FileDescriptor* fd, long long* regularSize) {
   fd->reset();
   FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!opened.valid()) return errno;
@@ -22,6 +22,7 @@ int openForReading(const std::string& path, FileDescriptor* fd) {
   if (fstat(opened.get(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (S_ISREG(st.st_mode)) posix_fadvise(opened.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (regularSize) *regularSize = S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;
   *fd = std::move(opened);
   return 0;
 }

@@ -36,5 +36,7 @@ class FileDescriptor {
 
 // Opens `path` for reading. A directory is refused (EISDIR), so that the
 // caller never reads one as an empty file. Returns 0 with the descriptor in
-// *fd, or the errno of the failure with *fd left empty.
-int openForReading(const std::string& path, FileDescriptor* fd);
+// *fd, or the errno of the failure with *fd left empty. With `regularSize`
+// set it receives the size of a regular file, or -1 for anything else (a
+// pipe, a FIFO, a device).
+int openForReading(const std::string& path, FileDescriptor* fd, long long* regularSize = nullptr);

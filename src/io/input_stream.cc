@@ -1,5 +1,6 @@
 #include "io/input_stream.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,10 @@
 #include <cstring>
 #include <utility>
 
+#include "io/compression.h"
+#include "io/decode_thread.h"
+#include "io/decoder.h"
+#include "io/decoding_source.h"
 #include "text/chars.h"
 #include "text/whitespace_mask.h"
 
@@ -22,11 +27,57 @@ InputStream::~InputStream() { close(); }
 int InputStream::open(const std::string& path) {
   close();
   FileDescriptor fd;
-  int error = openForReading(path, &fd);
+  long long regularSize = -1;
+  int error = openForReading(path, &fd, &regularSize);
   if (error != 0) return error;
   attach(fd.get());
   owned_ = std::move(fd);
+  pollBeforeRead_ = regularSize < 0;
+  startDecoding(regularSize < 0, regularSize < 0 ? 0 : static_cast<unsigned long long>(regularSize));
   return 0;
+}
+
+void InputStream::openDescriptor(int fd) {
+  attach(fd);
+  struct stat st;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  pollBeforeRead_ = !regular;
+  startDecoding(!regular, regular ? static_cast<unsigned long long>(st.st_size) : 0);
+}
+
+void InputStream::startDecoding(bool pipeLike, unsigned long long size) {
+  // Read until the first bytes tell: at once for a '#', up to
+  // kLongestMagic bytes for a prefix of a magic number.
+  Compression format = Compression::None;
+  for (;;) {
+    bool undecided = false;
+    format = detectCompression(std::string_view(buf_.get() + pos_, end_ - pos_), &undecided);
+    if (!undecided || !fill()) break;
+  }
+  if (format == Compression::None) return;
+  compression_ = format;
+  std::string_view head(buf_.get() + pos_, end_ - pos_);
+  pos_ = end_ = 0;
+  atEof_ = false;  // the end of the file is the decoder's to find
+  std::unique_ptr<Decoder> decoder = makeDecoder(format, &failure_);
+  if (!decoder) {
+    if (!failure_.failed()) failure_ = ReadFailure{0, DecodeFailure::NotBuiltIn, format};
+    atEof_ = true;
+    return;
+  }
+  if (!pipeLike && size <= kInlineDecodeLimit) {
+    source_ = std::make_unique<DecodingSource>(fd_, head, format, std::move(decoder), false);
+    return;
+  }
+  auto thread = std::make_unique<DecodeThread>();
+  if (thread->stopFd() < 0) {
+    // No thread without a way to stop it: decode here.
+    source_ = std::make_unique<DecodingSource>(fd_, head, format, std::move(decoder), pipeLike);
+    return;
+  }
+  thread->start(std::make_unique<DecodingSource>(fd_, head, format, std::move(decoder), pipeLike,
+                                                 thread->stopFd()));
+  source_ = std::move(thread);
 }
 
 void InputStream::attach(int fd) {
@@ -34,15 +85,18 @@ void InputStream::attach(int fd) {
   fd_ = fd;
   pos_ = end_ = peeked_ = 0;
   atEof_ = false;
-  readErrno_ = 0;
+  failure_ = ReadFailure{};
   counted_ = 0;
   lineFeeds_ = 0;
 }
 
 void InputStream::close() {
+  source_.reset();  // stops a decode thread before its descriptor closes
   owned_.reset();
   fd_ = -1;
   pos_ = end_ = peeked_ = counted_ = 0;
+  compression_ = Compression::None;
+  pollBeforeRead_ = false;
   atEof_ = true;
 }
 
@@ -81,6 +135,22 @@ bool InputStream::fill() {
   pos_ = head;
   end_ = head + unread;
   counted_ = head;
+  if (source_) {
+    size_t n = source_->read(buf_.get() + end_, capacity_ - end_, hook_);
+    if (n > 0) {
+      end_ += n;
+      return true;
+    }
+    failure_ = source_->failure();
+    atEof_ = true;
+    return false;
+  }
+  if (pollBeforeRead_ && hook_.active() && hook_.pending()) {
+    // Flush only when the read would wait: data that is there already is
+    // read at once, and the output keeps its large writes.
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 0) == 0) hook_.flush();
+  }
   for (;;) {
     ssize_t n = ::read(fd_, buf_.get() + end_, capacity_ - end_);
     if (n > 0) {
@@ -88,7 +158,7 @@ bool InputStream::fill() {
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) readErrno_ = errno;
+    if (n < 0) failure_.error = errno;
     atEof_ = true;
     return false;
   }

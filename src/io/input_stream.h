@@ -13,20 +13,38 @@
 // "Whitespace" is blank, tab, line feed, vertical tab, form feed and carriage
 // return; every other byte (NUL and bytes >= 128 included) is a word byte.
 //
-// A failed read(2) ends the input: the stream behaves as at its end from then
-// on, and readFailed() tells the caller that data may be missing.
+// open() tells compressed input by its first bytes, also on a pipe or FIFO
+// (they are read, never sought back to): gzip, bzip2, xz and zstd files are
+// decoded on the way in, and the reading operations see the decoded bytes
+// exactly as they would see a plain file. A compressed input is decoded on a
+// thread of its own (DecodeThread) unless it is a regular file of at most
+// kInlineDecodeLimit bytes, such as a separate spectrum file.
+//
+// A failed read(2), or compressed data that cannot be decoded, ends the
+// input: everything before the failure is handed out, then the stream
+// behaves as at its end, and readFailed() tells the caller that data may be
+// missing. A format this build cannot decode ends the input at once.
+//
+// Before a read of a pipe-like input (anything but a regular file) that
+// would wait for data, the stream runs the FlushHook its owner set, so that
+// whatever the program has written so far reaches its reader first. Reads
+// of a regular file never look at the hook.
 
 #include <cstddef>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "io/byte_source.h"
 #include "io/file_descriptor.h"
+#include "io/read_failure.h"
 
 class InputStream {
  public:
   static constexpr size_t kInitialCapacity = size_t{1} << 20;
+  static constexpr unsigned long long kInlineDecodeLimit = 1ull << 20;
 
   explicit InputStream(size_t initialCapacity = kInitialCapacity);
   ~InputStream();
@@ -35,9 +53,14 @@ class InputStream {
 
   // Opens `path` for reading (a previous input is closed first); a directory
   // is refused. Returns 0, or the errno of the failure. The buffer is kept
-  // for reuse.
+  // for reuse. Reads the first bytes to tell a compressed input; a failure
+  // of that read, or a format this build lacks, shows as readFailed().
   [[nodiscard]] int open(const std::string& path);
-  // Reads from `fd`, which stays owned by the caller.
+  // Reads from `fd`, which stays owned by the caller, as open() reads a
+  // file: a compressed input is decoded (standard input as "-").
+  void openDescriptor(int fd);
+  // Reads from `fd`, which stays owned by the caller, as it is (no
+  // decoding).
   void attach(int fd);
   void close();
   bool isOpen() const { return fd_ >= 0; }
@@ -52,9 +75,18 @@ class InputStream {
   // handed out whole.
   size_t capacity() const { return capacity_; }
 
-  // True once a read(2) failed; errno of that failure.
-  bool readFailed() const { return readErrno_ != 0; }
-  int readErrno() const { return readErrno_; }
+  // The format open() found (None for a plain input).
+  Compression compression() const { return compression_; }
+
+  // Run before a read of a pipe-like input that would wait (see above).
+  // Kept across open() and close().
+  void setFlushHook(FlushHook hook) { hook_ = std::move(hook); }
+
+  // True once reading failed; why it failed. readErrno() is the errno of a
+  // failed system call, 0 for a decoding failure.
+  bool readFailed() const { return failure_.failed(); }
+  const ReadFailure& readFailure() const { return failure_; }
+  int readErrno() const { return failure_.error; }
 
   // The next byte, or -1 at the end of the input. Consumes nothing.
   int peekChar() {
@@ -132,6 +164,9 @@ class InputStream {
   bool skipSpace();
   // Adds the line feeds of buf_[counted_, offset) to lineFeeds_.
   void countLineFeedsUpTo(size_t offset);
+  // open()'s look at the first bytes: reads until they tell the format,
+  // then, for a compressed input, hands them to a decoding source.
+  void startDecoding(bool pipeLike, unsigned long long size);
 
   static constexpr size_t kBufferAlignment = 4096;
   static constexpr size_t kReadAlignment = 64;
@@ -148,8 +183,12 @@ class InputStream {
   size_t peeked_ = 0;  // length of the peeked line, its line feed included
   int fd_ = -1;          // the descriptor read from
   FileDescriptor owned_;  // the descriptor open() opened
+  std::unique_ptr<ByteSource> source_;  // the decoded bytes; reads fd_ itself
+  Compression compression_ = Compression::None;
+  bool pollBeforeRead_ = false;  // a pipe-like input opened by open()
+  FlushHook hook_;
   bool atEof_ = false;
-  int readErrno_ = 0;
+  ReadFailure failure_;
   std::string wordPrefix_;  // readWordPrefix()'s copy
   bool countingLines_ = false;
   size_t counted_ = 0;       // buffer offset up to which line feeds are counted

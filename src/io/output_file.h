@@ -63,6 +63,8 @@ class BufferedWriter {
   void appendInt(long long value);
   void appendG(double value);
 
+  // The bytes appended and not written yet.
+  size_t buffered() const { return used_; }
   bool failed() const { return errno_ != 0; }
   // The errno of the first failure, or 0.
   int error() const { return errno_; }

@@ -88,9 +88,15 @@ Status Driver::run() {
     writeStatusLine(settings_.inputName, settings_.selection, &messages_);
     (void)messages_.flush();
   }
+  // Live pipes: before a read that would wait, what is written goes out.
+  input_.setFlushHook({[this] { return target_.stream()->buffered() + messages_.buffered() > 0; },
+                       [this] {
+                         (void)target_.stream()->flush();
+                         (void)messages_.flush();
+                       }});
   if (settings_.listScans) input_.countLines();
   if (settings_.inputName == "-") {
-    input_.attach(STDIN_FILENO);
+    input_.openDescriptor(STDIN_FILENO);
   } else if (int error = input_.open(settings_.inputName); error != 0) {
     return cannotOpenError(settings_.inputName, error);
   }
@@ -99,7 +105,11 @@ Status Driver::run() {
 
   Status result = searchAndExtract();
   if (result.isOk() && input_.readFailed()) {
-    result = cannotReadError(settings_.inputName, input_.readErrno());
+    result = cannotReadError(settings_.inputName, input_.readFailure());
+  }
+  if (const SeparateFileSource& files = spectrumReader_.separateFile();
+      result.isOk() && !files.failedFile().empty()) {
+    result = cannotReadError(files.failedFile(), files.failure());
   }
   if (!result.isOk()) {
     target_.abandon();

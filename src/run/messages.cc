@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "io/compression.h"
+
 void writeStatusLine(std::string_view inputName, const SelectionOptions& s, BufferedWriter* e) {
   e->append("Input file ");
   e->append(inputName);
@@ -197,6 +199,34 @@ Status cannotOpenError(const std::string& path, int error) {
 
 Status cannotReadError(const std::string& path, int error) {
   return failure("Cannot read file " + path, error);
+}
+
+Status cannotReadError(const std::string& path, const ReadFailure& failure) {
+  if (failure.error != 0 || failure.decode == DecodeFailure::None) {
+    return cannotReadError(path, failure.error);
+  }
+  std::string format(compressionName(failure.format));
+  std::string reason;
+  switch (failure.decode) {
+    case DecodeFailure::None:
+    case DecodeFailure::Damaged:
+      reason = "the " + format + " data is damaged";
+      break;
+    case DecodeFailure::CutShort:
+      reason = "the " + format + " data is cut short (the file ends inside a compressed stream)";
+      break;
+    case DecodeFailure::TrailingData:
+      reason = "the " + format + " data is followed by bytes that are not " + format + " data";
+      break;
+    case DecodeFailure::Unsupported:
+      reason = "the " + format + " data needs a feature or more memory than this scansift has";
+      break;
+    case DecodeFailure::NotBuiltIn:
+      reason = "it is compressed with " + format + ", and this scansift was built without " +
+               std::string(compressionLibrary(failure.format));
+      break;
+  }
+  return Status::error("\nERROR: Cannot read file " + path + ": " + reason + ".\n");
 }
 
 Status cannotWriteError(const std::string& path, int error) {

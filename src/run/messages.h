@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "io/output_file.h"
+#include "io/read_failure.h"
 #include "io/status.h"
 #include "run/run_tally.h"
 #include "run/scan_selection.h"
@@ -46,6 +47,10 @@ void writeNothingExtracted(std::string_view inputName, const SelectionOptions& s
 // reason being the system's wording of `error`, the errno of the failed call.
 Status cannotOpenError(const std::string& path, int error);
 Status cannotReadError(const std::string& path, int error);
+// The same for a read that failed or data that could not be decoded: the
+// reason is the system's wording of failure.error, or a short description
+// of what is wrong with the compressed data.
+Status cannotReadError(const std::string& path, const ReadFailure& failure);
 Status cannotWriteError(const std::string& path, int error);
 Status cannotWriteStandardOutputError(int error);
 Status outputIsInputError(const std::string& path);

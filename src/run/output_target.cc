@@ -82,6 +82,8 @@ Status OutputTarget::writeStatus() const {
 
 Status OutputTarget::endScanOutput() {
   if (mode_ == OutputMode::PerScanFiles) (void)writer_.close();
+  // A reader of standard output (gnuplot, a pipe) gets each scan whole.
+  if (mode_ == OutputMode::StandardOutput) (void)writer_.flush();
   return writeStatus();
 }
 

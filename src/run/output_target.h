@@ -65,7 +65,7 @@ class OutputTarget {
   // Ok, or the failure of the first write to the current output.
   Status writeStatus() const;
 
-  // End of a selected scan: closes a per-scan file.
+  // End of a selected scan: closes a per-scan file, flushes standard output.
   Status endScanOutput();
 
   // End of the run: closes the one file.

@@ -44,6 +44,10 @@ BlockResult SeparateFileSource::readBlock(std::string_view prefix, int scanNumbe
       result = BlockResult::BlockRead;
     }
   }
+  if (input_->readFailed() && failedFile_.empty()) {
+    failedFile_ = name_;
+    failure_ = input_->readFailure();
+  }
   input_->close();
   return result;
 }

@@ -32,6 +32,12 @@ class SeparateFileSource {
   BlockResult readBlock(std::string_view prefix, int scanNumber, int pointNumber, bool take,
                         std::string* text, BufferedWriter* messages);
 
+  // The first file whose reading failed (a read error, compressed data that
+  // cannot be decoded) and why; the name is empty while none has. The block
+  // of that file holds what was read before the failure.
+  const std::string& failedFile() const { return failedFile_; }
+  const ReadFailure& failure() const { return failure_; }
+
  private:
   static constexpr size_t kInitialCapacity = size_t{1} << 16;
   // Moves input_ past the first word "@A" that starts a line; false at the end.
@@ -39,4 +45,6 @@ class SeparateFileSource {
 
   std::unique_ptr<InputStream> input_;  // made at the first file, open only within readBlock()
   std::string name_;
+  std::string failedFile_;
+  ReadFailure failure_;
 };

@@ -77,6 +77,9 @@ class SpectrumReader {
   // writer may change it in place.
   std::string& text() { return text_; }
 
+  // The -PM files read so far, for their first read failure.
+  const SeparateFileSource& separateFile() const { return separateFile_; }
+
  private:
   // Whether the block at `position` among the point's blocks is taken, when
   // `found` tells whether one was taken already.

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Benchmark of compressed input: scansift reading a .gz or .zst file itself
+# against the same split fed by the format's own decompressor through a pipe
+# (zcat FILE.gz | scansift /dev/stdin ..., zstd -dc FILE.zst | ...).
+#
+#   bench/compressed_bench.sh [--size 1G] [--build DIR] [--runs N] [--keep]
+#
+# Makes a spec file with make_input (--size, default 1G), compresses it with
+# gzip -6 (pigz when installed: the same format, made faster) and zstd -3,
+# then times, for each format and each job, the native run and the piped run
+# alternately (one warm-up round, then --runs rounds), so that both see the
+# same machine. The table (markdown, on standard output) gives the median
+# wall times, the ratio native / piped (the target: at most 1.10) and the
+# native run's peak resident set; a last table shows that the native run's memory does
+# not grow with the size of the input. Progress goes to standard error.
+
+set -euo pipefail
+
+SIZE=1G
+BUILD=build
+RUNS=3
+KEEP=0
+
+usage() {
+  sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
+  exit "${1:-2}"
+}
+
+while (($#)); do
+  case $1 in
+    --size) SIZE=${2:?--size needs a value}; shift 2 ;;
+    --build) BUILD=${2:?--build needs a directory}; shift 2 ;;
+    --runs) RUNS=${2:?--runs needs a number}; shift 2 ;;
+    --keep) KEEP=1; shift ;;
+    -h|--help) usage 0 ;;
+    *) echo "compressed_bench.sh: unknown argument: $1" >&2; usage ;;
+  esac
+done
+[[ $RUNS =~ ^[1-9][0-9]*$ ]] || { echo "compressed_bench.sh: --runs must be a positive number" >&2; exit 2; }
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+if [[ ! -d $BUILD && -d $ROOT/$BUILD ]]; then BUILD=$ROOT/$BUILD; fi
+[[ -x $BUILD/scansift ]] || { echo "compressed_bench.sh: no $BUILD/scansift (cmake -B $BUILD && cmake --build $BUILD)" >&2; exit 1; }
+BUILD=$(cd "$BUILD" && pwd)
+SCANSIFT=$BUILD/scansift
+for tool in gzip zstd; do
+  command -v $tool >/dev/null || { echo "compressed_bench.sh: $tool is needed" >&2; exit 1; }
+done
+
+log() { echo "$*" >&2; }
+
+if [[ ! -x $BUILD/bench/make_input || ! -x $BUILD/bench/timeit ]]; then
+  log "building make_input and timeit in $BUILD"
+  cmake --build "$BUILD" --target make_input timeit >&2
+fi
+MAKE_INPUT=$BUILD/bench/make_input
+TIMEIT=$BUILD/bench/timeit
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/scansift-cbench.XXXXXX")
+cleanup() {
+  if ((KEEP)); then log "kept $WORK"; else rm -rf "$WORK"; fi
+}
+trap cleanup EXIT
+
+PLAIN=$WORK/big.spec
+log "making $PLAIN ($SIZE)"
+"$MAKE_INPUT" --size "$SIZE" --seed 1 --out "$PLAIN" >&2
+GZIP_TOOL=gzip
+if command -v pigz >/dev/null; then GZIP_TOOL=pigz; fi
+log "compressing with $GZIP_TOOL -6 and zstd -3"
+"$GZIP_TOOL" -6 -c "$PLAIN" > "$PLAIN.gz"
+zstd -q -3 -T0 -c "$PLAIN" > "$PLAIN.zst"
+BYTES=$(stat -c %s "$PLAIN")
+LAST=$(tail -c 8388608 "$PLAIN" | grep -a '^#S ' | tail -n 1 | awk '{print $2}')
+
+# Both outputs must agree before anything is timed.
+"$SCANSIFT" "$PLAIN" - -v | md5sum > "$WORK/plain.md5"
+for ext in gz zst; do
+  "$SCANSIFT" "$PLAIN.$ext" - -v | md5sum | cmp -s - "$WORK/plain.md5" ||
+    { echo "compressed_bench.sh: scansift $PLAIN.$ext differs from the plain file" >&2; exit 1; }
+done
+
+median() { sort -g | awk '{v[NR] = $1} END {if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+# once COMMAND...: one timed run; prints "WALL RSS_KIB".
+once() {
+  local line
+  line=$("$TIMEIT" --stdout /dev/null --stderr "$WORK/stderr.txt" "$@")
+  [[ $line =~ wall=([0-9.]+)\ rss_kib=([0-9]+).*status=0 ]] ||
+    { echo "compressed_bench.sh: failed: $* ($line): $(head -c 300 "$WORK/stderr.txt")" >&2; exit 1; }
+  echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
+}
+
+ROWS=()
+# pair TITLE DECOMPRESSOR FILE SCANSIFT-ARGS...: native and piped, alternately.
+pair() {
+  local title=$1 decompressor=$2 file=$3
+  shift 3
+  local args="$*"
+  local native=() piped=() nrss=0 r w m
+  log "  $title"
+  for ((r = 0; r <= RUNS; r++)); do
+    read -r w m < <(once "$SCANSIFT" "$file" "$@")
+    if ((r > 0)); then native+=("$w"); ((m > nrss)) && nrss=$m; fi
+    read -r w m < <(once sh -c "$decompressor '$file' | '$SCANSIFT' /dev/stdin $args")
+    if ((r > 0)); then piped+=("$w"); fi
+  done
+  local n p
+  n=$(printf '%s\n' "${native[@]}" | median)
+  p=$(printf '%s\n' "${piped[@]}" | median)
+  ROWS+=("$(awk -v t="$title" -v n="$n" -v p="$p" -v b="$BYTES" -v nr="$nrss" \
+    'BEGIN {printf "| %s | %.3f | %.3f | %.2f | %.0f | %d |", t, n, p, n / p, b / n / 1e6, nr / 1024}')")
+}
+
+log "timing on $(basename "$PLAIN") ($BYTES bytes): $RUNS rounds after a warm-up"
+for fmt in gz zst; do
+  if [[ $fmt == gz ]]; then dec="zcat"; else dec="zstd -dc"; fi
+  pair "$fmt: all scans to stdout (\`-\`)" "$dec" "$PLAIN.$fmt" - -v
+  pair "$fmt: search only (\`- -s $LAST -S\`)" "$dec" "$PLAIN.$fmt" - -s "$LAST" -S -v
+done
+
+# The decompressors alone, and scansift on the plain file, for scale.
+declare -A ALONE
+for cmd in "zcat $PLAIN.gz" "zstd -dc $PLAIN.zst" "$SCANSIFT $PLAIN - -v"; do
+  walls=()
+  for ((r = 0; r <= RUNS; r++)); do
+    read -r w m < <(once sh -c "$cmd")
+    ((r > 0)) && walls+=("$w")
+  done
+  ALONE[$cmd]=$(printf '%s\n' "${walls[@]}" | median)
+done
+
+# Memory: the native run on an eighth of the input.
+SMALL=$WORK/small.spec
+head -c $((BYTES / 8)) "$PLAIN" > "$SMALL"
+zstd -q -3 -c "$SMALL" > "$SMALL.zst"
+"$GZIP_TOOL" -6 -c "$SMALL" > "$SMALL.gz"
+rm -f "$PLAIN" "$SMALL"
+
+echo "## Compressed input ($(date -u +%Y-%m-%d), $(nproc) cores, $BYTES bytes uncompressed)"
+echo
+echo "Median wall seconds of $RUNS rounds, native and piped runs alternating. MB/s: uncompressed"
+echo "bytes per second of the native run. Ratio = native / piped (target <= 1.10)."
+echo
+echo "| job | native s | piped s | ratio | MB/s | native peak MiB |"
+echo "|---|---|---|---|---|---|"
+printf '%s\n' "${ROWS[@]}"
+echo
+echo "For scale: \`zcat\` alone ${ALONE["zcat $PLAIN.gz"]} s, \`zstd -dc\` alone ${ALONE["zstd -dc $PLAIN.zst"]} s,"
+echo "scansift on the plain file ${ALONE["$SCANSIFT $PLAIN - -v"]} s."
+echo
+echo "| input | native peak MiB, 1/8 of the input | native peak MiB, whole input |"
+echo "|---|---|---|"
+for fmt in gz zst; do
+  read -r w small < <(once "$SCANSIFT" "$SMALL.$fmt" - -v)
+  read -r w big < <(once "$SCANSIFT" "$PLAIN.$fmt" - -v)
+  echo "| $fmt | $((small / 1024)) | $((big / 1024)) |"
+done
