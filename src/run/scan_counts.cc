@@ -1,26 +1,38 @@
 #include "run/scan_counts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
+namespace {
+
+bool dense(int number) { return number >= 0 && number < ScanNumberCounts::kDenseLimit; }
+
+}  // namespace
+
 int ScanNumberCounts::add(int number) {
-  if (number >= 0 && number < kDenseLimit) {
-    size_t i = static_cast<size_t>(number);
-    if (i >= dense_.size()) {
-      dense_.resize(std::min(std::max(i + 1, dense_.size() * 2), size_t{kDenseLimit}), 0);
+  if (dense(number)) {
+    size_t word = static_cast<size_t>(number) / 64;
+    uint64_t bit = uint64_t{1} << (number % 64);
+    if (word >= met_.size()) {
+      met_.resize(std::min(std::max(word + 1, met_.size() * 2), size_t{kDenseLimit / 64}), 0);
     }
-    return static_cast<int>(++dense_[i]);
+    if ((met_[word] & bit) == 0) {
+      met_[word] |= bit;
+      return 1;
+    }
+    auto [it, added] = counts_.try_emplace(number, 1);
+    return static_cast<int>(++it->second);
   }
-  return static_cast<int>(++sparse_[number]);
+  return static_cast<int>(++counts_[number]);
 }
 
 int ScanNumberCounts::count(int number) const {
-  if (number >= 0 && number < kDenseLimit) {
-    size_t i = static_cast<size_t>(number);
-    return i < dense_.size() ? static_cast<int>(dense_[i]) : 0;
-  }
-  auto found = sparse_.find(number);
-  return found == sparse_.end() ? 0 : static_cast<int>(found->second);
+  auto found = counts_.find(number);
+  if (found != counts_.end()) return static_cast<int>(found->second);
+  if (!dense(number)) return 0;
+  size_t word = static_cast<size_t>(number) / 64;
+  return word < met_.size() && (met_[word] >> (number % 64)) & 1 ? 1 : 0;
 }
 
 std::vector<Interval> uncountedNumbers(const RangeList& asked, const ScanNumberCounts& counts,
@@ -39,10 +51,14 @@ std::vector<Interval> uncountedNumbers(const RangeList& asked, const ScanNumberC
   }
   // The numbers met, ordered.
   std::vector<int> met;
-  for (size_t i = 0; i < counts.dense_.size(); ++i) {
-    if (counts.dense_[i] != 0) met.push_back(static_cast<int>(i));
+  for (size_t word = 0; word < counts.met_.size(); ++word) {
+    for (uint64_t bits = counts.met_[word]; bits != 0; bits &= bits - 1) {
+      met.push_back(static_cast<int>(word * 64 + static_cast<size_t>(std::countr_zero(bits))));
+    }
   }
-  for (const auto& [number, count] : counts.sparse_) met.push_back(number);
+  for (const auto& [number, count] : counts.counts_) {
+    if (!dense(number)) met.push_back(number);
+  }
   std::sort(met.begin(), met.end());
 
   std::vector<Interval> gaps;

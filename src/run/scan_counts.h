@@ -2,10 +2,11 @@
 
 // ScanNumberCounts: how often each scan number has been met in a run, for
 // the occurrence names of repeated scan numbers, the list of scans and the
-// note on scans asked for but not found. Numbers from 0 to kDenseLimit - 1
-// (nearly all real numbering) are counted in a table that grows with the
-// highest of them; others in a map. Memory grows with the numbers met, not
-// with the file.
+// note on scans asked for but not found. That a number from 0 to
+// kDenseLimit - 1 (nearly all real numbering) was met is one bit of a table
+// that grows with the highest such number (128 KiB at most); the counts of
+// numbers met again, and the numbers outside that range, are kept in a map.
+// So memory grows with the repeated and the unusual numbers only.
 
 #include <cstdint>
 #include <unordered_map>
@@ -15,7 +16,7 @@
 
 class ScanNumberCounts {
  public:
-  static constexpr int kDenseLimit = 1 << 20;  // at most 4 MiB of counts
+  static constexpr int kDenseLimit = 1 << 20;
 
   // Counts `number` once more; returns its count now (1 the first time).
   int add(int number);
@@ -24,8 +25,10 @@ class ScanNumberCounts {
  private:
   friend std::vector<Interval> uncountedNumbers(const RangeList&, const ScanNumberCounts&,
                                                 size_t);
-  std::vector<uint32_t> dense_;
-  std::unordered_map<int, uint32_t> sparse_;
+  std::vector<uint64_t> met_;  // bit n: number n (below kDenseLimit) was met
+  // Counts of the numbers met more than once, and of those outside the
+  // dense range.
+  std::unordered_map<int, uint32_t> counts_;
 };
 
 // The numbers of `asked` that `counts` never met, as ordered, merged
