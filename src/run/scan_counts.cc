@@ -35,8 +35,30 @@ int ScanNumberCounts::count(int number) const {
   return word < met_.size() && (met_[word] >> (number % 64)) & 1 ? 1 : 0;
 }
 
+int64_t ScanNumberCounts::nextMet(int64_t from, int64_t to,
+                                  const std::vector<int>& sortedSparse) const {
+  int64_t best = to + 1;
+  auto it = std::lower_bound(sortedSparse.begin(), sortedSparse.end(), from);
+  if (it != sortedSparse.end() && *it <= to) best = *it;
+  // The dense bits from `from` on, a word at a time.
+  int64_t first = std::max<int64_t>(from, 0);
+  int64_t last = std::min<int64_t>({to, best - 1, int64_t{kDenseLimit} - 1,
+                                    static_cast<int64_t>(met_.size()) * 64 - 1});
+  for (int64_t n = first; n <= last;) {
+    uint64_t bits = met_[static_cast<size_t>(n / 64)] >> (n % 64);
+    if (bits != 0) {
+      int64_t hit = n + std::countr_zero(bits);
+      return hit <= last ? hit : best;
+    }
+    n = (n / 64 + 1) * 64;
+  }
+  return best;
+}
+
 std::vector<Interval> uncountedNumbers(const RangeList& asked, const ScanNumberCounts& counts,
                                        size_t most) {
+  std::vector<Interval> gaps;
+  if (asked.intervals.empty()) return gaps;
   // The asked intervals, ordered and merged.
   std::vector<Interval> wanted = asked.intervals;
   std::sort(wanted.begin(), wanted.end(),
@@ -49,29 +71,21 @@ std::vector<Interval> uncountedNumbers(const RangeList& asked, const ScanNumberC
       merged.push_back(i);
     }
   }
-  // The numbers met, ordered.
-  std::vector<int> met;
-  for (size_t word = 0; word < counts.met_.size(); ++word) {
-    for (uint64_t bits = counts.met_[word]; bits != 0; bits &= bits - 1) {
-      met.push_back(static_cast<int>(word * 64 + static_cast<size_t>(std::countr_zero(bits))));
-    }
-  }
+  // The numbers met outside the dense bits, ordered (few, in real files).
+  std::vector<int> sparse;
   for (const auto& [number, count] : counts.counts_) {
-    if (!dense(number)) met.push_back(number);
+    if (!dense(number)) sparse.push_back(number);
   }
-  std::sort(met.begin(), met.end());
+  std::sort(sparse.begin(), sparse.end());
 
-  std::vector<Interval> gaps;
   for (const Interval& range : merged) {
     int64_t next = range.lower;  // the first number of the range not yet accounted for
-    auto it = std::lower_bound(met.begin(), met.end(), range.lower);
-    for (; it != met.end() && *it <= range.upper; ++it) {
-      if (*it > next) gaps.push_back({static_cast<int>(next), *it - 1});
-      next = int64_t{*it} + 1;
+    while (next <= range.upper) {
+      int64_t hit = counts.nextMet(next, range.upper, sparse);
+      if (hit > next) gaps.push_back({static_cast<int>(next), static_cast<int>(hit - 1)});
       if (gaps.size() > most) return gaps;
+      next = hit + 1;
     }
-    if (next <= range.upper) gaps.push_back({static_cast<int>(next), range.upper});
-    if (gaps.size() > most) return gaps;
   }
   return gaps;
 }

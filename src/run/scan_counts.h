@@ -25,6 +25,9 @@ class ScanNumberCounts {
  private:
   friend std::vector<Interval> uncountedNumbers(const RangeList&, const ScanNumberCounts&,
                                                 size_t);
+  // The smallest number met in from..to, or to + 1; `sortedSparse` holds the
+  // numbers met outside the dense range, in order.
+  int64_t nextMet(int64_t from, int64_t to, const std::vector<int>& sortedSparse) const;
   std::vector<uint64_t> met_;  // bit n: number n (below kDenseLimit) was met
   // Counts of the numbers met more than once, and of those outside the
   // dense range.
