@@ -66,6 +66,47 @@ bool sixDigits(uint64_t m, int shift, int binaryExponent, uint64_t* digits, int*
   return true;
 }
 
+// The value a (1e-4 <= a < 1e6, written with `sign`) when it has at most
+// three decimals, as moving averages over 1, 2, 4, 5 or 8 channels have: its
+// length, or 0 for any other value. If a * 1000 rounds to a whole n whose
+// significant digits are at most six, a lies within 2^-53 (relative) of
+// n / 1000, far closer than to any other six-digit decimal, so "%g" writes
+// exactly n / 1000. Fast because it is integer arithmetic on n alone.
+size_t fewDecimals(double a, bool negative, char* buffer) {
+  const double scaled = a * 1000;
+  if (!(scaled < 1e9)) return 0;
+  const int64_t n = static_cast<int64_t>(scaled);
+  if (static_cast<double>(n) != scaled) return 0;
+  // At most six significant digits: the digits of n past the sixth are 0.
+  if (n >= 1000000 && n % (n >= 100000000 ? 1000 : n >= 10000000 ? 100 : 10) != 0) return 0;
+  char* p = buffer;
+  *p = '-';
+  p += negative;
+  // The whole part (0 to 999999) without leading zeros, written by fixed-size
+  // copies from a padded six-digit text.
+  const int64_t whole = n / 1000;
+  char six[16];
+  std::memcpy(six, kThreeDigits.text[whole / 1000], 3);
+  std::memcpy(six + 3, kThreeDigits.text[whole % 1000], 3);
+  // Its digit count: log10 from the bit length (1233 / 4096 ~ log10(2)),
+  // corrected by one comparison.
+  // (whole | 1 has the digit count of whole, and at least one).
+  const uint64_t odd = static_cast<uint64_t>(whole) | 1;
+  const int guess = ((64 - __builtin_clzll(odd)) * 1233) >> 12;
+  const int length = guess + 1 - (odd < kPow10[guess]);
+  std::memcpy(p, six + 6 - length, 8);
+  p += length;
+  // The decimals without trailing zeros (the fourth byte of a table entry
+  // counts them).
+  const char* decimals = kThreeDigits.text[n % 1000];
+  if (decimals[3] != 3) {
+    *p = '.';
+    std::memcpy(p + 1, decimals, 4);
+    p += 1 + 3 - decimals[3];
+  }
+  return static_cast<size_t>(p - buffer);
+}
+
 }  // namespace
 
 size_t formatG(double value, char* buffer) {
@@ -79,6 +120,7 @@ size_t formatG(double value, char* buffer) {
   }
   double a = std::fabs(value);
   if (!(a >= 1e-4 && a < 1e6)) return slowFormat(value, buffer);
+  if (size_t length = fewDecimals(a, value < 0, buffer)) return length;
   uint64_t bits;
   std::memcpy(&bits, &a, sizeof bits);
   int biased = static_cast<int>(bits >> 52);

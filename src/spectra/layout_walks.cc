@@ -1,5 +1,6 @@
 #include "spectra/layout_walks.h"
 
+#include "io/format_g.h"
 #include "text/word_cursor.h"
 
 namespace {
@@ -106,18 +107,29 @@ void writeWordWalk(const PointOutput& point, std::string_view text, int first, i
 
 void writeSmoothedWalk(const PointOutput& point, const ChannelValues& values, int64_t first,
                        int64_t last, int step) {
-  bool rows = point.layout == SpectrumLayout::Rows;
-  if (!rows) beginChannels(point);
   BufferedWriter* out = point.out;
-  for (int64_t i = first; i <= last; i += step) {
-    if (rows) {
+  if (point.layout == SpectrumLayout::Rows) {
+    for (int64_t i = first; i <= last; i += step) {
       beginRow(point, i + 1, true);
       out->appendG(values.smoothed(i));
       out->append('\n');
-    } else {
-      if (i != 0) out->append(' ');
-      out->appendG(values.smoothed(i));
     }
+    out->append('\n');
+    return;
   }
-  out->append('\n');
+  beginChannels(point);
+  // The values are formatted into a local chunk that is appended whole: one
+  // append per few hundred values instead of one per value.
+  char chunk[4096];
+  size_t used = 0;
+  for (int64_t i = first; i <= last; i += step) {
+    if (sizeof chunk - used < kFormatGCapacity + 1) {
+      out->append(std::string_view(chunk, used));
+      used = 0;
+    }
+    if (i != 0) chunk[used++] = ' ';
+    used += formatG(values.smoothed(i), chunk + used);
+  }
+  chunk[used++] = '\n';
+  out->append(std::string_view(chunk, used));
 }

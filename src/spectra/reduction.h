@@ -16,6 +16,7 @@
 
 #include "spectra/spectrum_options.h"
 #include "text/range_list.h"
+#include "text/word_cursor.h"
 
 enum class ReductionMode {
   Suppressed,    // -Pr a b with a >= 1 and b < a: no channel is written
@@ -90,6 +91,8 @@ class ChannelValues {
   };
   // Makes room for `channels` values (growing, never shrinking).
   void reserve(int64_t channels);
+  bool parseWordByWord(const char** at, const char* end, const char* resume, int64_t most,
+                       int64_t* counted, uint64_t* largestSoFar);
   void smoothWhole(int width);
   void smoothReal(int width);
 
@@ -102,4 +105,27 @@ class ChannelValues {
   std::vector<double> smoothed_;
   std::vector<double> reals_;
   std::vector<double> blockSums_;
+};
+
+// The integration of channel ranges read straight from a spectrum text:
+// sum(range) is what integrate(range, false) gives after parse(text) (with
+// any limit at or above range.upper), without forming the channel values.
+// A range whose words are all plain decimal numbers (text/plain_decimal_sum.h)
+// is summed by the SIMD digit sum; any other range is read word by word with
+// the rules of ChannelValues. The text must outlive this object and stay
+// unchanged.
+class TextRangeSums {
+ public:
+  explicit TextRangeSums(std::string_view text) : text_(text), words_(text) {}
+
+  // Ranges may come in any order; ascending ones that do not overlap go on
+  // from where the previous one ended instead of counting words from the
+  // start again.
+  IntegrationValue sum(Interval range);
+
+ private:
+  std::string_view text_;
+  WordCursor words_;
+  int64_t cursorWord_ = 0;  // the word the cursor last returned (0: none yet)
+  bool cursorSpent_ = false;  // the cursor ran past the last word
 };
