@@ -22,6 +22,50 @@ inline uint64_t shortDecimalValue(const char* p, int length) {
   return (d * 10000 + (d >> 32)) & 0xffffffffu;
 }
 
+#if defined(__SSE2__)
+// The values of the digit runs of at most four digits that end at each byte
+// of the 64-byte block b: values[i] for a digit at i is the number its run
+// forms up to i (the word's value where i is its last digit). Fast because
+// all 64 are formed by 16-byte SIMD steps: A[i] = d[i] + 10 d[i-1] (the last
+// two digits), then V[i] = A[i] + 100 A[i-2] where i-1 is a digit too.
+// REQUIRES: no run of the block is longer than four digits, and b starts a
+// word or with whitespace.
+void runValues4(const char* b, uint16_t* values) {
+  const __m128i zeroChar = _mm_set1_epi8('0');
+  const __m128i nine = _mm_set1_epi8(9);
+  const __m128i hundred = _mm_set1_epi16(100);
+  const __m128i none = _mm_setzero_si128();
+  __m128i prevDigits = none, prevIsDigit = none, prevPairs = none;
+  for (int k = 0; k < 4; ++k) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k));
+    __m128i d = _mm_sub_epi8(x, zeroChar);
+    __m128i isDigit = _mm_cmpeq_epi8(_mm_max_epu8(d, nine), nine);
+    d = _mm_and_si128(d, isDigit);
+    // Byte i of the block gets byte i - n, across the 16-byte steps.
+    auto before = [](__m128i v, __m128i prev, int n) {
+      return n == 1 ? _mm_or_si128(_mm_slli_si128(v, 1), _mm_srli_si128(prev, 15))
+                    : _mm_or_si128(_mm_slli_si128(v, 2), _mm_srli_si128(prev, 14));
+    };
+    __m128i d1 = before(d, prevDigits, 1);
+    __m128i twice = _mm_add_epi8(d1, d1);
+    __m128i eight = _mm_add_epi8(_mm_add_epi8(twice, twice), _mm_add_epi8(twice, twice));
+    __m128i pairs = _mm_and_si128(_mm_add_epi8(d, _mm_add_epi8(eight, twice)), isDigit);
+    __m128i high = _mm_and_si128(before(pairs, prevPairs, 2), before(isDigit, prevIsDigit, 1));
+    __m128i low16 = _mm_unpacklo_epi8(pairs, none);
+    __m128i high16 = _mm_unpacklo_epi8(high, none);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + 16 * k),
+                     _mm_add_epi16(low16, _mm_mullo_epi16(high16, hundred)));
+    low16 = _mm_unpackhi_epi8(pairs, none);
+    high16 = _mm_unpackhi_epi8(high, none);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + 16 * k + 8),
+                     _mm_add_epi16(low16, _mm_mullo_epi16(high16, hundred)));
+    prevDigits = d;
+    prevIsDigit = isDigit;
+    prevPairs = pairs;
+  }
+}
+#endif
+
 }  // namespace
 
 ShortDecimalRun readShortDecimals(std::string_view text, int64_t* out, size_t room) {
@@ -63,6 +107,22 @@ ShortDecimalRun readShortDecimals(std::string_view text, int64_t* out, size_t ro
     size_t count = words;
     uint64_t blockLargest = 0;
     bool shortWords = true;
+#if defined(__SSE2__)
+    // Runs of five digits or more: digits with four more after them.
+    const uint64_t five = digit & (digit >> 1) & (digit >> 2) & (digit >> 3) & (digit >> 4);
+    if (five == 0) {
+      // Words of up to four digits, the common case: their values are
+      // formed at once and picked at the word ends.
+      alignas(16) uint16_t values[64];
+      runValues4(b, values);
+      for (uint64_t e = ends; e != 0; e &= e - 1) {
+        const uint64_t value = values[std::countr_zero(e)];
+        out[count++] = static_cast<int64_t>(value);
+        blockLargest = std::max(blockLargest, value);
+      }
+      starts = 0;
+    }
+#endif
     for (; starts != 0; starts &= starts - 1) {
       const int start = std::countr_zero(starts);
       const int length = std::min(std::countr_zero(space >> start), 64 - start);
