@@ -56,4 +56,23 @@ TEST(FormatG, MatchesPrintfOnAveragesAndRandomValues) {
   }
 }
 
+TEST(FormatG, MatchesPrintfOnValuesWithFewDecimals) {
+  // The short path takes values with at most three decimals and six
+  // significant digits; around it, seven digits, a fourth decimal and the
+  // step to 1e6 go the long way.
+  const double values[] = {0.001,    0.0015,    0.025,     0.1,      1.125,     99999.875,
+                           999999.5, 999999.875, 999999.9995, 123456.5, 123456.25, 12345.125,
+                           100000.5, 1000.0005, 0.0001,    0.00125,  -41.2,     -0.001,
+                           -999999.5, 7e5,      1.2e5,     120000.1, 5e-4,      0.0005};
+  for (double v : values) EXPECT_EQ(viaFormatG(v), viaPrintf(v)) << v;
+  for (int64_t k = 1; k < 2000000; k += 1 + k / 50) {
+    for (double scale : {1000.0, 8.0, 100.0}) {
+      double v = static_cast<double>(k) / scale;
+      ASSERT_EQ(viaFormatG(v), viaPrintf(v)) << k << "/" << scale;
+      double big = static_cast<double>(999999000 + k % 1000) / scale;
+      ASSERT_EQ(viaFormatG(big), viaPrintf(big)) << big;
+    }
+  }
+}
+
 }  // namespace
