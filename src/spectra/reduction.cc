@@ -243,7 +243,10 @@ struct CompensatedSum {
     add(other.high);
     low += other.low;
   }
-  double value() const { return high + low; }
+  // An infinite term (or a sum past the double range) leaves `low` NaN,
+  // since inf - inf is; the sum is then `high` itself (inf, -inf, or NaN
+  // when both infinities were added).
+  double value() const { return std::isfinite(high) ? high + low : high; }
 };
 
 // The moving averages of values[0..n) over `width` channels, with the running

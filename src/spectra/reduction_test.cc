@@ -245,6 +245,18 @@ TEST(ChannelValues, IntegrationWithFractionalChannels) {
       EXPECT_EQ(v.integer, 7);
     }
   }
+  // Infinite channels (1e400 reads as inf) give an infinite sum, not NaN;
+  // both infinities together give NaN.
+  values.parse("1 0.5 1e400 2");
+  EXPECT_EQ(values.integrate({1, 4}, false).real, HUGE_VAL);
+  values.parse("-1e400 0.5 3");
+  EXPECT_EQ(values.integrate({1, 3}, false).real, -HUGE_VAL);
+  values.smooth(2);
+  EXPECT_EQ(values.smoothed(0), -HUGE_VAL);
+  EXPECT_EQ(values.smoothed(1), 1.75);
+  values.parse("1e400 -1e400");
+  EXPECT_TRUE(std::isnan(values.integrate({1, 2}, false).real));
+  EXPECT_EQ(TextRangeSums("7 1e400 0.5").sum({1, 3}).real, HUGE_VAL);
   // Cancelling fractions: the compensated sum keeps the small part.
   values.parse("1e16 0.5 -1e16 0.25 1.5e16 -1.5e16");
   EXPECT_EQ(values.integrate({1, 6}, false).real, 0.75);
