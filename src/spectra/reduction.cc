@@ -270,12 +270,17 @@ void movingAverage(const int64_t* values, int64_t n, int width, double* smoothed
   int64_t j = 0;
   for (; j < n && j <= wholeFrom; ++j) step(j);
   if (j <= wholeTo) {
-    const double count = static_cast<double>(width);
+    // The sums first, then the divisions in a loop of their own, which the
+    // compiler does two (or more) at a time: the same roundings, as fast as
+    // the divider allows.
+    const int64_t from = j;
     for (; j <= wholeTo; ++j) {
       sum += values[j + above];
       sum -= values[j - below - 1];
-      smoothed[j] = static_cast<double>(sum) / count;
+      smoothed[j] = static_cast<double>(sum);
     }
+    const double count = static_cast<double>(width);
+    for (int64_t k = from; k < j; ++k) smoothed[k] /= count;
     low = j - 1 - below;
     high = j - 1 + above;
   }

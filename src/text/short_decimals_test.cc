@@ -6,24 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "text/chars.h"
 #include "text/digit_masks.h"
-#include "text/words.h"
 
 namespace {
 
 TEST(DigitMasks, Sse2MatchesTheByteLoop) {
   // Every byte value at every position of a block.
-  for (int shift = 0; shift < 64; ++shift) {
+  for (int shift = 0; shift < 256; ++shift) {
     char block[64];
-    for (int k = 0; k < 64; ++k) block[k] = static_cast<char>((k * 4 + shift * 64 + k / 16) & 255);
-    for (int first = 0; first < 256; first += 64) {
-      for (int k = 0; k < 64; ++k) block[k] = static_cast<char>((first + k + shift) & 255);
-      DigitMasks fast = digitMasks64(block);
-      DigitMasks plain = digitMasks64Portable(block);
-      EXPECT_EQ(fast.digit, plain.digit);
-      EXPECT_EQ(fast.space, plain.space);
-      EXPECT_EQ(fast.zero, plain.zero);
-    }
+    for (int k = 0; k < 64; ++k) block[k] = static_cast<char>((k + shift) & 255);
+    DigitMasks fast = digitMasks64(block);
+    DigitMasks plain = digitMasks64Portable(block);
+    EXPECT_EQ(fast.digit, plain.digit);
+    EXPECT_EQ(fast.space, plain.space);
+    EXPECT_EQ(fast.zero, plain.zero);
   }
 }
 
