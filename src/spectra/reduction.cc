@@ -291,6 +291,22 @@ void movingAverage(const int64_t* values, int64_t n, int width, double* smoothed
 
 void ChannelValues::smooth(int width) {
   if (width <= 1) return;
+  // Prefix sums hold at most count_ values: while their magnitudes stay
+  // below INT64_MAX / (count_ + 1) no prefix and no window sum leaves the
+  // 64-bit range, and each average is the same division of the same exact
+  // sum as below.
+  const uint64_t held = static_cast<uint64_t>(count_) + 1;
+  fromPrefixSums_ = !hasFractions() && largestMagnitude_ <= static_cast<uint64_t>(INT64_MAX) / held;
+  if (fromPrefixSums_) {
+    if (prefixSums_.size() < held) prefixSums_.resize(held);
+    int64_t sum = 0;
+    prefixSums_[0] = 0;
+    for (int64_t i = 0; i < count_; ++i) prefixSums_[i + 1] = sum += values_[i];
+    below_ = (int64_t{width} - 1) / 2;
+    above_ = int64_t{width} / 2;
+    smoothedCount_ = count_;
+    return;
+  }
   if (smoothed_.size() < static_cast<size_t>(count_)) smoothed_.resize(static_cast<size_t>(count_));
   if (hasFractions()) {
     smoothReal(width);
@@ -367,7 +383,7 @@ IntegrationValue ChannelValues::integrate(Interval range, bool useSmoothed) cons
   if (last < first) return result;
   if (useSmoothed) {
     double sum = 0.0;
-    for (int64_t i = first; i <= last; ++i) sum += smoothed_[i];
+    for (int64_t i = first; i <= last; ++i) sum += smoothed(i);
     result.kind = IntegrationValue::Kind::Real;
     result.real = sum;
     return result;

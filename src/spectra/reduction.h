@@ -9,6 +9,7 @@
 // value arrays. A spectrum has any number of channels: the arrays grow with
 // the longest spectrum met and are reused for every later one.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -62,9 +63,10 @@ class ChannelValues {
   // later words are ignored.
   void parse(std::string_view text, int64_t limit = kAllChannels);
 
-  // Fills the moving averages over `width` channels (window from
-  // j - (width-1)/2 to j + width/2, cut to the channels that exist). Nothing
-  // happens for a width of 1 or less. REQUIRES: parse() was called.
+  // Makes the moving averages over `width` channels (window from
+  // j - (width-1)/2 to j + width/2, cut to the channels that exist) ready for
+  // smoothed(). Nothing happens for a width of 1 or less. REQUIRES: parse()
+  // was called.
   void smooth(int width);
 
   int64_t count() const { return count_; }
@@ -74,7 +76,12 @@ class ChannelValues {
   int64_t value(int64_t index) const { return values_[index]; }
   // The value of a channel as a double, whole or fractional.
   double realValue(int64_t index) const;
-  double smoothed(int64_t index) const { return smoothed_[index]; }
+  // The moving average of a channel. Whole channels of moderate size (the
+  // common case) keep prefix sums, and an average is formed only when it is
+  // asked for: a walk that writes every n-th channel divides only for those.
+  double smoothed(int64_t index) const {
+    return fromPrefixSums_ ? windowAverage(index) : smoothed_[index];
+  }
 
   // Sum over the channels low..high (1-based, cut to 1..count()): of the
   // values, or of the moving averages when `useSmoothed`. None when no
@@ -95,13 +102,24 @@ class ChannelValues {
                        int64_t* counted, uint64_t* largestSoFar);
   void smoothWhole(int width);
   void smoothReal(int width);
+  double windowAverage(int64_t index) const {
+    const int64_t low = std::max<int64_t>(index - below_, 0);
+    const int64_t high = std::min<int64_t>(index + above_, smoothedCount_ - 1);
+    return static_cast<double>(prefixSums_[high + 1] - prefixSums_[low]) /
+           static_cast<double>(high - low + 1);
+  }
 
   std::unique_ptr<int64_t[]> values_;
   int64_t capacity_ = 0;
   int64_t count_ = 0;
   uint64_t largestMagnitude_ = 0;  // of the whole values
   std::vector<Fraction> fractions_;  // the fractional channels, by index
-  // Moving averages, and the scratch of the real ones; grown like values_.
+  // The moving averages as prefix sums (prefixSums_[i]: the sum of the first
+  // i values) and the window, or (fromPrefixSums_ false) all of them in
+  // smoothed_, with the scratch of the real ones; grown like values_.
+  bool fromPrefixSums_ = false;
+  int64_t below_ = 0, above_ = 0, smoothedCount_ = 0;
+  std::vector<int64_t> prefixSums_;
   std::vector<double> smoothed_;
   std::vector<double> reals_;
   std::vector<double> blockSums_;

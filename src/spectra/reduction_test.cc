@@ -114,6 +114,32 @@ TEST(ChannelValues, SmoothingWindows) {
   }
 }
 
+TEST(ChannelValues, AveragesAreTheDivisionOfTheWindowSum) {
+  // Every average of random whole spectra, from prefix sums (moderate
+  // values) or from the running sum (values near the 64-bit range), against
+  // the window summed on the spot.
+  std::mt19937_64 random(11);
+  for (int round = 0; round < 300; ++round) {
+    const int n = 1 + static_cast<int>(random() % 200);
+    const int width = 2 + static_cast<int>(random() % (round % 3 ? 9 : 300));
+    const int64_t scale = round % 4 == 0 ? INT64_MAX / (width + 2) : 1000000;
+    std::vector<int64_t> v;
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+      v.push_back(static_cast<int64_t>(random() % static_cast<uint64_t>(scale)) - scale / 3);
+      text += std::to_string(v.back()) + " ";
+    }
+    std::vector<double> got = smoothed(text, width);
+    const int below = (width - 1) / 2, above = width / 2;
+    for (int j = 0; j < n; ++j) {
+      int l = std::max(j - below, 0), r = std::min(j + above, n - 1);
+      __extension__ __int128 sum = 0;
+      for (int i = l; i <= r; ++i) sum += v[i];
+      ASSERT_EQ(got[j], static_cast<double>(sum) / (r - l + 1)) << n << " " << width << " " << j;
+    }
+  }
+}
+
 TEST(ChannelValues, SmoothingSumsDoNotWrap) {
   std::vector<double> values = smoothed("9223372036854775807 9223372036854775807", 2);
   EXPECT_EQ(values[0], 9223372036854775807.0);
