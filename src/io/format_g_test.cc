@@ -75,4 +75,30 @@ TEST(FormatG, MatchesPrintfOnValuesWithFewDecimals) {
   }
 }
 
+TEST(FormatG, RatiosMatchPrintfOfTheirQuotient) {
+  // formatRatioG against "%g" of the division it stands for: counts that
+  // divide 1000 (the integer path) and others, sums of every size and sign.
+  const int64_t counts[] = {1, 2, 3, 4, 5, 7, 8, 10, 16, 25, 40, 125, 999, 1000, 1001, 1024};
+  std::mt19937_64 random(77);
+  for (int64_t count : counts) {
+    for (int64_t sum = -2000; sum <= 2000; ++sum) {
+      char text[kFormatGCapacity];
+      std::string got(text, formatRatioG(sum, count, text));
+      ASSERT_EQ(got, viaPrintf(static_cast<double>(sum) / static_cast<double>(count)))
+          << sum << "/" << count;
+    }
+    for (int i = 0; i < 20000; ++i) {
+      int64_t sum = static_cast<int64_t>(random() >> (random() % 64));
+      if (i % 2) sum = -sum;
+      if (i % 5 == 0) sum = (999999000 + static_cast<int64_t>(random() % 2000)) * count / 1000;
+      char text[kFormatGCapacity];
+      std::string got(text, formatRatioG(sum, count, text));
+      ASSERT_EQ(got, viaPrintf(static_cast<double>(sum) / static_cast<double>(count)))
+          << sum << "/" << count;
+    }
+  }
+  char text[kFormatGCapacity];
+  EXPECT_EQ(std::string(text, formatRatioG(INT64_MIN, 1, text)), viaPrintf(-9223372036854775808.0));
+}
+
 }  // namespace

@@ -119,7 +119,10 @@ void writeSmoothedWalk(const PointOutput& point, const ChannelValues& values, in
   }
   beginChannels(point);
   // The values are formatted into a local chunk that is appended whole: one
-  // append per few hundred values instead of one per value.
+  // append per few hundred values instead of one per value. Averages of
+  // whole sums are formatted from the sum and count (no division where they
+  // have few decimals).
+  const bool wholeSums = values.averagesOfWholeSums();
   char chunk[4096];
   size_t used = 0;
   for (int64_t i = first; i <= last; i += step) {
@@ -128,7 +131,13 @@ void writeSmoothedWalk(const PointOutput& point, const ChannelValues& values, in
       used = 0;
     }
     if (i != 0) chunk[used++] = ' ';
-    used += formatG(values.smoothed(i), chunk + used);
+    if (wholeSums) {
+      int64_t sum, count;
+      values.window(i, &sum, &count);
+      used += formatRatioG(sum, count, chunk + used);
+    } else {
+      used += formatG(values.smoothed(i), chunk + used);
+    }
   }
   chunk[used++] = '\n';
   out->append(std::string_view(chunk, used));

@@ -82,6 +82,17 @@ class ChannelValues {
   double smoothed(int64_t index) const {
     return fromPrefixSums_ ? windowAverage(index) : smoothed_[index];
   }
+  // Whether every smoothed(i) is the division of a whole window sum by its
+  // channel count, as window(i) gives them (then a formatter can work on the
+  // integers: formatRatioG).
+  bool averagesOfWholeSums() const { return fromPrefixSums_; }
+  // REQUIRES: averagesOfWholeSums().
+  void window(int64_t index, int64_t* sum, int64_t* count) const {
+    const int64_t low = std::max<int64_t>(index - below_, 0);
+    const int64_t high = std::min<int64_t>(index + above_, smoothedCount_ - 1);
+    *sum = prefixSums_[high + 1] - prefixSums_[low];
+    *count = high - low + 1;
+  }
 
   // Sum over the channels low..high (1-based, cut to 1..count()): of the
   // values, or of the moving averages when `useSmoothed`. None when no
@@ -103,10 +114,9 @@ class ChannelValues {
   void smoothWhole(int width);
   void smoothReal(int width);
   double windowAverage(int64_t index) const {
-    const int64_t low = std::max<int64_t>(index - below_, 0);
-    const int64_t high = std::min<int64_t>(index + above_, smoothedCount_ - 1);
-    return static_cast<double>(prefixSums_[high + 1] - prefixSums_[low]) /
-           static_cast<double>(high - low + 1);
+    int64_t sum, count;
+    window(index, &sum, &count);
+    return static_cast<double>(sum) / static_cast<double>(count);
   }
 
   std::unique_ptr<int64_t[]> values_;
