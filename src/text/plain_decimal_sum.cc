@@ -164,8 +164,10 @@ struct Avx2Block {
 template <class Block, class Lanes>
 __attribute__((always_inline)) inline bool sumBlocks(std::string_view text,
                                                      PlainDecimalTotal* sum) {
-  Lanes places[kMaxDigits];  // digit sums of place k (k digits before a word end)
-  for (Lanes& p : places) p = Lanes{};
+  // Digit sums of place k (k digits before a word end); places[k] is set
+  // when place k is first met (zeroing all 18 up front costs more than the
+  // sum of a short range).
+  Lanes places[kMaxDigits];
   int placesUsed = 0;
   alignas(32) char padded[64];
   const char* s = text.data();
@@ -200,8 +202,11 @@ __attribute__((always_inline)) inline bool sumBlocks(std::string_view text,
     uint64_t place = ends;
     for (int k = 0; place != 0; ++k) {
       if (k == kMaxDigits) return false;
+      if (k == placesUsed) {
+        places[k] = Lanes{};
+        ++placesUsed;
+      }
       block.addDigits(place, &places[k]);
-      if (k >= placesUsed) placesUsed = k + 1;
       place = digit & (place >> 1);  // one digit further from the end
     }
     at += used;
