@@ -144,7 +144,8 @@ class ChannelValues {
 // unchanged.
 class TextRangeSums {
  public:
-  explicit TextRangeSums(std::string_view text) : text_(text), words_(text) {}
+  // Nothing of the text is read before the first sum().
+  explicit TextRangeSums(std::string_view text) : text_(text), words_(std::string_view()) {}
 
   // Ranges may come in any order; ascending ones that do not overlap go on
   // from where the previous one ended instead of counting words from the
@@ -155,5 +156,5 @@ class TextRangeSums {
   std::string_view text_;
   WordCursor words_;
   int64_t cursorWord_ = 0;  // the word the cursor last returned (0: none yet)
-  bool cursorSpent_ = false;  // the cursor ran past the last word
+  bool cursorSpent_ = true;  // the cursor ran past the last word (or is not set up)
 };
