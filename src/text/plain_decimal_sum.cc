@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "text/chars.h"
+#include "text/digit_masks.h"
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #define SCANSIFT_X86_KERNELS 1
@@ -44,41 +45,21 @@ bool sumPortable(std::string_view text, PlainDecimalTotal* sum) {
 
 #if SCANSIFT_X86_KERNELS
 
-// The masks of one 64-byte block (bit k: byte k).
-struct BlockBits {
-  uint64_t digit = 0;
-  uint64_t space = 0;
-  uint64_t zero = 0;  // '0' bytes
-};
-
-// One 64-byte block: its masks, and the sums of the digits a mask picks.
+// One 64-byte block: its masks (digit_masks.h), and the sums of the digits a
+// mask picks.
 struct Sse2Block {
-  BlockBits bits;
+  DigitMasks bits;
   __m128i values[4];  // byte - '0' for digits, 0 for every other byte
 
   void load(const char* b) {
+    bits = digitMasks64(b);
     const __m128i zeroChar = _mm_set1_epi8('0');
     const __m128i nine = _mm_set1_epi8(9);
-    const __m128i blank = _mm_set1_epi8(' ');
-    // 9..13 (tab to carriage return) plus 119 are exactly the signed bytes
-    // -128..-124.
-    const __m128i shift = _mm_set1_epi8(119);
-    const __m128i limit = _mm_set1_epi8(-123);
     for (int i = 0; i < 4; ++i) {
-      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * i));
-      __m128i d = _mm_sub_epi8(x, zeroChar);
-      __m128i digit = _mm_cmpeq_epi8(_mm_max_epu8(d, nine), nine);
-      __m128i space = _mm_or_si128(_mm_cmpeq_epi8(x, blank),
-                                   _mm_cmplt_epi8(_mm_add_epi8(x, shift), limit));
-      values[i] = _mm_and_si128(d, digit);
-      bits.digit |= maskOf(digit) << (16 * i);
-      bits.space |= maskOf(space) << (16 * i);
-      bits.zero |= maskOf(_mm_cmpeq_epi8(x, zeroChar)) << (16 * i);
+      __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * i)),
+                               zeroChar);
+      values[i] = _mm_and_si128(d, _mm_cmpeq_epi8(_mm_max_epu8(d, nine), nine));
     }
-  }
-
-  static uint64_t maskOf(__m128i v) {
-    return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(v)));
   }
 
   // 16 mask bits to 16 bytes of 0xff (bit set) or 0.
@@ -106,8 +87,9 @@ struct Sse2Block {
   }
 };
 
+// The same with AVX2: the masks and digit values of 32 bytes at a time.
 struct Avx2Block {
-  BlockBits bits;
+  DigitMasks bits;
   __m256i values[2];
 
   __attribute__((target("avx2"))) void load(const char* b) {
