@@ -5,6 +5,9 @@
 // - scanInteger / scanInt ("%i", saturating) against strtoll with base 0,
 //   and atoiValue against strtoll with base 10, both clamped alike, on the
 //   input as text (up to its first NUL).
+// - the number kernels of text/ on the input as text: sumPlainDecimals by
+//   every kernel the CPU runs against the portable loop, and the values
+//   readShortDecimals stores against strtoll of the words they came from.
 // Any difference aborts with both results on stderr.
 
 #include <cerrno>
@@ -15,9 +18,13 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/format_g.h"
+#include "text/chars.h"
 #include "text/number_scan.h"
+#include "text/plain_decimal_sum.h"
+#include "text/short_decimals.h"
 
 namespace {
 
@@ -84,11 +91,56 @@ void checkIntegers(const std::string& text) {
   }
 }
 
+std::string decimal(PlainDecimalTotal v) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  } while (v != 0);
+  return digits;
+}
+
+void checkNumberKernels(std::string_view text) {
+  PlainDecimalTotal want = 0;
+  bool wantPlain = sumPlainDecimalsWith(PlainDecimalKernel::Portable, text, &want);
+  for (PlainDecimalKernel kernel : {PlainDecimalKernel::Sse2, PlainDecimalKernel::Avx2}) {
+    if (!plainDecimalKernelAvailable(kernel)) continue;
+    PlainDecimalTotal got = 0;
+    bool plain = sumPlainDecimalsWith(kernel, text, &got);
+    if (plain != wantPlain || (plain && got != want)) {
+      mismatch("sumPlainDecimals", std::string(text), plain ? decimal(got) : "no",
+               wantPlain ? decimal(want) : "no");
+    }
+  }
+  // The kernel needs a text that starts at a word or with whitespace.
+  while (!text.empty() && !isSpace(text.front())) text.remove_prefix(1);
+  std::vector<int64_t> values(text.size() / 2 + 1);
+  ShortDecimalRun run = readShortDecimals(text, values.data(), values.size());
+  std::string read(text.substr(0, run.bytes));
+  size_t k = 0;
+  for (size_t i = 0; i < read.size();) {
+    while (i < read.size() && isSpace(read[i])) ++i;
+    size_t j = i;
+    while (j < read.size() && !isSpace(read[j])) ++j;
+    if (j == i) break;
+    std::string word = read.substr(i, j - i);
+    long long v = std::strtoll(word.c_str(), nullptr, 10);
+    if (k >= run.words || values[k] != v || word.size() > 8 || (word[0] == '0' && j - i > 1)) {
+      mismatch("readShortDecimals", read, k < run.words ? std::to_string(values[k]) : "none",
+               word);
+    }
+    ++k;
+    i = j;
+  }
+  if (k != run.words) mismatch("readShortDecimals", read, std::to_string(run.words), "fewer");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkFormatG(data, size);
   const char* text = reinterpret_cast<const char*>(data);
   checkIntegers(std::string(text, strnlen(text, size)));
+  checkNumberKernels(std::string_view(text, size));
   return 0;
 }

@@ -300,6 +300,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
+  // 0: scans written; 1: an error reported; 2: a complete run that wrote no
+  // scan. Anything else is a fault.
   int status = runScansift(static_cast<int>(args.size()), argv.data());
   // 0 written, 1 an error, 2 nothing matched: anything else is a fault.
   if (status < 0 || status > 2) abort();

@@ -56,4 +56,49 @@ TEST(FormatG, MatchesPrintfOnAveragesAndRandomValues) {
   }
 }
 
+TEST(FormatG, MatchesPrintfOnValuesWithFewDecimals) {
+  // The short path takes values with at most three decimals and six
+  // significant digits; around it, seven digits, a fourth decimal and the
+  // step to 1e6 go the long way.
+  const double values[] = {0.001,    0.0015,    0.025,     0.1,      1.125,     99999.875,
+                           999999.5, 999999.875, 999999.9995, 123456.5, 123456.25, 12345.125,
+                           100000.5, 1000.0005, 0.0001,    0.00125,  -41.2,     -0.001,
+                           -999999.5, 7e5,      1.2e5,     120000.1, 5e-4,      0.0005};
+  for (double v : values) EXPECT_EQ(viaFormatG(v), viaPrintf(v)) << v;
+  for (int64_t k = 1; k < 2000000; k += 1 + k / 50) {
+    for (double scale : {1000.0, 8.0, 100.0}) {
+      double v = static_cast<double>(k) / scale;
+      ASSERT_EQ(viaFormatG(v), viaPrintf(v)) << k << "/" << scale;
+      double big = static_cast<double>(999999000 + k % 1000) / scale;
+      ASSERT_EQ(viaFormatG(big), viaPrintf(big)) << big;
+    }
+  }
+}
+
+TEST(FormatG, RatiosMatchPrintfOfTheirQuotient) {
+  // formatRatioG against "%g" of the division it stands for: counts that
+  // divide 1000 (the integer path) and others, sums of every size and sign.
+  const int64_t counts[] = {1, 2, 3, 4, 5, 7, 8, 10, 16, 25, 40, 125, 999, 1000, 1001, 1024};
+  std::mt19937_64 random(77);
+  for (int64_t count : counts) {
+    for (int64_t sum = -2000; sum <= 2000; ++sum) {
+      char text[kFormatGCapacity];
+      std::string got(text, formatRatioG(sum, count, text));
+      ASSERT_EQ(got, viaPrintf(static_cast<double>(sum) / static_cast<double>(count)))
+          << sum << "/" << count;
+    }
+    for (int i = 0; i < 20000; ++i) {
+      int64_t sum = static_cast<int64_t>(random() >> (random() % 64));
+      if (i % 2) sum = -sum;
+      if (i % 5 == 0) sum = (999999000 + static_cast<int64_t>(random() % 2000)) * count / 1000;
+      char text[kFormatGCapacity];
+      std::string got(text, formatRatioG(sum, count, text));
+      ASSERT_EQ(got, viaPrintf(static_cast<double>(sum) / static_cast<double>(count)))
+          << sum << "/" << count;
+    }
+  }
+  char text[kFormatGCapacity];
+  EXPECT_EQ(std::string(text, formatRatioG(INT64_MIN, 1, text)), viaPrintf(-9223372036854775808.0));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "spectra/layout_walks.h"
 
+#include "io/format_g.h"
 #include "text/word_cursor.h"
 
 namespace {
@@ -106,18 +107,38 @@ void writeWordWalk(const PointOutput& point, std::string_view text, int first, i
 
 void writeSmoothedWalk(const PointOutput& point, const ChannelValues& values, int64_t first,
                        int64_t last, int step) {
-  bool rows = point.layout == SpectrumLayout::Rows;
-  if (!rows) beginChannels(point);
   BufferedWriter* out = point.out;
-  for (int64_t i = first; i <= last; i += step) {
-    if (rows) {
+  if (point.layout == SpectrumLayout::Rows) {
+    for (int64_t i = first; i <= last; i += step) {
       beginRow(point, i + 1, true);
       out->appendG(values.smoothed(i));
       out->append('\n');
+    }
+    out->append('\n');
+    return;
+  }
+  beginChannels(point);
+  // The values are formatted into a local chunk that is appended whole: one
+  // append per few hundred values instead of one per value. Averages of
+  // whole sums are formatted from the sum and count (no division where they
+  // have few decimals).
+  const bool wholeSums = values.averagesOfWholeSums();
+  char chunk[4096];
+  size_t used = 0;
+  for (int64_t i = first; i <= last; i += step) {
+    if (sizeof chunk - used < kFormatGCapacity + 1) {
+      out->append(std::string_view(chunk, used));
+      used = 0;
+    }
+    if (i != 0) chunk[used++] = ' ';
+    if (wholeSums) {
+      int64_t sum, count;
+      values.window(i, &sum, &count);
+      used += formatRatioG(sum, count, chunk + used);
     } else {
-      if (i != 0) out->append(' ');
-      out->appendG(values.smoothed(i));
+      used += formatG(values.smoothed(i), chunk + used);
     }
   }
-  out->append('\n');
+  chunk[used++] = '\n';
+  out->append(std::string_view(chunk, used));
 }

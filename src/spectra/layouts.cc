@@ -72,13 +72,16 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, std::string*
   const SpectrumOptions& s = options_;
   ChannelValues& values = values_;
   int64_t parsedCount = 0;
-  if (s.needsChannelValues()) {
+  // Smoothing needs every channel value; integration alone sums the ranges
+  // straight from the text.
+  if (s.smooths()) {
     values.parse(*spectrumText, channelParseLimit(s));
     values.smooth(s.smoothWidth);
     parsedCount = values.count();
   }
+  TextRangeSums textSums(*spectrumText);
   for (const Interval& range : s.integrationList.intervals) {
-    IntegrationValue sum = values.integrate(range, s.smooths());
+    IntegrationValue sum = s.smooths() ? values.integrate(range, true) : textSums.sum(range);
     pointLine->push_back('\t');
     switch (sum.kind) {
       case IntegrationValue::Kind::None: pointLine->append("-1"); break;

@@ -8,6 +8,8 @@
 
 #include "text/chars.h"
 #include "text/number_scan.h"
+#include "text/plain_decimal_sum.h"
+#include "text/short_decimals.h"
 
 namespace {
 
@@ -134,20 +136,23 @@ void ChannelValues::reserve(int64_t channels) {
   capacity_ = grown;
 }
 
-void ChannelValues::parse(std::string_view text, int64_t limit) {
-  // n words need at least 2n - 1 bytes: room for every word of the text.
-  const int64_t most = std::min<int64_t>(limit, static_cast<int64_t>(text.size() / 2 + 1));
-  reserve(most);
-  fractions_.clear();
+// The words from *p on, one at a time, until the end of the text or `most`
+// values (false) or until *p reaches `resume` (true: the kernel goes on).
+bool ChannelValues::parseWordByWord(const char** at, const char* end, const char* resume,
+                                    int64_t most, int64_t* counted, uint64_t* largestSoFar) {
   int64_t* out = values_.get();
-  int64_t count = 0;
-  uint64_t largest = 0;
-  const char* p = text.data();
-  const char* end = p + text.size();
+  int64_t count = *counted;
+  uint64_t largest = *largestSoFar;
+  const char* p = *at;
+  bool more = true;
   for (;;) {
     while (p != end && isSpace(*p)) ++p;
-    if (p == end || count >= most) break;
-    // Most words are short decimal numbers: read them in one pass here.
+    if (p == end || count >= most) {
+      more = false;
+      break;
+    }
+    if (p >= resume) break;
+    // Short decimal numbers are read in one pass here.
     const char* word = p;
     unsigned digit = static_cast<unsigned char>(*p) - '0';
     if (digit - 1 < 9) {
@@ -176,6 +181,34 @@ void ChannelValues::parse(std::string_view text, int64_t limit) {
     out[count++] = value.integer;
     p = word;
     while (p != end && !isSpace(*p)) ++p;
+  }
+  *at = p;
+  *counted = count;
+  *largestSoFar = largest;
+  return more;
+}
+
+void ChannelValues::parse(std::string_view text, int64_t limit) {
+  // n words need at least 2n - 1 bytes: room for every word of the text.
+  const int64_t most = std::min<int64_t>(limit, static_cast<int64_t>(text.size() / 2 + 1));
+  reserve(most);
+  fractions_.clear();
+  int64_t* out = values_.get();
+  int64_t count = 0;
+  uint64_t largest = 0;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  for (;;) {
+    // Runs of short plain numbers, the common case, go to the block kernel.
+    ShortDecimalRun run =
+        readShortDecimals(std::string_view(p, static_cast<size_t>(end - p)), out + count,
+                          static_cast<size_t>(most - count));
+    count += static_cast<int64_t>(run.words);
+    largest = std::max(largest, run.largest);
+    p += run.bytes;
+    // The block it stopped before (or the limit) is read word by word.
+    const char* resume = p + std::min<ptrdiff_t>(64, end - p);
+    if (!parseWordByWord(&p, end, resume, most, &count, &largest)) break;
   }
   count_ = count;
   largestMagnitude_ = largest;
@@ -210,40 +243,70 @@ struct CompensatedSum {
     add(other.high);
     low += other.low;
   }
-  double value() const { return high + low; }
+  // An infinite term (or a sum past the double range) leaves `low` NaN,
+  // since inf - inf is; the sum is then `high` itself (inf, -inf, or NaN
+  // when both infinities were added).
+  double value() const { return std::isfinite(high) ? high + low : high; }
 };
 
 // The moving averages of values[0..n) over `width` channels, with the running
 // sum kept in `Sum`. Exact for whole values (the sum is an integer).
 template <class Sum>
 void movingAverage(const int64_t* values, int64_t n, int width, double* smoothed) {
-  // Window of j: j - below .. j + above, cut to 0 .. n - 1. The sum and the
-  // count follow the window as it moves up by one channel.
+  // Window of j: j - below .. j + above, cut to 0 .. n - 1. The sum follows
+  // the window [low, high] as it moves up by one channel.
   const int64_t below = (int64_t{width} - 1) / 2;
   const int64_t above = int64_t{width} / 2;
   Sum sum = 0;
-  int64_t inWindow = 0;
-  for (int64_t k = 0; k < std::min(above, n); ++k) {
-    sum += values[k];
-    ++inWindow;
-  }
-  for (int64_t j = 0; j < n; ++j) {
-    if (j + above < n) {
+  int64_t low = 0, high = -1;
+  auto step = [&](int64_t j) {
+    for (; high < std::min(j + above, n - 1); ++high) sum += values[high + 1];
+    for (; low < j - below; ++low) sum -= values[low];
+    smoothed[j] = static_cast<double>(sum) / static_cast<double>(high - low + 1);
+  };
+  // Windows cut at the low end, then whole ones (one value in, one out, the
+  // same count), then those cut at the high end.
+  const int64_t wholeFrom = below, wholeTo = n - 1 - above;
+  int64_t j = 0;
+  for (; j < n && j <= wholeFrom; ++j) step(j);
+  if (j <= wholeTo) {
+    // The sums first, then the divisions in a loop of their own, which the
+    // compiler does two (or more) at a time: the same roundings, as fast as
+    // the divider allows.
+    const int64_t from = j;
+    for (; j <= wholeTo; ++j) {
       sum += values[j + above];
-      ++inWindow;
-    }
-    if (j - below - 1 >= 0) {
       sum -= values[j - below - 1];
-      --inWindow;
+      smoothed[j] = static_cast<double>(sum);
     }
-    smoothed[j] = static_cast<double>(sum) / static_cast<double>(inWindow);
+    const double count = static_cast<double>(width);
+    for (int64_t k = from; k < j; ++k) smoothed[k] /= count;
+    low = j - 1 - below;
+    high = j - 1 + above;
   }
+  for (; j < n; ++j) step(j);
 }
 
 }  // namespace
 
 void ChannelValues::smooth(int width) {
   if (width <= 1) return;
+  // Prefix sums hold at most count_ values: while their magnitudes stay
+  // below INT64_MAX / (count_ + 1) no prefix and no window sum leaves the
+  // 64-bit range, and each average is the same division of the same exact
+  // sum as below.
+  const uint64_t held = static_cast<uint64_t>(count_) + 1;
+  fromPrefixSums_ = !hasFractions() && largestMagnitude_ <= static_cast<uint64_t>(INT64_MAX) / held;
+  if (fromPrefixSums_) {
+    if (prefixSums_.size() < held) prefixSums_.resize(held);
+    int64_t sum = 0;
+    prefixSums_[0] = 0;
+    for (int64_t i = 0; i < count_; ++i) prefixSums_[i + 1] = sum += values_[i];
+    below_ = (int64_t{width} - 1) / 2;
+    above_ = int64_t{width} / 2;
+    smoothedCount_ = count_;
+    return;
+  }
   if (smoothed_.size() < static_cast<size_t>(count_)) smoothed_.resize(static_cast<size_t>(count_));
   if (hasFractions()) {
     smoothReal(width);
@@ -320,7 +383,7 @@ IntegrationValue ChannelValues::integrate(Interval range, bool useSmoothed) cons
   if (last < first) return result;
   if (useSmoothed) {
     double sum = 0.0;
-    for (int64_t i = first; i <= last; ++i) sum += smoothed_[i];
+    for (int64_t i = first; i <= last; ++i) sum += smoothed(i);
     result.kind = IntegrationValue::Kind::Real;
     result.real = sum;
     return result;
@@ -342,5 +405,79 @@ IntegrationValue ChannelValues::integrate(Interval range, bool useSmoothed) cons
   }
   result.kind = IntegrationValue::Kind::Real;
   result.real = real.value();
+  return result;
+}
+
+namespace {
+
+// integrate() of the words of `span` as parse() reads them: the whole values
+// summed exactly, then, when some word is fractional, the compensated sum of
+// that total and the fractional words in their order.
+IntegrationValue sumWordByWord(std::string_view span) {
+  IntegrationValue result;
+  const char* end = span.data() + span.size();
+  auto forEachWord = [&](auto&& take) {
+    for (const char* p = span.data();;) {
+      while (p != end && isSpace(*p)) ++p;
+      if (p == end) return;
+      take(channelValue(p, end));
+      while (p != end && !isSpace(*p)) ++p;
+    }
+  };
+  WideSum whole = 0;
+  bool fractional = false;
+  forEachWord([&](const WordValue& v) {
+    if (v.whole) {
+      whole += v.integer;
+    } else {
+      fractional = true;
+    }
+  });
+  if (!fractional) {
+    result.kind = IntegrationValue::Kind::Integer;
+    result.integer = saturate(whole);
+    return result;
+  }
+  CompensatedSum real;
+  real.add(static_cast<double>(whole));
+  forEachWord([&](const WordValue& v) {
+    if (!v.whole) real.add(v.real);
+  });
+  result.kind = IntegrationValue::Kind::Real;
+  result.real = real.value();
+  return result;
+}
+
+}  // namespace
+
+IntegrationValue TextRangeSums::sum(Interval range) {
+  IntegrationValue result;
+  const int64_t first = std::max<int64_t>(range.lower, 1);
+  const int64_t last = range.upper;
+  if (last < first) return result;
+  if (cursorSpent_ || cursorWord_ >= first) {
+    words_ = WordCursor(text_);
+    cursorWord_ = 0;
+    cursorSpent_ = false;
+  }
+  const size_t start = words_.advance(static_cast<int>(first - cursorWord_));
+  if (start == std::string_view::npos) {
+    cursorSpent_ = true;
+    return result;
+  }
+  const size_t lastStart = last > first ? words_.advance(static_cast<int>(last - first)) : start;
+  size_t end = text_.size();
+  if (lastStart == std::string_view::npos) {
+    cursorSpent_ = true;
+  } else {
+    cursorWord_ = last;
+    end = words_.wordEnd(lastStart);
+  }
+  const std::string_view span = text_.substr(start, end - start);
+  PlainDecimalTotal plain;
+  if (!sumPlainDecimals(span, &plain)) return sumWordByWord(span);
+  result.kind = IntegrationValue::Kind::Integer;
+  result.integer = plain > static_cast<PlainDecimalTotal>(INT64_MAX) ? INT64_MAX
+                                                                     : static_cast<int64_t>(plain);
   return result;
 }

@@ -9,6 +9,7 @@
 // value arrays. A spectrum has any number of channels: the arrays grow with
 // the longest spectrum met and are reused for every later one.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -16,6 +17,7 @@
 
 #include "spectra/spectrum_options.h"
 #include "text/range_list.h"
+#include "text/word_cursor.h"
 
 enum class ReductionMode {
   Suppressed,    // -Pr a b with a >= 1 and b < a: no channel is written
@@ -61,9 +63,10 @@ class ChannelValues {
   // later words are ignored.
   void parse(std::string_view text, int64_t limit = kAllChannels);
 
-  // Fills the moving averages over `width` channels (window from
-  // j - (width-1)/2 to j + width/2, cut to the channels that exist). Nothing
-  // happens for a width of 1 or less. REQUIRES: parse() was called.
+  // Makes the moving averages over `width` channels (window from
+  // j - (width-1)/2 to j + width/2, cut to the channels that exist) ready for
+  // smoothed(). Nothing happens for a width of 1 or less. REQUIRES: parse()
+  // was called.
   void smooth(int width);
 
   int64_t count() const { return count_; }
@@ -73,7 +76,23 @@ class ChannelValues {
   int64_t value(int64_t index) const { return values_[index]; }
   // The value of a channel as a double, whole or fractional.
   double realValue(int64_t index) const;
-  double smoothed(int64_t index) const { return smoothed_[index]; }
+  // The moving average of a channel. Whole channels of moderate size (the
+  // common case) keep prefix sums, and an average is formed only when it is
+  // asked for: a walk that writes every n-th channel divides only for those.
+  double smoothed(int64_t index) const {
+    return fromPrefixSums_ ? windowAverage(index) : smoothed_[index];
+  }
+  // Whether every smoothed(i) is the division of a whole window sum by its
+  // channel count, as window(i) gives them (then a formatter can work on the
+  // integers: formatRatioG).
+  bool averagesOfWholeSums() const { return fromPrefixSums_; }
+  // REQUIRES: averagesOfWholeSums().
+  void window(int64_t index, int64_t* sum, int64_t* count) const {
+    const int64_t low = std::max<int64_t>(index - below_, 0);
+    const int64_t high = std::min<int64_t>(index + above_, smoothedCount_ - 1);
+    *sum = prefixSums_[high + 1] - prefixSums_[low];
+    *count = high - low + 1;
+  }
 
   // Sum over the channels low..high (1-based, cut to 1..count()): of the
   // values, or of the moving averages when `useSmoothed`. None when no
@@ -90,16 +109,52 @@ class ChannelValues {
   };
   // Makes room for `channels` values (growing, never shrinking).
   void reserve(int64_t channels);
+  bool parseWordByWord(const char** at, const char* end, const char* resume, int64_t most,
+                       int64_t* counted, uint64_t* largestSoFar);
   void smoothWhole(int width);
   void smoothReal(int width);
+  double windowAverage(int64_t index) const {
+    int64_t sum, count;
+    window(index, &sum, &count);
+    return static_cast<double>(sum) / static_cast<double>(count);
+  }
 
   std::unique_ptr<int64_t[]> values_;
   int64_t capacity_ = 0;
   int64_t count_ = 0;
   uint64_t largestMagnitude_ = 0;  // of the whole values
   std::vector<Fraction> fractions_;  // the fractional channels, by index
-  // Moving averages, and the scratch of the real ones; grown like values_.
+  // The moving averages as prefix sums (prefixSums_[i]: the sum of the first
+  // i values) and the window, or (fromPrefixSums_ false) all of them in
+  // smoothed_, with the scratch of the real ones; grown like values_.
+  bool fromPrefixSums_ = false;
+  int64_t below_ = 0, above_ = 0, smoothedCount_ = 0;
+  std::vector<int64_t> prefixSums_;
   std::vector<double> smoothed_;
   std::vector<double> reals_;
   std::vector<double> blockSums_;
+};
+
+// The integration of channel ranges read straight from a spectrum text:
+// sum(range) is what integrate(range, false) gives after parse(text) (with
+// any limit at or above range.upper), without forming the channel values.
+// A range whose words are all plain decimal numbers (text/plain_decimal_sum.h)
+// is summed by the SIMD digit sum; any other range is read word by word with
+// the rules of ChannelValues. The text must outlive this object and stay
+// unchanged.
+class TextRangeSums {
+ public:
+  // Nothing of the text is read before the first sum().
+  explicit TextRangeSums(std::string_view text) : text_(text), words_(std::string_view()) {}
+
+  // Ranges may come in any order; ascending ones that do not overlap go on
+  // from where the previous one ended instead of counting words from the
+  // start again.
+  IntegrationValue sum(Interval range);
+
+ private:
+  std::string_view text_;
+  WordCursor words_;
+  int64_t cursorWord_ = 0;  // the word the cursor last returned (0: none yet)
+  bool cursorSpent_ = true;  // the cursor ran past the last word (or is not set up)
 };

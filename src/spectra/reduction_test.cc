@@ -6,8 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "text/chars.h"
 
 namespace {
 
@@ -107,6 +111,32 @@ TEST(ChannelValues, SmoothingWindows) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(smoothed(c.text, c.width), c.expected) << c.text << " / " << c.width;
+  }
+}
+
+TEST(ChannelValues, AveragesAreTheDivisionOfTheWindowSum) {
+  // Every average of random whole spectra, from prefix sums (moderate
+  // values) or from the running sum (values near the 64-bit range), against
+  // the window summed on the spot.
+  std::mt19937_64 random(11);
+  for (int round = 0; round < 300; ++round) {
+    const int n = 1 + static_cast<int>(random() % 200);
+    const int width = 2 + static_cast<int>(random() % (round % 3 ? 9 : 300));
+    const int64_t scale = round % 4 == 0 ? INT64_MAX / (width + 2) : 1000000;
+    std::vector<int64_t> v;
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+      v.push_back(static_cast<int64_t>(random() % static_cast<uint64_t>(scale)) - scale / 3);
+      text += std::to_string(v.back()) + " ";
+    }
+    std::vector<double> got = smoothed(text, width);
+    const int below = (width - 1) / 2, above = width / 2;
+    for (int j = 0; j < n; ++j) {
+      int l = std::max(j - below, 0), r = std::min(j + above, n - 1);
+      __extension__ __int128 sum = 0;
+      for (int i = l; i <= r; ++i) sum += v[i];
+      ASSERT_EQ(got[j], static_cast<double>(sum) / (r - l + 1)) << n << " " << width << " " << j;
+    }
   }
 }
 
@@ -241,9 +271,107 @@ TEST(ChannelValues, IntegrationWithFractionalChannels) {
       EXPECT_EQ(v.integer, 7);
     }
   }
+  // Infinite channels (1e400 reads as inf) give an infinite sum, not NaN;
+  // both infinities together give NaN.
+  values.parse("1 0.5 1e400 2");
+  EXPECT_EQ(values.integrate({1, 4}, false).real, HUGE_VAL);
+  values.parse("-1e400 0.5 3");
+  EXPECT_EQ(values.integrate({1, 3}, false).real, -HUGE_VAL);
+  values.smooth(2);
+  EXPECT_EQ(values.smoothed(0), -HUGE_VAL);
+  EXPECT_EQ(values.smoothed(1), 1.75);
+  values.parse("1e400 -1e400");
+  EXPECT_TRUE(std::isnan(values.integrate({1, 2}, false).real));
+  EXPECT_EQ(TextRangeSums("7 1e400 0.5").sum({1, 3}).real, HUGE_VAL);
   // Cancelling fractions: the compensated sum keeps the small part.
   values.parse("1e16 0.5 -1e16 0.25 1.5e16 -1.5e16");
   EXPECT_EQ(values.integrate({1, 6}, false).real, 0.75);
+}
+
+// Spectrum texts as they come: mostly counts of one to eight digits, with
+// runs of every other kind of word the rules read (octal, hexadecimal,
+// signed, real, junk, longer numbers) and every kind of whitespace.
+std::string randomSpectrum(std::mt19937_64& random, int words, int oddOneIn) {
+  static const char* odd[] = {"010", "0x1F", "-3", "+7", "15627.0", "0.113158", "1e3", "1.5e-2",
+                              "abc", "12x", "-", "00", "123456789", "99999999999999999999",
+                              "999999999999999999", "-0", ".5", "0X", "1e400"};
+  static const char* blanks[] = {" ", " ", " ", "  ", "\t", "\r\n", "\n "};
+  std::string text;
+  const int digits = 1 + static_cast<int>(random() % 8);
+  for (int w = 0; w < words; ++w) {
+    if (oddOneIn > 0 && random() % oddOneIn == 0) {
+      text += odd[random() % (sizeof odd / sizeof odd[0])];
+    } else {
+      std::string word = std::to_string(random()).substr(0, 1 + random() % digits);
+      if (word[0] == '0') word.resize(1);
+      text += word;
+    }
+    text += blanks[random() % (w % 3 == 0 ? 7 : 1)];
+  }
+  return text;
+}
+
+TEST(ChannelValues, BlockKernelAgreesWithWordByWordReading) {
+  // Each word read on its own (fewer bytes than the kernel takes) against
+  // the same word inside a long text, with and without a limit.
+  std::mt19937_64 random(99);
+  for (int round = 0; round < 1500; ++round) {
+    const int words = static_cast<int>(random() % 400);
+    std::string text = randomSpectrum(random, words, round % 3 == 0 ? 0 : 1 + round % 40);
+    const int64_t limit = round % 4 == 0 ? static_cast<int64_t>(random() % 300) : kAllChannels;
+    ChannelValues values;
+    values.parse(text, limit);
+    ChannelValues one;
+    int64_t index = 0;
+    bool fractions = false;
+    for (size_t i = 0; i < text.size() && index < limit;) {
+      while (i < text.size() && isSpace(text[i])) ++i;
+      size_t j = i;
+      while (j < text.size() && !isSpace(text[j])) ++j;
+      if (j == i) break;
+      one.parse(text.substr(i, j - i));
+      ASSERT_LT(index, values.count()) << text;
+      ASSERT_EQ(values.value(index), one.value(0)) << text.substr(i, j - i);
+      double a = values.realValue(index), b = one.realValue(0);
+      ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << text.substr(i, j - i);
+      fractions = fractions || one.hasFractions();
+      ++index;
+      i = j;
+    }
+    EXPECT_EQ(values.count(), index) << text;
+    EXPECT_EQ(values.hasFractions(), fractions) << text;
+  }
+}
+
+TEST(TextRangeSums, AgreeWithTheIntegrationOfParsedValues) {
+  // Ranges in every order, overlapping, cut at either end or outside the
+  // spectrum, over texts with and without words the digit sum cannot take.
+  std::mt19937_64 random(5);
+  for (int round = 0; round < 1500; ++round) {
+    const int words = static_cast<int>(random() % 300);
+    std::string text = randomSpectrum(random, words, round % 2 ? 0 : 1 + round % 60);
+    std::vector<Interval> ranges;
+    for (int r = 0; r < 1 + round % 5; ++r) {
+      int lower = static_cast<int>(random() % 320) - 10;
+      int upper = lower + static_cast<int>(random() % 200) - 20;
+      ranges.push_back({lower, upper});
+    }
+    if (round % 7 == 0) ranges.push_back({-2147483647 - 1, 2147483647});
+    int highest = 0;
+    for (const Interval& r : ranges) highest = std::max(highest, r.upper);
+    ChannelValues values;
+    values.parse(text, highest);
+    TextRangeSums sums(text);
+    for (const Interval& r : ranges) {
+      IntegrationValue want = values.integrate(r, false);
+      IntegrationValue got = sums.sum(r);
+      ASSERT_EQ(static_cast<int>(got.kind), static_cast<int>(want.kind))
+          << r.lower << ":" << r.upper << " of " << text;
+      ASSERT_EQ(got.integer, want.integer) << r.lower << ":" << r.upper << " of " << text;
+      ASSERT_EQ(std::memcmp(&got.real, &want.real, sizeof got.real), 0)
+          << r.lower << ":" << r.upper << " of " << text;
+    }
+  }
 }
 
 TEST(Reduction, ModeSelection) {

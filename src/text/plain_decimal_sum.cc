@@ -1,0 +1,253 @@
+#include "text/plain_decimal_sum.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "text/chars.h"
+#include "text/digit_masks.h"
+
+#if defined(__x86_64__) && defined(__SSE2__)
+#define SCANSIFT_X86_KERNELS 1
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// Longer words are not plain: their sum could leave 64 bits per word.
+constexpr int kMaxDigits = 18;
+
+constexpr uint64_t kPow10[kMaxDigits] = {
+    1,          10,          100,          1000,          10000,          100000,
+    1000000,    10000000,    100000000,    1000000000,    10000000000,    100000000000,
+    1000000000000, 10000000000000, 100000000000000, 1000000000000000, 10000000000000000,
+    100000000000000000};
+
+// The plain version: word by word, digit by digit.
+bool sumPortable(std::string_view text, PlainDecimalTotal* sum) {
+  PlainDecimalTotal total = 0;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  for (;;) {
+    while (p != end && isSpace(*p)) ++p;
+    if (p == end) break;
+    const char* word = p;
+    uint64_t value = 0;
+    for (; p != end && !isSpace(*p); ++p) {
+      if (!isDigit(*p) || p - word == kMaxDigits) return false;
+      value = value * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    if (*word == '0' && p - word > 1) return false;
+    total += value;
+  }
+  *sum = total;
+  return true;
+}
+
+#if SCANSIFT_X86_KERNELS
+
+// One 64-byte block: its masks (digit_masks.h), and the sums of the digits a
+// mask picks.
+struct Sse2Block {
+  DigitMasks bits;
+  __m128i values[4];  // byte - '0' for digits, 0 for every other byte
+
+  void load(const char* b) {
+    bits = digitMasks64(b);
+    const __m128i zeroChar = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    for (int i = 0; i < 4; ++i) {
+      __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * i)),
+                               zeroChar);
+      values[i] = _mm_and_si128(d, _mm_cmpeq_epi8(_mm_max_epu8(d, nine), nine));
+    }
+  }
+
+  // 16 mask bits to 16 bytes of 0xff (bit set) or 0.
+  static __m128i expand16(uint64_t m) {
+    const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+    __m128i spread =
+        _mm_set_epi64x(static_cast<long long>(0x0101010101010101u * ((m >> 8) & 0xff)),
+                       static_cast<long long>(0x0101010101010101u * (m & 0xff)));
+    return _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit);
+  }
+
+  // Adds the digits that `select` picks to the lanes of *sums.
+  void addDigits(uint64_t select, __m128i* sums) const {
+    __m128i total = *sums;
+    for (int i = 0; i < 4; ++i) {
+      __m128i picked = _mm_and_si128(values[i], expand16(select >> (16 * i)));
+      total = _mm_add_epi64(total, _mm_sad_epu8(picked, _mm_setzero_si128()));
+    }
+    *sums = total;
+  }
+
+  static uint64_t lanes(const __m128i& v) {
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(v)) +
+           static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+  }
+};
+
+// The same with AVX2: the masks and digit values of 32 bytes at a time.
+struct Avx2Block {
+  DigitMasks bits;
+  __m256i values[2];
+
+  __attribute__((target("avx2"))) void load(const char* b) {
+    const __m256i zeroChar = _mm256_set1_epi8('0');
+    const __m256i nine = _mm256_set1_epi8(9);
+    const __m256i blank = _mm256_set1_epi8(' ');
+    const __m256i shift = _mm256_set1_epi8(119);
+    const __m256i limit = _mm256_set1_epi8(-123);
+    for (int i = 0; i < 2; ++i) {
+      __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 32 * i));
+      __m256i d = _mm256_sub_epi8(x, zeroChar);
+      __m256i digit = _mm256_cmpeq_epi8(_mm256_max_epu8(d, nine), nine);
+      __m256i space = _mm256_or_si256(_mm256_cmpeq_epi8(x, blank),
+                                      _mm256_cmpgt_epi8(limit, _mm256_add_epi8(x, shift)));
+      values[i] = _mm256_and_si256(d, digit);
+      bits.digit |= maskOf(digit) << (32 * i);
+      bits.space |= maskOf(space) << (32 * i);
+      bits.zero |= maskOf(_mm256_cmpeq_epi8(x, zeroChar)) << (32 * i);
+    }
+  }
+
+  __attribute__((target("avx2"))) static uint64_t maskOf(__m256i v) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(v)));
+  }
+
+  __attribute__((target("avx2"))) void addDigits(uint64_t select, __m256i* sums) const {
+    // Byte k of a 32-bit mask goes to bytes 8k..8k+7, then each byte keeps
+    // its own bit.
+    const __m256i spreadIndex = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,
+                                                 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+    __m256i total = *sums;
+    for (int i = 0; i < 2; ++i) {
+      __m256i m = _mm256_shuffle_epi8(
+          _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(select >> (32 * i)))),
+          spreadIndex);
+      m = _mm256_cmpeq_epi8(_mm256_and_si256(m, bit), bit);
+      __m256i picked = _mm256_and_si256(values[i], m);
+      total = _mm256_add_epi64(total, _mm256_sad_epu8(picked, _mm256_setzero_si256()));
+    }
+    *sums = total;
+  }
+
+  __attribute__((target("avx2"))) static uint64_t lanes(const __m256i& v) {
+    __m128i half = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(half)) +
+           static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half)));
+  }
+};
+
+// The block walk, the same for every instruction set: Block classifies 64
+// bytes and adds the digits a mask picks into Lanes, its vector of 64-bit
+// partial sums.
+template <class Block, class Lanes>
+__attribute__((always_inline)) inline bool sumBlocks(std::string_view text,
+                                                     PlainDecimalTotal* sum) {
+  // Digit sums of place k (k digits before a word end); places[k] is set
+  // when place k is first met (zeroing all 18 up front costs more than the
+  // sum of a short range).
+  Lanes places[kMaxDigits];
+  int placesUsed = 0;
+  alignas(32) char padded[64];
+  const char* s = text.data();
+  const size_t n = text.size();
+  for (size_t at = 0; at < n;) {
+    const char* b = s + at;
+    const size_t left = n - at;
+    if (left < 64) {
+      // The end of the text, padded with blanks.
+      std::memset(padded, ' ', sizeof padded);
+      std::memcpy(padded, b, left);
+      b = padded;
+    }
+    Block block;
+    block.load(b);
+    uint64_t digit = block.bits.digit;
+    uint64_t space = block.bits.space;
+    size_t used = left < 64 ? left : 64;
+    if (left > 64) {
+      // A word that reaches byte 63 may go on in the next bytes: stop after
+      // the last whitespace byte and start the next block there.
+      if (space == 0) return false;
+      used = 64 - static_cast<size_t>(__builtin_clzll(space));
+      const uint64_t keep = used == 64 ? ~uint64_t{0} : (uint64_t{1} << used) - 1;
+      digit &= keep;
+      space |= ~keep;
+    }
+    if ((digit | space) != ~uint64_t{0}) return false;  // a byte of neither kind
+    const uint64_t ends = digit & ~(digit >> 1);
+    const uint64_t starts = digit & ~(digit << 1);
+    if ((block.bits.zero & starts & ~ends) != 0) return false;  // a leading 0
+    uint64_t place = ends;
+    for (int k = 0; place != 0; ++k) {
+      if (k == kMaxDigits) return false;
+      if (k == placesUsed) {
+        places[k] = Lanes{};
+        ++placesUsed;
+      }
+      block.addDigits(place, &places[k]);
+      place = digit & (place >> 1);  // one digit further from the end
+    }
+    at += used;
+  }
+  PlainDecimalTotal total = 0;
+  for (int k = 0; k < placesUsed; ++k) {
+    total += static_cast<PlainDecimalTotal>(Block::lanes(places[k])) * kPow10[k];
+  }
+  *sum = total;
+  return true;
+}
+
+bool sumSse2(std::string_view text, PlainDecimalTotal* sum) {
+  return sumBlocks<Sse2Block, __m128i>(text, sum);
+}
+
+__attribute__((target("avx2"))) bool sumAvx2(std::string_view text, PlainDecimalTotal* sum) {
+  return sumBlocks<Avx2Block, __m256i>(text, sum);
+}
+
+#endif  // SCANSIFT_X86_KERNELS
+
+using SumFunction = bool (*)(std::string_view, PlainDecimalTotal*);
+
+SumFunction fastestKernel() {
+#if SCANSIFT_X86_KERNELS
+  if (__builtin_cpu_supports("avx2")) return sumAvx2;
+  return sumSse2;
+#else
+  return sumPortable;
+#endif
+}
+
+}  // namespace
+
+bool sumPlainDecimals(std::string_view text, PlainDecimalTotal* sum) {
+  static const SumFunction kernel = fastestKernel();
+  return kernel(text, sum);
+}
+
+bool plainDecimalKernelAvailable(PlainDecimalKernel kernel) {
+  switch (kernel) {
+    case PlainDecimalKernel::Portable: return true;
+#if SCANSIFT_X86_KERNELS
+    case PlainDecimalKernel::Sse2: return true;
+    case PlainDecimalKernel::Avx2: return __builtin_cpu_supports("avx2");
+#else
+    default: return false;
+#endif
+  }
+  return false;
+}
+
+bool sumPlainDecimalsWith(PlainDecimalKernel kernel, std::string_view text,
+                          PlainDecimalTotal* sum) {
+#if SCANSIFT_X86_KERNELS
+  if (kernel == PlainDecimalKernel::Avx2) return sumAvx2(text, sum);
+  if (kernel == PlainDecimalKernel::Sse2) return sumSse2(text, sum);
+#endif
+  (void)kernel;
+  return sumPortable(text, sum);
+}

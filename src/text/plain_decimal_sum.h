@@ -1,0 +1,38 @@
+#pragma once
+
+// sumPlainDecimals: the sum of the whitespace-separated numbers of a text,
+// taken straight from its digits without forming the numbers, as long as
+// every word is a plain decimal number: 1 to 18 digits, and no leading 0
+// unless the word is a lone "0" (a leading 0 makes a word octal to "%i").
+// Whitespace as in chars.h. Anything else (a sign, a point, a letter, a
+// longer number) makes the text not plain, and the caller reads it word by
+// word instead.
+//
+// Why it is fast: over 64-byte blocks it finds, with SIMD compares, the
+// digits that stand k places before the end of their word, adds each such
+// set of digits with one SIMD sum (psadbw), and weighs the k-th sum by 10^k.
+// A block is cut after its last whitespace byte so that no word crosses into
+// the next one. There is no per-word or per-byte branch.
+//
+// The implementation is chosen once, at the first call, by the features of
+// the CPU (AVX2, else SSE2 on x86-64; the portable per-word loop elsewhere).
+// All of them give the same result; the tests hold them against each other.
+
+#include <cstddef>
+#include <string_view>
+
+__extension__ typedef unsigned __int128 PlainDecimalTotal;
+
+// True when every word of `text` is plain; *sum is then the sum of the
+// words (0 for a text without words). On false *sum is unspecified.
+bool sumPlainDecimals(std::string_view text, PlainDecimalTotal* sum);
+
+// The implementations, for the tests.
+enum class PlainDecimalKernel { Portable, Sse2, Avx2 };
+
+// Whether this build and CPU can run `kernel`.
+bool plainDecimalKernelAvailable(PlainDecimalKernel kernel);
+
+// sumPlainDecimals by `kernel`. REQUIRES: plainDecimalKernelAvailable(kernel).
+bool sumPlainDecimalsWith(PlainDecimalKernel kernel, std::string_view text,
+                          PlainDecimalTotal* sum);
