@@ -6,31 +6,48 @@
 
 #include <cerrno>
 #include <charconv>
+#include <utility>
 
 #include "io/format_g.h"
 
 BufferedWriter::BufferedWriter(size_t capacity)
     : buf_(new char[capacity]), capacity_(capacity) {}
 
+BufferedWriter::~BufferedWriter() { (void)cutToWritten(); }
+
+namespace {
+
+bool hasIdentity(const struct stat& st, const BufferedWriter::FileIdentity& identity) {
+  return static_cast<unsigned long long>(st.st_dev) == identity.device &&
+         static_cast<unsigned long long>(st.st_ino) == identity.inode;
+}
+
+}  // namespace
+
 BufferedWriter::OpenResult BufferedWriter::openFile(const std::string& path,
                                                     const FileIdentity* refused) {
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-  // A file that did not exist cannot be the refused one: one call then.
-  int fd = ::open(path.c_str(), flags | (refused ? O_EXCL : O_TRUNC), 0666);
-  if (fd < 0 && refused && errno == EEXIST) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && st.st_dev == refused->device &&
-        st.st_ino == refused->inode) {
+  // No O_TRUNC: an existing file is only opened; fstat then tells whether it
+  // is the refused one (closed again untouched) and how long it was.
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  struct stat st;
+  if (!fd.valid()) {
+    const int error = errno;
+    // A refused file that cannot be opened for writing (read-only, say) is
+    // still reported as the refused one.
+    if (refused && stat(path.c_str(), &st) == 0 && hasIdentity(st, *refused)) {
       return OpenResult::Refused;
     }
-    fd = ::open(path.c_str(), flags | O_TRUNC, 0666);
+    errno_ = error;
+    return OpenResult::Failed;
   }
-  if (fd < 0) {
+  if (fstat(fd.get(), &st) != 0) {
     errno_ = errno;
     return OpenResult::Failed;
   }
-  attach(fd);
-  owned_.reset(fd);
+  if (refused && hasIdentity(st, *refused)) return OpenResult::Refused;
+  attach(fd.get());
+  sizeBefore_ = S_ISREG(st.st_mode) ? static_cast<unsigned long long>(st.st_size) : 0;
+  owned_ = std::move(fd);
   return OpenResult::Opened;
 }
 
@@ -38,6 +55,8 @@ void BufferedWriter::attach(int fd) {
   fd_ = fd;
   used_ = 0;
   errno_ = 0;
+  written_ = 0;
+  sizeBefore_ = 0;
 }
 
 void BufferedWriter::appendInt(long long value) {
@@ -84,6 +103,7 @@ void BufferedWriter::writeAll(const char* data, size_t size) {
     }
     data += n;
     size -= static_cast<size_t>(n);
+    written_ += static_cast<unsigned long long>(n);
   }
 }
 
@@ -92,8 +112,16 @@ int BufferedWriter::flush() {
   return errno_;
 }
 
+int BufferedWriter::cutToWritten() {
+  if (!owned_.valid() || sizeBefore_ <= written_) return 0;
+  sizeBefore_ = written_;
+  return ftruncate(owned_.get(), static_cast<off_t>(written_)) == 0 ? 0 : errno;
+}
+
 int BufferedWriter::close() {
   flushBuffer();
+  int cutError = cutToWritten();
+  if (errno_ == 0) errno_ = cutError;
   int closeError = owned_.reset();
   if (errno_ == 0) errno_ = closeError;
   fd_ = -1;

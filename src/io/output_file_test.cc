@@ -87,6 +87,83 @@ TEST(BufferedWriter, RefusedFileIsLeftUntouched) {
   unlink(name);
 }
 
+std::string readFile(const std::string& name) {
+  int fd = open(name.c_str(), O_RDONLY);
+  std::string text = fd >= 0 ? slurp(fd) : "(missing)";
+  if (fd >= 0) close(fd);
+  return text;
+}
+
+void writeFile(const std::string& name, const std::string& text) {
+  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+}
+
+// An existing file is written over, not emptied first: afterwards it holds
+// exactly the new text, whatever its old length, also when the new text went
+// out in several writes or straight through.
+TEST(BufferedWriter, ExistingFileHoldsExactlyTheNewText) {
+  struct Case {
+    std::string old;
+    std::string appended;
+    size_t capacity;
+  };
+  const std::string longOld(5000, 'o');
+  const Case cases[] = {
+      {longOld, "new", 8},                   // shorter: the old tail is cut
+      {"old", "longer new text", 4},         // longer: written in pieces
+      {"same", "SAME", 16},                  // equal length
+      {"", "into an empty file", 1 << 10},   // empty before
+      {longOld, "", 8},                      // nothing written: emptied
+      {longOld, std::string(3000, 'n'), 8},  // straight through the writer
+  };
+  for (const Case& c : cases) {
+    char name[] = "/tmp/scansift-writer-XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    writeFile(name, c.old);
+    BufferedWriter w(c.capacity);
+    ASSERT_EQ(w.openFile(name), BufferedWriter::OpenResult::Opened);
+    w.append(c.appended);
+    EXPECT_EQ(w.close(), 0);
+    EXPECT_EQ(readFile(name), c.appended) << "old length " << c.old.size();
+    unlink(name);
+  }
+}
+
+TEST(BufferedWriter, WriterDestroyedWithoutCloseCutsItsFileToWhatWasWritten) {
+  char name[] = "/tmp/scansift-writer-XXXXXX";
+  int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  writeFile(name, std::string(100, 'o'));
+  {
+    BufferedWriter w(4);
+    ASSERT_EQ(w.openFile(name), BufferedWriter::OpenResult::Opened);
+    w.append("written");  // past the capacity: goes out at once
+    w.append("xy");       // held in the buffer, never flushed
+  }
+  EXPECT_EQ(readFile(name), "written");
+  unlink(name);
+}
+
+// The running test program cannot be opened for writing (ETXTBSY, also as
+// root): named as the refused file it is reported as refused, not as a file
+// that cannot be opened.
+TEST(BufferedWriter, RefusedFileThatCannotBeOpenedIsStillRefused) {
+  struct stat st;
+  ASSERT_EQ(stat("/proc/self/exe", &st), 0);
+  BufferedWriter::FileIdentity identity{static_cast<unsigned long long>(st.st_dev),
+                                        static_cast<unsigned long long>(st.st_ino)};
+  BufferedWriter w;
+  EXPECT_EQ(w.openFile("/proc/self/exe", &identity), BufferedWriter::OpenResult::Refused);
+  EXPECT_EQ(w.openFile("/proc/self/exe"), BufferedWriter::OpenResult::Failed);
+  EXPECT_EQ(w.error(), ETXTBSY);
+}
+
 // appendG must give the bytes of printf's "%g".
 TEST(BufferedWriter, AppendGMatchesPrintf) {
   std::vector<double> values = {0.0, -0.0, 1.0, 5.5, 6.5, 11.5, 100000, 999999.5, 1e6, 1234567,
