@@ -51,6 +51,32 @@ BufferedWriter::OpenResult BufferedWriter::openFile(const std::string& path,
   return OpenResult::Opened;
 }
 
+void BufferedWriter::hold(const std::string& path, const FileIdentity* refused) {
+  fd_ = -1;
+  used_ = 0;
+  errno_ = 0;
+  holding_ = true;
+  heldPath_ = path;
+  heldRefusing_ = refused != nullptr;
+  if (refused) heldRefused_ = *refused;
+  deferredOpen_ = OpenResult::Opened;
+}
+
+void BufferedWriter::takeHeld(std::unique_ptr<char[]>* buffer, size_t* size) {
+  buf_.swap(*buffer);
+  *size = used_;
+  used_ = 0;
+  holding_ = false;
+}
+
+void BufferedWriter::openHeldFile() {
+  holding_ = false;
+  const size_t held = used_;
+  deferredOpen_ = openFile(heldPath_, heldRefusing_ ? &heldRefused_ : nullptr);
+  if (deferredOpen_ == OpenResult::Refused) errno_ = EEXIST;
+  used_ = held;  // openFile() attached the file with an empty buffer
+}
+
 void BufferedWriter::attach(int fd) {
   fd_ = fd;
   used_ = 0;
@@ -88,6 +114,7 @@ void BufferedWriter::appendSlow(std::string_view text) {
 }
 
 void BufferedWriter::flushBuffer() {
+  if (holding_) openHeldFile();
   writeAll(buf_.get(), used_);
   used_ = 0;
 }
@@ -126,4 +153,16 @@ int BufferedWriter::close() {
   if (errno_ == 0) errno_ = closeError;
   fd_ = -1;
   return errno_;
+}
+
+FileWriteOutcome writeWholeFile(const std::string& path, std::string_view text,
+                                const BufferedWriter::FileIdentity* refused) {
+  BufferedWriter writer(0);  // the text goes out in one write(2), not copied
+  FileWriteOutcome outcome;
+  outcome.open = writer.openFile(path, refused);
+  if (outcome.open == BufferedWriter::OpenResult::Failed) outcome.error = writer.error();
+  if (outcome.open != BufferedWriter::OpenResult::Opened) return outcome;
+  writer.append(text);
+  outcome.error = writer.close();
+  return outcome;
 }

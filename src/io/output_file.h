@@ -15,6 +15,11 @@
 // been emptied first; that holds after a failed write too. A writer destroyed
 // without close() cuts its file to what was written as well.
 //
+// A writer can also hold a file's text before the file is opened (hold()):
+// the text then stays in the buffer, to be handed over whole (takeHeld(),
+// for a writer thread), and only a text that outgrows the buffer makes the
+// writer open the file itself and go on as an open writer.
+//
 // Numbers are formatted without the C locale machinery: appendInt() in plain
 // decimal, appendG() exactly as printf's "%g" (six significant digits).
 
@@ -30,6 +35,7 @@ class BufferedWriter {
  public:
   static constexpr size_t kDefaultCapacity = size_t{1} << 20;
 
+  // A capacity of 0 makes every append a write(2) of its own.
   explicit BufferedWriter(size_t capacity = kDefaultCapacity);
   // Closes an owned descriptor without flushing (cutting the file to what
   // was written); callers close() explicitly.
@@ -55,6 +61,24 @@ class BufferedWriter {
   void attach(int fd);
   bool isOpen() const { return fd_ >= 0; }
 
+  // Holds what is appended from now on in the buffer, for the file `path`,
+  // which is not opened. When an append does not fit, the writer opens
+  // `path` as openFile(path, refused) would, writes the held text and goes
+  // on as an open writer: holding() turns false and deferredOpen() tells
+  // how the open went. A deferred open that fails leaves the writer failed
+  // with its errno; one that meets the refused file leaves it failed with
+  // EEXIST (nothing written). `refused` is copied. REQUIRES: nothing open,
+  // not holding.
+  void hold(const std::string& path, const FileIdentity* refused);
+  bool holding() const { return holding_; }
+  OpenResult deferredOpen() const { return deferredOpen_; }
+  // Ends holding: *buffer receives the buffer with the held text, its first
+  // *size bytes, and the writer takes the buffer *buffer held, which must
+  // have this writer's capacity. Afterwards nothing is open or held.
+  // REQUIRES: holding().
+  void takeHeld(std::unique_ptr<char[]>* buffer, size_t* size);
+  size_t capacity() const { return capacity_; }
+
   void append(std::string_view text) {
     if (text.size() <= capacity_ - used_) {
       if (!text.empty()) std::memcpy(buf_.get() + used_, text.data(), text.size());
@@ -64,7 +88,7 @@ class BufferedWriter {
     }
   }
   void append(char c) {
-    if (used_ == capacity_) flushBuffer();
+    if (used_ == capacity_) return appendSlow(std::string_view(&c, 1));
     buf_[used_++] = c;
   }
   void appendInt(long long value);
@@ -73,12 +97,13 @@ class BufferedWriter {
   bool failed() const { return errno_ != 0; }
   // The errno of the first failure, or 0.
   int error() const { return errno_; }
-  // Writes out the buffer; returns error().
+  // Writes out the buffer (a held text opens its file first); returns
+  // error().
   int flush();
-  // Flushes, cuts an owned regular file that was longer than what has been
-  // written to that length, then closes it (a failing cut or close counts as
-  // a failed write); returns error(). Afterwards nothing is open and the
-  // writer can be reused.
+  // Flushes (a held text opens its file first), cuts an owned regular file
+  // that was longer than what has been written to that length, then closes
+  // it (a failing cut or close counts as a failed write); returns error().
+  // Afterwards nothing is open and the writer can be reused.
   int close();
 
  private:
@@ -87,6 +112,8 @@ class BufferedWriter {
   void writeAll(const char* data, size_t size);
   // Cuts the owned file to written_ when it was longer; returns the errno.
   int cutToWritten();
+  // The held text has outgrown the buffer: opens the held-for file.
+  void openHeldFile();
 
   std::unique_ptr<char[]> buf_;
   size_t capacity_;
@@ -96,4 +123,21 @@ class BufferedWriter {
   int errno_ = 0;
   unsigned long long written_ = 0;     // bytes written to fd_ since it was attached
   unsigned long long sizeBefore_ = 0;  // length of the regular file openFile() opened
+  bool holding_ = false;
+  std::string heldPath_;
+  bool heldRefusing_ = false;
+  FileIdentity heldRefused_{};
+  OpenResult deferredOpen_ = OpenResult::Opened;
 };
+
+// Writes `text` to the file `path` (opened as BufferedWriter::openFile
+// opens it, refusing `refused`) and closes it. Returns how the open went
+// and the errno of the first failure (0: the file holds `text`). Safe to
+// call from several threads at once for distinct paths.
+struct FileWriteOutcome {
+  BufferedWriter::OpenResult open = BufferedWriter::OpenResult::Opened;
+  int error = 0;  // the open's errno (Failed), or the first failed write's
+  bool ok() const { return open == BufferedWriter::OpenResult::Opened && error == 0; }
+};
+FileWriteOutcome writeWholeFile(const std::string& path, std::string_view text,
+                                const BufferedWriter::FileIdentity* refused);

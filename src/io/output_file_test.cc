@@ -164,6 +164,106 @@ TEST(BufferedWriter, RefusedFileThatCannotBeOpenedIsStillRefused) {
   EXPECT_EQ(w.error(), ETXTBSY);
 }
 
+// A held text stays in the buffer and is handed over whole; nothing is
+// opened, and the writer takes the buffer it is given in exchange.
+TEST(BufferedWriter, HeldTextIsHandedOverWithoutOpeningTheFile) {
+  const std::string name = "/tmp/scansift-held-never-opened";
+  unlink(name.c_str());
+  BufferedWriter w(64);
+  w.hold(name, nullptr);
+  w.append("held ");
+  w.appendInt(42);
+  w.append('\n');
+  EXPECT_TRUE(w.holding());
+  std::unique_ptr<char[]> buffer(new char[w.capacity()]);
+  const char* given = buffer.get();
+  size_t size = 0;
+  w.takeHeld(&buffer, &size);
+  EXPECT_NE(buffer.get(), given);
+  EXPECT_EQ(std::string(buffer.get(), size), "held 42\n");
+  EXPECT_FALSE(w.holding());
+  EXPECT_FALSE(w.isOpen());
+  EXPECT_NE(access(name.c_str(), F_OK), 0);
+  // The writer goes on with the buffer it was given.
+  w.hold(name, nullptr);
+  w.append("again");
+  w.takeHeld(&buffer, &size);
+  EXPECT_EQ(buffer.get(), given);
+  EXPECT_EQ(std::string(buffer.get(), size), "again");
+}
+
+// A held text that outgrows the buffer, however it grows, opens its file
+// (written over, not emptied) and everything arrives in order; close() of a
+// held text writes it out as well.
+TEST(BufferedWriter, HeldTextThatOutgrowsTheBufferOpensItsFile) {
+  struct Case {
+    const char* what;
+    void (*grow)(BufferedWriter*);
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"text", [](BufferedWriter* w) { w->append("0123456789"); }, "held0123456789"},
+      {"char", [](BufferedWriter* w) { for (char c : std::string("abcdefghij")) w->append(c); },
+       "heldabcdefghij"},
+      {"int", [](BufferedWriter* w) { w->appendInt(-1234567890123); }, "held-1234567890123"},
+      {"close only", [](BufferedWriter*) {}, "held"},
+  };
+  for (const Case& c : cases) {
+    char name[] = "/tmp/scansift-writer-XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    writeFile(name, std::string(100, 'o'));
+    BufferedWriter w(8);
+    w.hold(name, nullptr);
+    w.append("held");
+    c.grow(&w);
+    EXPECT_EQ(w.close(), 0) << c.what;
+    EXPECT_EQ(w.deferredOpen(), BufferedWriter::OpenResult::Opened);
+    EXPECT_EQ(readFile(name), c.expected) << c.what;
+    unlink(name);
+  }
+}
+
+TEST(BufferedWriter, HeldTextForTheRefusedFileFailsAndLeavesItUntouched) {
+  char name[] = "/tmp/scansift-writer-XXXXXX";
+  int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "keep", 4), 4);
+  struct stat st;
+  ASSERT_EQ(fstat(fd, &st), 0);
+  close(fd);
+  BufferedWriter::FileIdentity identity{static_cast<unsigned long long>(st.st_dev),
+                                        static_cast<unsigned long long>(st.st_ino)};
+  BufferedWriter w(4);
+  w.hold(name, &identity);
+  w.append("too long to hold");
+  EXPECT_TRUE(w.failed());
+  EXPECT_EQ(w.deferredOpen(), BufferedWriter::OpenResult::Refused);
+  EXPECT_FALSE(w.isOpen());
+  (void)w.close();
+  EXPECT_EQ(readFile(name), "keep");
+  unlink(name);
+}
+
+TEST(BufferedWriter, WholeFileOutcomes) {
+  char name[] = "/tmp/scansift-writer-XXXXXX";
+  int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  writeFile(name, std::string(100, 'o'));
+  FileWriteOutcome written = writeWholeFile(name, "whole", nullptr);
+  EXPECT_TRUE(written.ok());
+  EXPECT_EQ(readFile(name), "whole");
+  unlink(name);
+  FileWriteOutcome full = writeWholeFile("/dev/full", "x", nullptr);
+  EXPECT_EQ(full.open, BufferedWriter::OpenResult::Opened);
+  EXPECT_EQ(full.error, ENOSPC);
+  FileWriteOutcome missing = writeWholeFile("/nonexistent/dir/f", "x", nullptr);
+  EXPECT_EQ(missing.open, BufferedWriter::OpenResult::Failed);
+  EXPECT_EQ(missing.error, ENOENT);
+}
+
 // appendG must give the bytes of printf's "%g".
 TEST(BufferedWriter, AppendGMatchesPrintf) {
   std::vector<double> values = {0.0, -0.0, 1.0, 5.5, 6.5, 11.5, 100000, 999999.5, 1e6, 1234567,

@@ -1,0 +1,117 @@
+#pragma once
+
+// WriterPool: writes whole files on worker threads, so that creating many
+// small files in one directory (the costly part of a split into per-scan
+// files) overlaps with reading the input and with each other.
+//
+// The caller (one thread) hands over finished files in order with submit():
+// a path and a buffer holding the file's text. The pool owns the buffer
+// until the file is written, then keeps it for takeBuffer() to hand out
+// again. Memory stays bounded: submit() waits while `queueLimit` files wait
+// for a worker, so at most queueLimit + threads + 1 buffers ever exist.
+//
+// Failure: a file whose write fails is kept as a Failure; from then on
+// submit() refuses new files and the workers drop, unwritten, the files that
+// still wait (they come after the failed one). Files a worker had already
+// begun are finished, so after finish() every file before the earliest
+// failure in submission order has been written, and that failure is the one
+// returned. The calling thread learns of a failure through failed() or a
+// refused submit(); the pool never writes messages.
+//
+// The workers start at the first submit(), so a run that hands over nothing
+// starts no thread. Should no thread be startable, submit() writes the file
+// itself.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "io/output_file.h"
+
+// The number of cores this process may run on (its CPU affinity), at least 1.
+int usableCores();
+
+// Writer threads for a machine of `cores` cores: none with one core (the
+// main thread alone is fastest), else fewer than the cores and at most
+// `maxThreads`.
+int writerThreadsFor(int cores, int maxThreads);
+
+class WriterPool {
+ public:
+  // Writes one whole file; called on the worker threads, for distinct paths
+  // at once (writeWholeFile() with the input refused, say; a test may inject
+  // faults and delays).
+  using WriteFile = std::function<FileWriteOutcome(const std::string& path, std::string_view text)>;
+
+  struct Failure {
+    long long sequence = 0;  // the file's position in submission order, from 0
+    std::string path;
+    FileWriteOutcome outcome;
+  };
+
+  // `threads` >= 1, `queueLimit` >= 1; buffers of `bufferCapacity` bytes.
+  WriterPool(int threads, int queueLimit, size_t bufferCapacity, WriteFile writeFile);
+  // Finishes (see finish()) when the caller has not.
+  ~WriterPool();
+  WriterPool(const WriterPool&) = delete;
+  WriterPool& operator=(const WriterPool&) = delete;
+
+  // A buffer of bufferCapacity bytes for the next file's text: one given
+  // back by a worker, or a new one.
+  std::unique_ptr<char[]> takeBuffer();
+
+  // Hands over the file `path` with the first `size` bytes of `buffer`
+  // (from takeBuffer()). Waits while queueLimit files wait. Returns false,
+  // and writes nothing, once a failure is known or after finish().
+  bool submit(const std::string& path, std::unique_ptr<char[]> buffer, size_t size);
+
+  // A write has failed: the caller should stop handing over files.
+  bool failed() const { return failed_.load(std::memory_order_acquire); }
+
+  // Waits until every file handed over is written (or dropped after a
+  // failure) and stops the workers. Returns the failure of the earliest file
+  // in submission order among those that failed, if any. Later calls return
+  // the same.
+  std::optional<Failure> finish();
+
+ private:
+  struct Job {
+    long long sequence;
+    std::string path;
+    std::unique_ptr<char[]> buffer;
+    size_t size;
+  };
+
+  void startWorkers();
+  void workerLoop();
+  // Writes `job` on the calling thread; records a failure. REQUIRES:
+  // mutex_ not held.
+  void runJob(const Job& job);
+  void recordFailure(const Job& job, const FileWriteOutcome& outcome);  // REQUIRES: mutex_ held
+
+  const int threadCount_;
+  const size_t queueLimit_;
+  const size_t bufferCapacity_;
+  const WriteFile writeFile_;
+
+  std::mutex mutex_;
+  std::condition_variable jobReady_;    // a job waits, or the pool stops
+  std::condition_variable spaceFreed_;  // a waiting job was taken or dropped
+  std::deque<Job> queue_;
+  std::vector<std::unique_ptr<char[]>> freeBuffers_;  // used last, handed out first
+  std::optional<Failure> failure_;
+  bool stopping_ = false;
+  bool finished_ = false;
+  std::atomic<bool> failed_{false};
+  long long nextSequence_ = 0;           // caller's thread only
+  std::vector<std::thread> workers_;     // caller's thread only
+};
