@@ -83,6 +83,7 @@ void BufferedWriter::attach(int fd) {
   errno_ = 0;
   written_ = 0;
   sizeBefore_ = 0;
+  deferredOpen_ = OpenResult::Opened;
 }
 
 void BufferedWriter::appendInt(long long value) {

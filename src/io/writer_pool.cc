@@ -1,8 +1,11 @@
 #include "io/writer_pool.h"
 
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <system_error>
 #include <utility>
 
@@ -17,11 +20,28 @@ int writerThreadsFor(int cores, int maxThreads) {
   return std::clamp(cores - 1, 0, std::max(0, maxThreads));
 }
 
-WriterPool::WriterPool(int threads, int queueLimit, size_t bufferCapacity, WriteFile writeFile)
-    : threadCount_(std::max(1, threads)),
-      queueLimit_(static_cast<size_t>(std::max(1, queueLimit))),
-      bufferCapacity_(bufferCapacity),
-      writeFile_(std::move(writeFile)) {}
+namespace {
+
+WriterPool::Limits sane(WriterPool::Limits limits) {
+  limits.threads = std::max(1, limits.threads);
+  limits.queuedFiles = std::max(1, limits.queuedFiles);
+  return limits;
+}
+
+// Gives the pages of `buffer` from `keep` bytes on, up to `used`, back to the
+// system; they read as zeros when touched again.
+void releasePagesBeyond(char* buffer, size_t keep, size_t used) {
+  if (used <= keep) return;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(buffer) + keep + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + used) & ~(page - 1);
+  if (begin < end) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
+}  // namespace
+
+WriterPool::WriterPool(const Limits& limits, WriteFile writeFile)
+    : limits_(sane(limits)), writeFile_(std::move(writeFile)) {}
 
 WriterPool::~WriterPool() { (void)finish(); }
 
@@ -34,7 +54,7 @@ std::unique_ptr<char[]> WriterPool::takeBuffer() {
       return buffer;
     }
   }
-  return std::unique_ptr<char[]>(new char[bufferCapacity_]);
+  return std::unique_ptr<char[]>(new char[limits_.bufferCapacity]);
 }
 
 bool WriterPool::submit(const std::string& path, std::unique_ptr<char[]> buffer, size_t size) {
@@ -44,21 +64,37 @@ bool WriterPool::submit(const std::string& path, std::unique_ptr<char[]> buffer,
   if (workers_.empty()) {  // no thread could be started: write it here
     runJob(job);
     std::lock_guard<std::mutex> lock(mutex_);
-    freeBuffers_.push_back(std::move(job.buffer));
+    keepBuffer(&job);
     return !failure_;
   }
   std::unique_lock<std::mutex> lock(mutex_);
-  spaceFreed_.wait(lock, [this] { return queue_.size() < queueLimit_ || failure_; });
+  // A full queue: rather than wait, this thread writes the oldest waiting
+  // file itself, as a worker would.
+  while (queueFull() && !failure_) {
+    Job oldest = std::move(queue_.front());
+    queue_.pop_front();
+    queuedBytes_ -= oldest.size;
+    lock.unlock();
+    runJob(oldest);
+    lock.lock();
+    keepBuffer(&oldest);
+  }
   if (failure_) return false;
+  queuedBytes_ += job.size;
   queue_.push_back(std::move(job));
   lock.unlock();
   jobReady_.notify_one();
   return true;
 }
 
+bool WriterPool::queueFull() const {
+  return queue_.size() >= static_cast<size_t>(limits_.queuedFiles) ||
+         (!queue_.empty() && queuedBytes_ >= limits_.queuedBytes);
+}
+
 void WriterPool::startWorkers() {
-  workers_.reserve(threadCount_);
-  for (int i = 0; i < threadCount_; ++i) {
+  workers_.reserve(limits_.threads);
+  for (int i = 0; i < limits_.threads; ++i) {
     try {
       workers_.emplace_back([this] { workerLoop(); });
     } catch (const std::system_error&) {
@@ -74,19 +110,22 @@ void WriterPool::workerLoop() {
     if (queue_.empty()) return;  // stopping, and nothing left
     Job job = std::move(queue_.front());
     queue_.pop_front();
+    queuedBytes_ -= job.size;
     // A failure is known: the waiting files come after it and are dropped.
     if (!failure_) {
       lock.unlock();
-      spaceFreed_.notify_one();
       runJob(job);
       lock.lock();
     }
-    freeBuffers_.push_back(std::move(job.buffer));
+    keepBuffer(&job);
   }
 }
 
+void WriterPool::keepBuffer(Job* job) { freeBuffers_.push_back(std::move(job->buffer)); }
+
 void WriterPool::runJob(const Job& job) {
   FileWriteOutcome outcome = writeFile_(job.path, std::string_view(job.buffer.get(), job.size));
+  releasePagesBeyond(job.buffer.get(), kKeptResident, job.size);
   if (outcome.ok()) return;
   std::lock_guard<std::mutex> lock(mutex_);
   recordFailure(job, outcome);
@@ -97,7 +136,6 @@ void WriterPool::recordFailure(const Job& job, const FileWriteOutcome& outcome) 
     failure_ = Failure{job.sequence, job.path, outcome};
   }
   failed_.store(true, std::memory_order_release);
-  spaceFreed_.notify_all();  // a submit() waiting for room gives up
 }
 
 std::optional<WriterPool::Failure> WriterPool::finish() {

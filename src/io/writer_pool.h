@@ -7,8 +7,13 @@
 // The caller (one thread) hands over finished files in order with submit():
 // a path and a buffer holding the file's text. The pool owns the buffer
 // until the file is written, then keeps it for takeBuffer() to hand out
-// again. Memory stays bounded: submit() waits while `queueLimit` files wait
-// for a worker, so at most queueLimit + threads + 1 buffers ever exist.
+// again. Memory stays bounded: submit() waits while the waiting files reach
+// Limits::queuedFiles or Limits::queuedBytes (until the queue has drained to
+// half, so that the caller is not woken for every file), so at most
+// queuedFiles + threads + 1 buffers ever exist, and a kept buffer gives its
+// pages beyond kKeptResident back to the system once its file is written.
+// What is resident for the texts is thus below queuedBytes plus
+// (threads + 1) buffers plus kKeptResident per kept buffer.
 //
 // Failure: a file whose write fails is kept as a Failure; from then on
 // submit() refuses new files and the workers drop, unwritten, the files that
@@ -58,8 +63,16 @@ class WriterPool {
     FileWriteOutcome outcome;
   };
 
-  // `threads` >= 1, `queueLimit` >= 1; buffers of `bufferCapacity` bytes.
-  WriterPool(int threads, int queueLimit, size_t bufferCapacity, WriteFile writeFile);
+  struct Limits {
+    int threads = 1;              // at least 1
+    int queuedFiles = 2;          // files waiting for a thread, at least 1
+    size_t queuedBytes = 1 << 24;  // their text; a file alone may exceed it
+    size_t bufferCapacity = 1 << 20;
+  };
+  // The part of a kept buffer that stays resident after its file is written.
+  static constexpr size_t kKeptResident = size_t{256} << 10;
+
+  WriterPool(const Limits& limits, WriteFile writeFile);
   // Finishes (see finish()) when the caller has not.
   ~WriterPool();
   WriterPool(const WriterPool&) = delete;
@@ -70,8 +83,8 @@ class WriterPool {
   std::unique_ptr<char[]> takeBuffer();
 
   // Hands over the file `path` with the first `size` bytes of `buffer`
-  // (from takeBuffer()). Waits while queueLimit files wait. Returns false,
-  // and writes nothing, once a failure is known or after finish().
+  // (from takeBuffer()). Waits while the queue is full. Returns false, and
+  // writes nothing, once a failure is known or after finish().
   bool submit(const std::string& path, std::unique_ptr<char[]> buffer, size_t size);
 
   // A write has failed: the caller should stop handing over files.
@@ -93,20 +106,21 @@ class WriterPool {
 
   void startWorkers();
   void workerLoop();
-  // Writes `job` on the calling thread; records a failure. REQUIRES:
-  // mutex_ not held.
+  // Writes `job` on the calling thread, then gives the buffer's pages
+  // beyond kKeptResident back; records a failure. REQUIRES: mutex_ not held.
   void runJob(const Job& job);
   void recordFailure(const Job& job, const FileWriteOutcome& outcome);  // REQUIRES: mutex_ held
+  // Keeps the buffer of a written (or dropped) job. REQUIRES: mutex_ held.
+  void keepBuffer(Job* job);
+  bool queueFull() const;  // REQUIRES: mutex_ held
 
-  const int threadCount_;
-  const size_t queueLimit_;
-  const size_t bufferCapacity_;
+  const Limits limits_;
   const WriteFile writeFile_;
 
   std::mutex mutex_;
-  std::condition_variable jobReady_;    // a job waits, or the pool stops
-  std::condition_variable spaceFreed_;  // a waiting job was taken or dropped
+  std::condition_variable jobReady_;  // a job waits, or the pool stops
   std::deque<Job> queue_;
+  size_t queuedBytes_ = 0;
   std::vector<std::unique_ptr<char[]>> freeBuffers_;  // used last, handed out first
   std::optional<Failure> failure_;
   bool stopping_ = false;

@@ -73,7 +73,7 @@ TEST(WriterThreads, NoneOnOneCoreFewerThanTheCoresAndAtMostTheLimit) {
 TEST(WriterPool, WritesEveryFileWithBoundedBuffers) {
   TempDir dir;
   constexpr int kThreads = 3, kQueue = 2, kFiles = 300;
-  WriterPool pool(kThreads, kQueue, 64, realFiles());
+  WriterPool pool({kThreads, kQueue, 1 << 20, 64}, realFiles());
   std::set<const char*> buffers;
   for (int i = 0; i < kFiles; ++i) {
     std::unique_ptr<char[]> buffer = pool.takeBuffer();
@@ -120,7 +120,7 @@ TEST(WriterPool, ReportsHowAFileFailed) {
       {refusedPath, OpenResult::Refused, 0},
   };
   for (const Case& c : cases) {
-    WriterPool pool(2, 2, 16, realFiles(&input));
+    WriterPool pool({2, 2, 1 << 20, 16}, realFiles(&input));
     ASSERT_TRUE(submitText(&pool, dir.path() + "/before", "written"));
     (void)submitText(&pool, c.path, "text");
     std::optional<WriterPool::Failure> failure = pool.finish();
@@ -140,7 +140,7 @@ TEST(WriterPool, ReportsHowAFileFailed) {
 TEST(WriterPool, ReportsTheEarliestFailedFileNotTheFirstToFail) {
   std::promise<void> laterFailed;
   std::shared_future<void> laterFailedSeen = laterFailed.get_future().share();
-  WriterPool pool(2, 2, 16, [&](const std::string& path, std::string_view) {
+  WriterPool pool({2, 2, 1 << 20, 16}, [&](const std::string& path, std::string_view) {
     FileWriteOutcome outcome;
     if (path == "earlier") {
       laterFailedSeen.wait();
@@ -167,7 +167,7 @@ TEST(WriterPool, DropsTheWaitingFilesAfterAFailure) {
   std::shared_future<void> queuedSeen = queued.get_future().share();
   std::mutex mutex;
   std::vector<std::string> written;
-  WriterPool pool(1, 4, 16, [&](const std::string& path, std::string_view) {
+  WriterPool pool({1, 4, 1 << 20, 16}, [&](const std::string& path, std::string_view) {
     FileWriteOutcome outcome;
     if (path == "fails") {
       queuedSeen.wait();
