@@ -7,13 +7,14 @@
 // The caller (one thread) hands over finished files in order with submit():
 // a path and a buffer holding the file's text. The pool owns the buffer
 // until the file is written, then keeps it for takeBuffer() to hand out
-// again. Memory stays bounded: submit() waits while the waiting files reach
-// Limits::queuedFiles or Limits::queuedBytes (until the queue has drained to
-// half, so that the caller is not woken for every file), so at most
-// queuedFiles + threads + 1 buffers ever exist, and a kept buffer gives its
-// pages beyond kKeptResident back to the system once its file is written.
-// What is resident for the texts is thus below queuedBytes plus
-// (threads + 1) buffers plus kKeptResident per kept buffer.
+// again. When the waiting files reach Limits::queuedFiles or
+// Limits::queuedBytes, submit() does not sleep: the caller writes the oldest
+// waiting file itself, as a worker would, and so keeps working on a machine
+// whose cores are all busy writing. Memory stays bounded: at most
+// queuedFiles + threads + 1 buffers pass through the pool, and a buffer gives
+// its pages beyond kKeptResident back to the system once its file is written.
+// What stays resident for the texts is below queuedBytes plus one file, plus
+// a file for each thread and the caller, plus kKeptResident for each buffer.
 //
 // Failure: a file whose write fails is kept as a Failure; from then on
 // submit() refuses new files and the workers drop, unwritten, the files that

@@ -12,12 +12,14 @@
 namespace {
 
 // Writer threads at most. Creating files in one directory serialises in the
-// file system beyond a few threads (measured on ext4, 1 GiB into 63,010 files).
+// file system beyond a few threads: on ext4, 1 GiB into 63,010 files took
+// 1.6 s with 2 threads (and this one writing when the queue is full), as
+// long with 3, and longer with 4, at twice the system time of 2.
 constexpr int kMaxWriterThreads = 2;
 // Finished scans that wait for a writer thread at most: per thread, and
 // their text in all.
 constexpr int kQueuedScansPerThread = 4;
-constexpr size_t kQueuedBytesLimit = size_t{16} << 20;
+constexpr size_t kQueuedBytesLimit = size_t{8} << 20;
 // A scan text up to this size is held and handed to the writer threads; a
 // larger one is written here as it is read. With the queue this bounds the
 // memory held for files not yet written.
