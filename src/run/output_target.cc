@@ -154,16 +154,17 @@ Status OutputTarget::writeStatus() {
   return cannotWriteError(fileName_, writer_.error());
 }
 
+Status OutputTarget::handOverHeldScan() {
+  std::unique_ptr<char[]> buffer = pool_->takeBuffer();
+  size_t size;
+  writer_.takeHeld(&buffer, &size);
+  if (!pool_->submit(fileName_, std::move(buffer), size)) return poolFailure();
+  return Status::ok();
+}
+
 Status OutputTarget::endScanOutput() {
-  if (mode_ != OutputMode::PerScanFiles) return writeStatus();
-  if (writer_.holding()) {
-    std::unique_ptr<char[]> buffer = pool_->takeBuffer();
-    size_t size;
-    writer_.takeHeld(&buffer, &size);
-    if (!pool_->submit(fileName_, std::move(buffer), size)) return poolFailure();
-    return Status::ok();
-  }
-  (void)writer_.close();
+  if (writer_.holding()) return handOverHeldScan();
+  if (mode_ == OutputMode::PerScanFiles) (void)writer_.close();
   return writeStatus();
 }
 

@@ -7,17 +7,18 @@
 //
 // Per-scan files on a machine with more than one core go to writer threads
 // (WriterPool): from the second file on, the writer holds a scan's text and
-// hands it over whole at the scan's end; the threads create and write the
+// endScanOutput() hands it over whole; the threads create and write the
 // files while the next scans are read. The first file is opened here, so a
 // folder that cannot be written ends the run at the first scan before any
 // thread starts; a scan too large to hold (kHeldScanLimit) has its file
 // opened and written here, while the threads go on with the earlier ones.
 // What the user sees stays the same: the progress entries and the numbering
 // message are written here, in scan order, when a scan's file is named. The
-// run ends at the first failed file it learns of, at the next scan or at the
-// run's end, with the message of the earliest failed file in scan order;
-// progress entries of scans after that file may stand before the message.
-// Standard output and the one file of -1/-2 are written here alone.
+// run ends at the first failed file it learns of (openScanOutput(),
+// endScanOutput(), writeStatus() and finishRun() look), with the message of
+// the earliest failed file in scan order; progress entries of scans after
+// that file may stand before the message. Standard output and the one file
+// of -1/-2 are written here alone.
 
 #include <memory>
 #include <optional>
@@ -81,8 +82,7 @@ class OutputTarget {
   // file of an earlier scan on the writer threads comes first).
   Status writeStatus();
 
-  // End of a selected scan: closes a per-scan file, or hands its text to
-  // the writer threads. Fails with the earliest failed file known.
+  // End of a selected scan: closes a per-scan file.
   Status endScanOutput();
 
   // End of the run: closes the one file, waits for the writer threads.
@@ -114,6 +114,8 @@ class OutputTarget {
   // Waits for the writer threads; the message of their earliest failed
   // file. REQUIRES: pool_ has failed.
   Status poolFailure();
+  // Hands the held text of the current per-scan file to the writer threads.
+  Status handOverHeldScan();
 
   const OutputOptions& options_;
   const bool quiet_;
