@@ -70,8 +70,9 @@ class WriterPool {
     size_t queuedBytes = 1 << 24;  // their text; a file alone may exceed it
     size_t bufferCapacity = 1 << 20;
   };
-  // The part of a kept buffer that stays resident after its file is written.
-  static constexpr size_t kKeptResident = size_t{256} << 10;
+  // The part of a kept buffer that stays resident after its file is written
+  // (about 1% of the scans of a typical file are larger).
+  static constexpr size_t kKeptResident = size_t{64} << 10;
 
   WriterPool(const Limits& limits, WriteFile writeFile);
   // Finishes (see finish()) when the caller has not.

@@ -92,6 +92,26 @@ TEST(WriterPool, WritesEveryFileWithBoundedBuffers) {
   EXPECT_FALSE(pool.submit(dir.path() + "/late", pool.takeBuffer(), 0));  // after finish()
 }
 
+// Buffers that held large files give pages back after the write; the files
+// and the later files written from the same buffers keep every byte.
+TEST(WriterPool, LargeFilesAndTheFilesAfterThemArriveWhole) {
+  TempDir dir;
+  constexpr size_t kCapacity = size_t{1} << 20;
+  WriterPool pool({1, 1, kCapacity, kCapacity}, realFiles());
+  std::vector<std::string> texts;
+  for (size_t size : {kCapacity, size_t{100}, WriterPool::kKeptResident + 5000, size_t{70000},
+                      size_t{3}}) {
+    std::string text;
+    for (size_t i = 0; i < size; ++i) text += static_cast<char>('a' + (i * 7 + size) % 26);
+    texts.push_back(text);
+    ASSERT_TRUE(submitText(&pool, dir.path() + "/f" + std::to_string(texts.size()), text));
+  }
+  EXPECT_FALSE(pool.finish().has_value());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(readFile(dir.path() + "/f" + std::to_string(i + 1)), texts[i]) << "file " << i + 1;
+  }
+}
+
 // Real faults reach finish() with their path and kind: a missing folder and
 // a folder in the file's place cannot be opened, /dev/full cannot be
 // written, the refused file is left as it is.
