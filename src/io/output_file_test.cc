@@ -94,12 +94,33 @@ std::string readFile(const std::string& name) {
   return text;
 }
 
-void writeFile(const std::string& name, const std::string& text) {
-  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  close(fd);
-}
+// A temporary file holding `text`, removed at the end of the scope.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& text) {
+    char name[] = "/tmp/scansift-writer-XXXXXX";
+    int fd = mkstemp(name);
+    name_ = name;
+    if (fd < 0) return;
+    ok_ = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    struct stat st;
+    ok_ = ok_ && fstat(fd, &st) == 0;
+    if (ok_) {
+      identity_ = {static_cast<unsigned long long>(st.st_dev),
+                   static_cast<unsigned long long>(st.st_ino)};
+    }
+    close(fd);
+  }
+  ~TempFile() { unlink(name_.c_str()); }
+  bool ok() const { return ok_; }
+  const std::string& name() const { return name_; }
+  const BufferedWriter::FileIdentity* identity() const { return &identity_; }
+
+ private:
+  std::string name_;
+  bool ok_ = false;
+  BufferedWriter::FileIdentity identity_{};
+};
 
 // An existing file is written over, not emptied first: afterwards it holds
 // exactly the new text, whatever its old length, also when the new text went
@@ -120,34 +141,26 @@ TEST(BufferedWriter, ExistingFileHoldsExactlyTheNewText) {
       {longOld, std::string(3000, 'n'), 8},  // straight through the writer
   };
   for (const Case& c : cases) {
-    char name[] = "/tmp/scansift-writer-XXXXXX";
-    int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    writeFile(name, c.old);
+    TempFile file(c.old);
+    ASSERT_TRUE(file.ok());
     BufferedWriter w(c.capacity);
-    ASSERT_EQ(w.openFile(name), BufferedWriter::OpenResult::Opened);
+    ASSERT_EQ(w.openFile(file.name()), BufferedWriter::OpenResult::Opened);
     w.append(c.appended);
     EXPECT_EQ(w.close(), 0);
-    EXPECT_EQ(readFile(name), c.appended) << "old length " << c.old.size();
-    unlink(name);
+    EXPECT_EQ(readFile(file.name()), c.appended) << "old length " << c.old.size();
   }
 }
 
 TEST(BufferedWriter, WriterDestroyedWithoutCloseCutsItsFileToWhatWasWritten) {
-  char name[] = "/tmp/scansift-writer-XXXXXX";
-  int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  writeFile(name, std::string(100, 'o'));
+  TempFile file(std::string(100, 'o'));
+  ASSERT_TRUE(file.ok());
   {
     BufferedWriter w(4);
-    ASSERT_EQ(w.openFile(name), BufferedWriter::OpenResult::Opened);
+    ASSERT_EQ(w.openFile(file.name()), BufferedWriter::OpenResult::Opened);
     w.append("written");  // past the capacity: goes out at once
     w.append("xy");       // held in the buffer, never flushed
   }
-  EXPECT_EQ(readFile(name), "written");
-  unlink(name);
+  EXPECT_EQ(readFile(file.name()), "written");
 }
 
 // The running test program cannot be opened for writing (ETXTBSY, also as
@@ -209,53 +222,37 @@ TEST(BufferedWriter, HeldTextThatOutgrowsTheBufferOpensItsFile) {
       {"close only", [](BufferedWriter*) {}, "held"},
   };
   for (const Case& c : cases) {
-    char name[] = "/tmp/scansift-writer-XXXXXX";
-    int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    writeFile(name, std::string(100, 'o'));
+    TempFile file(std::string(100, 'o'));
+    ASSERT_TRUE(file.ok());
     BufferedWriter w(8);
-    w.hold(name, nullptr);
+    w.hold(file.name(), nullptr);
     w.append("held");
     c.grow(&w);
     EXPECT_EQ(w.close(), 0) << c.what;
     EXPECT_EQ(w.deferredOpen(), BufferedWriter::OpenResult::Opened);
-    EXPECT_EQ(readFile(name), c.expected) << c.what;
-    unlink(name);
+    EXPECT_EQ(readFile(file.name()), c.expected) << c.what;
   }
 }
 
 TEST(BufferedWriter, HeldTextForTheRefusedFileFailsAndLeavesItUntouched) {
-  char name[] = "/tmp/scansift-writer-XXXXXX";
-  int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, "keep", 4), 4);
-  struct stat st;
-  ASSERT_EQ(fstat(fd, &st), 0);
-  close(fd);
-  BufferedWriter::FileIdentity identity{static_cast<unsigned long long>(st.st_dev),
-                                        static_cast<unsigned long long>(st.st_ino)};
+  TempFile file("keep");
+  ASSERT_TRUE(file.ok());
   BufferedWriter w(4);
-  w.hold(name, &identity);
+  w.hold(file.name(), file.identity());
   w.append("too long to hold");
   EXPECT_TRUE(w.failed());
   EXPECT_EQ(w.deferredOpen(), BufferedWriter::OpenResult::Refused);
   EXPECT_FALSE(w.isOpen());
   (void)w.close();
-  EXPECT_EQ(readFile(name), "keep");
-  unlink(name);
+  EXPECT_EQ(readFile(file.name()), "keep");
 }
 
 TEST(BufferedWriter, WholeFileOutcomes) {
-  char name[] = "/tmp/scansift-writer-XXXXXX";
-  int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  writeFile(name, std::string(100, 'o'));
-  FileWriteOutcome written = writeWholeFile(name, "whole", nullptr);
+  TempFile file(std::string(100, 'o'));
+  ASSERT_TRUE(file.ok());
+  FileWriteOutcome written = writeWholeFile(file.name(), "whole", nullptr);
   EXPECT_TRUE(written.ok());
-  EXPECT_EQ(readFile(name), "whole");
-  unlink(name);
+  EXPECT_EQ(readFile(file.name()), "whole");
   FileWriteOutcome full = writeWholeFile("/dev/full", "x", nullptr);
   EXPECT_EQ(full.open, BufferedWriter::OpenResult::Opened);
   EXPECT_EQ(full.error, ENOSPC);
