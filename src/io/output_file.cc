@@ -6,32 +6,75 @@
 
 #include <cerrno>
 #include <charconv>
+#include <utility>
 
 #include "io/format_g.h"
 
 BufferedWriter::BufferedWriter(size_t capacity)
     : buf_(new char[capacity]), capacity_(capacity) {}
 
+BufferedWriter::~BufferedWriter() { (void)cutToWritten(); }
+
+namespace {
+
+bool hasIdentity(const struct stat& st, const BufferedWriter::FileIdentity& identity) {
+  return static_cast<unsigned long long>(st.st_dev) == identity.device &&
+         static_cast<unsigned long long>(st.st_ino) == identity.inode;
+}
+
+}  // namespace
+
 BufferedWriter::OpenResult BufferedWriter::openFile(const std::string& path,
                                                     const FileIdentity* refused) {
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-  // A file that did not exist cannot be the refused one: one call then.
-  int fd = ::open(path.c_str(), flags | (refused ? O_EXCL : O_TRUNC), 0666);
-  if (fd < 0 && refused && errno == EEXIST) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && st.st_dev == refused->device &&
-        st.st_ino == refused->inode) {
+  // No O_TRUNC: an existing file is only opened; fstat then tells whether it
+  // is the refused one (closed again untouched) and how long it was.
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  struct stat st;
+  if (!fd.valid()) {
+    const int error = errno;
+    // A refused file that cannot be opened for writing (read-only, say) is
+    // still reported as the refused one.
+    if (refused && stat(path.c_str(), &st) == 0 && hasIdentity(st, *refused)) {
       return OpenResult::Refused;
     }
-    fd = ::open(path.c_str(), flags | O_TRUNC, 0666);
+    errno_ = error;
+    return OpenResult::Failed;
   }
-  if (fd < 0) {
+  if (fstat(fd.get(), &st) != 0) {
     errno_ = errno;
     return OpenResult::Failed;
   }
-  attach(fd);
-  owned_.reset(fd);
+  if (refused && hasIdentity(st, *refused)) return OpenResult::Refused;
+  attach(fd.get());
+  sizeBefore_ = S_ISREG(st.st_mode) ? static_cast<unsigned long long>(st.st_size) : 0;
+  owned_ = std::move(fd);
   return OpenResult::Opened;
+}
+
+void BufferedWriter::hold(const std::string& path, const FileIdentity* refused) {
+  fd_ = -1;
+  used_ = 0;
+  errno_ = 0;
+  holding_ = true;
+  heldPath_ = path;
+  heldRefusing_ = refused != nullptr;
+  if (refused) heldRefused_ = *refused;
+  deferredOpen_ = OpenResult::Opened;
+}
+
+void BufferedWriter::takeHeld(std::unique_ptr<char[]>* buffer, size_t* size) {
+  buf_.swap(*buffer);
+  *size = used_;
+  used_ = 0;
+  holding_ = false;
+}
+
+void BufferedWriter::openHeldFile() {
+  holding_ = false;
+  const size_t held = used_;
+  deferredOpen_ = openFile(heldPath_, heldRefusing_ ? &heldRefused_ : nullptr);
+  if (deferredOpen_ == OpenResult::Refused) errno_ = EEXIST;
+  used_ = held;  // openFile() attached the file with an empty buffer
 }
 
 void BufferedWriter::attach(int fd) {
@@ -46,6 +89,9 @@ void BufferedWriter::attachMemory(std::string* sink) {
   sink_ = sink;
   used_ = 0;
   errno_ = 0;
+  written_ = 0;
+  sizeBefore_ = 0;
+  deferredOpen_ = OpenResult::Opened;
 }
 
 void BufferedWriter::appendInt(long long value) {
@@ -77,6 +123,7 @@ void BufferedWriter::appendSlow(std::string_view text) {
 }
 
 void BufferedWriter::flushBuffer() {
+  if (holding_) openHeldFile();
   writeAll(buf_.get(), used_);
   used_ = 0;
 }
@@ -96,6 +143,7 @@ void BufferedWriter::writeAll(const char* data, size_t size) {
     }
     data += n;
     size -= static_cast<size_t>(n);
+    written_ += static_cast<unsigned long long>(n);
   }
 }
 
@@ -104,10 +152,30 @@ int BufferedWriter::flush() {
   return errno_;
 }
 
+int BufferedWriter::cutToWritten() {
+  if (!owned_.valid() || sizeBefore_ <= written_) return 0;
+  sizeBefore_ = written_;
+  return ftruncate(owned_.get(), static_cast<off_t>(written_)) == 0 ? 0 : errno;
+}
+
 int BufferedWriter::close() {
   flushBuffer();
+  int cutError = cutToWritten();
+  if (errno_ == 0) errno_ = cutError;
   int closeError = owned_.reset();
   if (errno_ == 0) errno_ = closeError;
   fd_ = -1;
   return errno_;
+}
+
+FileWriteOutcome writeWholeFile(const std::string& path, std::string_view text,
+                                const BufferedWriter::FileIdentity* refused) {
+  BufferedWriter writer(0);  // the text goes out in one write(2), not copied
+  FileWriteOutcome outcome;
+  outcome.open = writer.openFile(path, refused);
+  if (outcome.open == BufferedWriter::OpenResult::Failed) outcome.error = writer.error();
+  if (outcome.open != BufferedWriter::OpenResult::Opened) return outcome;
+  writer.append(text);
+  outcome.error = writer.close();
+  return outcome;
 }

@@ -87,6 +87,180 @@ TEST(BufferedWriter, RefusedFileIsLeftUntouched) {
   unlink(name);
 }
 
+std::string readFile(const std::string& name) {
+  int fd = open(name.c_str(), O_RDONLY);
+  std::string text = fd >= 0 ? slurp(fd) : "(missing)";
+  if (fd >= 0) close(fd);
+  return text;
+}
+
+// A temporary file holding `text`, removed at the end of the scope.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& text) {
+    char name[] = "/tmp/scansift-writer-XXXXXX";
+    int fd = mkstemp(name);
+    name_ = name;
+    if (fd < 0) return;
+    ok_ = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    struct stat st;
+    ok_ = ok_ && fstat(fd, &st) == 0;
+    if (ok_) {
+      identity_ = {static_cast<unsigned long long>(st.st_dev),
+                   static_cast<unsigned long long>(st.st_ino)};
+    }
+    close(fd);
+  }
+  ~TempFile() { unlink(name_.c_str()); }
+  bool ok() const { return ok_; }
+  const std::string& name() const { return name_; }
+  const BufferedWriter::FileIdentity* identity() const { return &identity_; }
+
+ private:
+  std::string name_;
+  bool ok_ = false;
+  BufferedWriter::FileIdentity identity_{};
+};
+
+// An existing file is written over, not emptied first: afterwards it holds
+// exactly the new text, whatever its old length, also when the new text went
+// out in several writes or straight through.
+TEST(BufferedWriter, ExistingFileHoldsExactlyTheNewText) {
+  struct Case {
+    std::string old;
+    std::string appended;
+    size_t capacity;
+  };
+  const std::string longOld(5000, 'o');
+  const Case cases[] = {
+      {longOld, "new", 8},                   // shorter: the old tail is cut
+      {"old", "longer new text", 4},         // longer: written in pieces
+      {"same", "SAME", 16},                  // equal length
+      {"", "into an empty file", 1 << 10},   // empty before
+      {longOld, "", 8},                      // nothing written: emptied
+      {longOld, std::string(3000, 'n'), 8},  // straight through the writer
+  };
+  for (const Case& c : cases) {
+    TempFile file(c.old);
+    ASSERT_TRUE(file.ok());
+    BufferedWriter w(c.capacity);
+    ASSERT_EQ(w.openFile(file.name()), BufferedWriter::OpenResult::Opened);
+    w.append(c.appended);
+    EXPECT_EQ(w.close(), 0);
+    EXPECT_EQ(readFile(file.name()), c.appended) << "old length " << c.old.size();
+  }
+}
+
+TEST(BufferedWriter, WriterDestroyedWithoutCloseCutsItsFileToWhatWasWritten) {
+  TempFile file(std::string(100, 'o'));
+  ASSERT_TRUE(file.ok());
+  {
+    BufferedWriter w(4);
+    ASSERT_EQ(w.openFile(file.name()), BufferedWriter::OpenResult::Opened);
+    w.append("written");  // past the capacity: goes out at once
+    w.append("xy");       // held in the buffer, never flushed
+  }
+  EXPECT_EQ(readFile(file.name()), "written");
+}
+
+// The running test program cannot be opened for writing (ETXTBSY, also as
+// root): named as the refused file it is reported as refused, not as a file
+// that cannot be opened.
+TEST(BufferedWriter, RefusedFileThatCannotBeOpenedIsStillRefused) {
+  struct stat st;
+  ASSERT_EQ(stat("/proc/self/exe", &st), 0);
+  BufferedWriter::FileIdentity identity{static_cast<unsigned long long>(st.st_dev),
+                                        static_cast<unsigned long long>(st.st_ino)};
+  BufferedWriter w;
+  EXPECT_EQ(w.openFile("/proc/self/exe", &identity), BufferedWriter::OpenResult::Refused);
+  EXPECT_EQ(w.openFile("/proc/self/exe"), BufferedWriter::OpenResult::Failed);
+  EXPECT_EQ(w.error(), ETXTBSY);
+}
+
+// A held text stays in the buffer and is handed over whole; nothing is
+// opened, and the writer takes the buffer it is given in exchange.
+TEST(BufferedWriter, HeldTextIsHandedOverWithoutOpeningTheFile) {
+  const std::string name = "/tmp/scansift-held-never-opened";
+  unlink(name.c_str());
+  BufferedWriter w(64);
+  w.hold(name, nullptr);
+  w.append("held ");
+  w.appendInt(42);
+  w.append('\n');
+  EXPECT_TRUE(w.holding());
+  std::unique_ptr<char[]> buffer(new char[w.capacity()]);
+  const char* given = buffer.get();
+  size_t size = 0;
+  w.takeHeld(&buffer, &size);
+  EXPECT_NE(buffer.get(), given);
+  EXPECT_EQ(std::string(buffer.get(), size), "held 42\n");
+  EXPECT_FALSE(w.holding());
+  EXPECT_FALSE(w.isOpen());
+  EXPECT_NE(access(name.c_str(), F_OK), 0);
+  // The writer goes on with the buffer it was given.
+  w.hold(name, nullptr);
+  w.append("again");
+  w.takeHeld(&buffer, &size);
+  EXPECT_EQ(buffer.get(), given);
+  EXPECT_EQ(std::string(buffer.get(), size), "again");
+}
+
+// A held text that outgrows the buffer, however it grows, opens its file
+// (written over, not emptied) and everything arrives in order; close() of a
+// held text writes it out as well.
+TEST(BufferedWriter, HeldTextThatOutgrowsTheBufferOpensItsFile) {
+  struct Case {
+    const char* what;
+    void (*grow)(BufferedWriter*);
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"text", [](BufferedWriter* w) { w->append("0123456789"); }, "held0123456789"},
+      {"char", [](BufferedWriter* w) { for (char c : std::string("abcdefghij")) w->append(c); },
+       "heldabcdefghij"},
+      {"int", [](BufferedWriter* w) { w->appendInt(-1234567890123); }, "held-1234567890123"},
+      {"close only", [](BufferedWriter*) {}, "held"},
+  };
+  for (const Case& c : cases) {
+    TempFile file(std::string(100, 'o'));
+    ASSERT_TRUE(file.ok());
+    BufferedWriter w(8);
+    w.hold(file.name(), nullptr);
+    w.append("held");
+    c.grow(&w);
+    EXPECT_EQ(w.close(), 0) << c.what;
+    EXPECT_EQ(w.deferredOpen(), BufferedWriter::OpenResult::Opened);
+    EXPECT_EQ(readFile(file.name()), c.expected) << c.what;
+  }
+}
+
+TEST(BufferedWriter, HeldTextForTheRefusedFileFailsAndLeavesItUntouched) {
+  TempFile file("keep");
+  ASSERT_TRUE(file.ok());
+  BufferedWriter w(4);
+  w.hold(file.name(), file.identity());
+  w.append("too long to hold");
+  EXPECT_TRUE(w.failed());
+  EXPECT_EQ(w.deferredOpen(), BufferedWriter::OpenResult::Refused);
+  EXPECT_FALSE(w.isOpen());
+  (void)w.close();
+  EXPECT_EQ(readFile(file.name()), "keep");
+}
+
+TEST(BufferedWriter, WholeFileOutcomes) {
+  TempFile file(std::string(100, 'o'));
+  ASSERT_TRUE(file.ok());
+  FileWriteOutcome written = writeWholeFile(file.name(), "whole", nullptr);
+  EXPECT_TRUE(written.ok());
+  EXPECT_EQ(readFile(file.name()), "whole");
+  FileWriteOutcome full = writeWholeFile("/dev/full", "x", nullptr);
+  EXPECT_EQ(full.open, BufferedWriter::OpenResult::Opened);
+  EXPECT_EQ(full.error, ENOSPC);
+  FileWriteOutcome missing = writeWholeFile("/nonexistent/dir/f", "x", nullptr);
+  EXPECT_EQ(missing.open, BufferedWriter::OpenResult::Failed);
+  EXPECT_EQ(missing.error, ENOENT);
+}
+
 // appendG must give the bytes of printf's "%g".
 TEST(BufferedWriter, AppendGMatchesPrintf) {
   std::vector<double> values = {0.0, -0.0, 1.0, 5.5, 6.5, 11.5, 100000, 999999.5, 1e6, 1234567,

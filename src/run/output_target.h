@@ -3,15 +3,31 @@
 // OutputTarget: where the scan text goes (standard output, one file per
 // scan, or one file for all scans), the names of the output files, their
 // opening and closing, the renumbering of -i and the check of the file's
-// scan numbering. At most one output file is open at a time; the one writer
-// is reused for every file.
+// scan numbering. The one writer is reused for every file.
+//
+// Per-scan files on a machine with more than one core go to writer threads
+// (WriterPool): from the second file on, the writer holds a scan's text and
+// endScanOutput() hands it over whole; the threads create and write the
+// files while the next scans are read. The first file is opened here, so a
+// folder that cannot be written ends the run at the first scan before any
+// thread starts; a scan too large to hold (kHeldScanLimit) has its file
+// opened and written here, while the threads go on with the earlier ones.
+// What the user sees stays the same: the progress entries and the numbering
+// message are written here, in scan order, when a scan's file is named. The
+// run ends at the first failed file it learns of (openScanOutput(),
+// endScanOutput(), writeStatus() and finishRun() look), with the message of
+// the earliest failed file in scan order; progress entries of scans after
+// that file may stand before the message. Standard output and the one file
+// of -1/-2 are written here alone.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "io/output_file.h"
 #include "io/status.h"
+#include "io/writer_pool.h"
 #include "run/scan_counts.h"
 
 // What the output name, the extension and -1, -2, -3, -4, -i say.
@@ -62,16 +78,18 @@ class OutputTarget {
   // may change. Fails when the file cannot be opened or is the input.
   Status openScanOutput(int fileScanNumber, int* currentScanNumber, std::string_view headerText);
 
-  // Ok, or the failure of the first write to the current output.
-  Status writeStatus() const;
+  // Ok, or the failure of the first write to the current output (a failed
+  // file of an earlier scan on the writer threads comes first).
+  Status writeStatus();
 
   // End of a selected scan: closes a per-scan file, flushes standard output.
   Status endScanOutput();
 
-  // End of the run: closes the one file.
+  // End of the run: closes the one file, waits for the writer threads.
   Status finishRun();
 
-  // Flushes and closes whatever is open, ignoring failures (fatal ends).
+  // Flushes and closes whatever is open (a held scan text is written out
+  // here) and waits for the writer threads, ignoring failures (fatal ends).
   void abandon();
 
   // The stream of the current scan. REQUIRES: a scan output is open.
@@ -91,10 +109,21 @@ class OutputTarget {
   // highestScanSeen_ can take once a scan has been seen.
   static constexpr int kNothingReported = -65535;
 
+  // The message for a file the writer threads could not write.
+  static Status failureStatus(const WriterPool::Failure& failure);
+  // Waits for the writer threads; the message of their earliest failed
+  // file. REQUIRES: pool_ has failed.
+  Status poolFailure();
+  // Hands the held text of the current per-scan file to the writer threads.
+  Status handOverHeldScan();
+
   const OutputOptions& options_;
   const bool quiet_;
   BufferedWriter& messages_;
+  const int writerThreads_;  // 0: every file is written here
   BufferedWriter writer_;
+  std::unique_ptr<WriterPool> pool_;  // made at the second per-scan file
+  long long filesNamed_ = 0;          // per-scan files named so far
   OutputMode mode_;
   std::string fileName_;
   int highestScanSeen_ = kNoScanSeen;
