@@ -12,6 +12,8 @@ void ColumnSelection::parseMotorMnemonics(int row, std::string_view mnemonics) {
 
 void ColumnSelection::parseMotorPositions(int row, std::string_view positions) {
   motorPositions_.parse(row, positions);
+  // The data plan holds views of the old positions.
+  dataPlan_.invalidate();
 }
 
 void ColumnSelection::beginScan(int scanNumber, std::string_view command,
@@ -97,6 +99,7 @@ void ColumnSelection::resolveIfNeeded() {
     plan_.guessed.push_back(ref);
   }
   plan_.flatten();
+  dataPlan_.invalidate();
 }
 
 Status ColumnSelection::rewriteLabelLine(std::string_view line, std::string* out,
@@ -112,11 +115,39 @@ Status ColumnSelection::rewriteLabelLine(std::string_view line, std::string* out
   return Status::ok();
 }
 
-Status ColumnSelection::projectDataLine(std::string_view line, int scanNumber, int pointNumber,
-                                        std::string* out) {
+Status ColumnSelection::prepareDataLine(std::string_view line, int scanNumber) {
   Status split = values_.split(line);
   if (!split.isOk()) return split;
   resolveIfNeeded();
-  writeDataColumns(plan_, values_, motorPositions_, scanNumber, pointNumber, &pieces_, out);
+  if (!dataPlan_.compiledFor(values_.count(), scanNumber)) {
+    dataPlan_.compile(plan_, motorPositions_, values_.count(), scanNumber);
+  }
+  return Status::ok();
+}
+
+Status ColumnSelection::projectDataLine(std::string_view line, int scanNumber, int pointNumber,
+                                        std::string* out) {
+  Status prepared = prepareDataLine(line, scanNumber);
+  if (!prepared.isOk()) return prepared;
+  dataPlan_.append(values_, pointNumber, out);
+  return Status::ok();
+}
+
+Status ColumnSelection::writeDataLine(std::string_view line, int scanNumber, int pointNumber,
+                                      BufferedWriter* out) {
+  Status prepared = prepareDataLine(line, scanNumber);
+  if (!prepared.isOk()) return prepared;
+  size_t bound = dataPlan_.bound(line.size());
+  if (bound <= out->capacity()) {
+    // The usual case: the line is made in the writer's buffer.
+    char* end = dataPlan_.write(values_, pointNumber, out->room(bound));
+    *end++ = '\n';
+    out->commit(end);
+  } else {
+    longLine_.clear();
+    dataPlan_.append(values_, pointNumber, &longLine_);
+    longLine_.push_back('\n');
+    out->append(longLine_);
+  }
   return Status::ok();
 }

@@ -111,31 +111,16 @@ Status LabelList::split(std::string_view line) {
 
 Status ValueList::split(std::string_view line) {
   line_ = line;
-  blocks_.clear();
-  count_ = 0;
-  uint64_t carry = 1;  // the byte before the line counts as whitespace
-  for (size_t at = 0; at < line.size(); at += 64) {
-    uint64_t space = whitespaceBits64(line.data() + at, std::min<size_t>(64, line.size() - at));
-    uint64_t starts = ~space & ((space << 1) | carry);
-    carry = space >> 63;
-    blocks_.push_back(Block{space, starts, count_});
-    count_ += bitCount(starts);
-  }
+  blockCount_ = line.size() / 64 + 1;
+  if (blocks_.size() < blockCount_) blocks_.resize(blockCount_);
+  count_ = wordBlocks_(line.data(), line.size(), blocks_.data());
   if (count_ > kMaxLineFields) return tooManyFieldsError();
   return Status::ok();
 }
 
-std::string_view ValueList::value(int position) const {
-  // The block holding the start of the value, then the start within it.
-  size_t b = 0;
-  while (b + 1 < blocks_.size() && blocks_[b + 1].before < position) ++b;
-  uint64_t starts = blocks_[b].starts;
-  for (int skip = position - 1 - blocks_[b].before; skip > 0; --skip) starts &= starts - 1;
-  size_t start = b * 64 + static_cast<size_t>(std::countr_zero(starts));
-  // The end: the next whitespace byte (bytes past the line are whitespace).
-  size_t bit = start % 64;
-  uint64_t after = blocks_[b].space & (~uint64_t{0} << bit);
-  while (after == 0 && b + 1 < blocks_.size()) after = blocks_[++b].space;
-  size_t end = after == 0 ? line_.size() : b * 64 + static_cast<size_t>(std::countr_zero(after));
-  return line_.substr(start, std::min(end, line_.size()) - start);
+size_t ValueList::blockOfLongLine(int position) const {
+  auto end = blocks_.begin() + static_cast<ptrdiff_t>(blockCount_);
+  auto next = std::lower_bound(blocks_.begin(), end, position,
+                               [](const WordBlock& b, int p) { return b.before < p; });
+  return static_cast<size_t>(next - blocks_.begin()) - 1;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "io/status.h"
+#include "text/whitespace_mask.h"
 
 // Motor rows are numbered by the one or two digits after "#O", "#o" or "#P".
 constexpr int kMotorRowCount = 100;
@@ -133,9 +134,12 @@ class LabelList {
 // The values of one data line, numbered from 1. The values are views into the
 // line given to split(): valid while that text is, and until the next split().
 //
-// split() only classifies the bytes (a whitespace mask per 64 bytes) and
-// counts the values; value() then finds a value from the masks, so a line
-// costs the same however many of its values are used.
+// split() only classifies the bytes (whitespace masks of 64-byte blocks, see
+// text/whitespace_mask.h) and counts the value starts of each block; value()
+// then finds one value from the masks in a time that does not depend on its
+// position (a binary search over the blocks, a constant-time bit select
+// within one), so a line costs the same however many of its values are used.
+// The storage grows to the longest line seen and is then reused.
 class ValueList {
  public:
   // Replaces the list by the whitespace-separated values of `line`. Leading
@@ -144,15 +148,37 @@ class ValueList {
   Status split(std::string_view line);
   int count() const { return count_; }
   // Value at `position` (1..count).
-  std::string_view value(int position) const;
+  std::string_view value(int position) const {
+    size_t b = blockOf(position);
+    const WordBlock& block = blocks_[b];
+    // Most values lie a few starts into their block, where stepping is
+    // cheaper than the constant-time select.
+    int k = position - 1 - block.before;
+    int bit = k < 8 ? nthSetBitPlain(block.starts, k) : nthSetBit(block.starts, k);
+    size_t start = 64 * b + static_cast<size_t>(bit);
+    // The end: the next whitespace bit; the blocks end with whitespace.
+    uint64_t after = block.space & (~uint64_t{0} << bit);
+    while (after == 0) after = blocks_[++b].space;
+    size_t end = 64 * b + static_cast<size_t>(__builtin_ctzll(after));
+    return std::string_view(line_.data() + start, end - start);
+  }
+  // The line given to split().
+  std::string_view line() const { return line_; }
 
  private:
-  struct Block {
-    uint64_t space;   // whitespace bytes (and bytes past the line end)
-    uint64_t starts;  // first bytes of values
-    int before;       // values starting in earlier blocks
-  };
+  // The block that holds the start of value `position`: the last one with
+  // fewer values before it.
+  size_t blockOf(int position) const {
+    if (blockCount_ > 8) return blockOfLongLine(position);
+    size_t b = 0;
+    while (b + 1 < blockCount_ && blocks_[b + 1].before < position) ++b;
+    return b;
+  }
+  size_t blockOfLongLine(int position) const;
+
+  const WordBlocksFunction wordBlocks_ = wordBlocksFunction();
   std::string_view line_;
-  std::vector<Block> blocks_;
+  std::vector<WordBlock> blocks_;  // of the line; grows, never shrinks
+  size_t blockCount_ = 0;          // blocks of the line
   int count_ = 0;
 };

@@ -1,6 +1,8 @@
 #include "text/whitespace_mask.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -84,4 +86,126 @@ size_t countByte(const char* s, size_t n, char c) {
   }
 #endif
   return count + countByteScalar(s + i, n - i, c);
+}
+
+// ---- words of a whole text -----------------------------------------------------
+
+namespace {
+
+// One 64-byte block each: the mask of s[0..64).
+struct ScalarBlock {
+  static int count(uint64_t bits) { return bitCount(bits); }
+  static uint64_t mask(const char* s) {
+    uint64_t bits = 0;
+    for (int k = 0; k < 8; ++k) bits |= whitespaceBits8(s + 8 * k) << (8 * k);
+    return bits;
+  }
+};
+
+#if defined(__x86_64__)
+// Blank, or 9..13 (tab to carriage return): adding 119 moves exactly 9..13
+// to the signed bytes -128..-124, the only ones below -123.
+struct Sse2Block {
+  static int count(uint64_t bits) { return bitCount(bits); }
+  static uint64_t mask(const char* s) {
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i shift = _mm_set1_epi8(119);
+    const __m128i limit = _mm_set1_epi8(-123);
+    uint64_t bits = 0;
+    for (int k = 0; k < 4; ++k) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+      __m128i space = _mm_or_si128(_mm_cmpeq_epi8(x, blank),
+                                   _mm_cmplt_epi8(_mm_add_epi8(x, shift), limit));
+      bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(space))) << (16 * k);
+    }
+    return bits;
+  }
+};
+
+struct Avx2Block {
+  __attribute__((target("popcnt"))) static int count(uint64_t bits) {
+    return __builtin_popcountll(bits);
+  }
+  __attribute__((target("avx2"))) static uint64_t mask(const char* s) {
+    const __m256i blank = _mm256_set1_epi8(' ');
+    const __m256i shift = _mm256_set1_epi8(119);
+    const __m256i limit = _mm256_set1_epi8(-123);
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+    __m256i lowSpace = _mm256_or_si256(_mm256_cmpeq_epi8(low, blank),
+                                       _mm256_cmpgt_epi8(limit, _mm256_add_epi8(low, shift)));
+    __m256i highSpace = _mm256_or_si256(_mm256_cmpeq_epi8(high, blank),
+                                        _mm256_cmpgt_epi8(limit, _mm256_add_epi8(high, shift)));
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lowSpace))) |
+           static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(highSpace))) << 32;
+  }
+};
+#endif
+
+// The walk shared by every version. Whole blocks are read in place; the
+// last part of a text of 64 bytes or more is read as the 64 bytes ending at
+// its end (so nothing past the text is touched and nothing is copied), and
+// only a text shorter than one block is copied into blanks first.
+template <class Block>
+__attribute__((always_inline)) inline int wordBlocksWith(const char* s, size_t n,
+                                                         WordBlock* blocks) {
+  const size_t whole = n / 64;
+  const size_t tail = n % 64;
+  uint64_t last;
+  if (tail == 0) {
+    last = ~uint64_t{0};
+  } else if (whole > 0) {
+    last = (Block::mask(s + n - 64) >> (64 - tail)) | (~uint64_t{0} << tail);
+  } else {
+    alignas(32) char padded[64];
+    std::memset(padded, ' ', sizeof padded);
+    std::memcpy(padded, s, n);
+    last = Block::mask(padded);
+  }
+  int count = 0;
+  uint64_t carry = 1;  // the byte before the text counts as whitespace
+  for (size_t j = 0; j <= whole; ++j) {
+    uint64_t space = j < whole ? Block::mask(s + 64 * j) : last;
+    uint64_t starts = ~space & ((space << 1) | carry);
+    carry = space >> 63;
+    blocks[j] = WordBlock{space, starts, count};
+    count += Block::count(starts);
+  }
+  return count;
+}
+
+WordBlocksFunction pickWordBlocks() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? wordBlocksAvx2
+                                                                            : wordBlocksSse2;
+#else
+  return wordBlocksScalar;
+#endif
+}
+
+}  // namespace
+
+int wordBlocksScalar(const char* s, size_t n, WordBlock* blocks) {
+  return wordBlocksWith<ScalarBlock>(s, n, blocks);
+}
+
+#if defined(__x86_64__)
+int wordBlocksSse2(const char* s, size_t n, WordBlock* blocks) {
+  return wordBlocksWith<Sse2Block>(s, n, blocks);
+}
+
+__attribute__((target("avx2,popcnt"))) int wordBlocksAvx2(const char* s, size_t n,
+                                                         WordBlock* blocks) {
+  return wordBlocksWith<Avx2Block>(s, n, blocks);
+}
+#endif
+
+WordBlocksFunction wordBlocksFunction() {
+  static const WordBlocksFunction function = pickWordBlocks();
+  return function;
+}
+
+int wordBlocks(const char* s, size_t n, WordBlock* blocks) {
+  return wordBlocksFunction()(s, n, blocks);
 }

@@ -1,0 +1,167 @@
+#include "columns/data_line_plan.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr std::string_view kUnknownPosition = "-1e38";
+
+// Copies n bytes in one or two 16-byte moves (most values are a few bytes
+// long, where a call of memcpy costs more than the copy). REQUIRES:
+// max(n, 16) bytes readable at `from` and writable at `to`.
+inline void copyPadded(char* to, const char* from, size_t n) {
+  std::memcpy(to, from, 16);
+  if (n > 16) std::memcpy(to + 16, from + 16, n - 16);
+}
+
+// Copies n bytes, reading only those.
+inline void copyExact(char* to, const char* from, size_t n) {
+  if (n >= 8) {
+    std::memcpy(to, from, n);
+    return;
+  }
+  if (n >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) to[i] = from[i];
+}
+
+}  // namespace
+
+void DataLinePlan::compile(const ProjectionPlan& plan, const MotorPositionTable& positions,
+                           int count, int scanNumber) {
+  writes_.clear();
+  fixedText_.clear();
+  fixedBytes_ = 0;
+  repeats_.assign(static_cast<size_t>(count) + 1, 0);
+  maxRepeat_ = 0;
+  hasPointNumber_ = false;
+  char scanDigits[kMaxNumberDigits + 1];
+  const std::string_view scanText(
+      scanDigits,
+      static_cast<size_t>(std::to_chars(scanDigits, scanDigits + sizeof scanDigits, scanNumber).ptr -
+                          scanDigits));
+  // The separator rule of projection.h: an item past the line leaves no
+  // trace; an item that writes nothing still writes the separator owed by the
+  // item before it, and owes none itself.
+  bool owed = false;
+  for (const ColumnRef& ref : plan.items) {
+    Write w;
+    std::string_view fixed;
+    bool writesText = true;
+    switch (ref.kind) {
+      case ColumnRef::Kind::Column:
+      case ColumnRef::Kind::Label: {
+        int position = fieldPosition(ref, count);
+        if (position == 0) continue;
+        w.source = Write::Source::Value;
+        w.offset = static_cast<unsigned>(position);
+        maxRepeat_ = std::max<size_t>(maxRepeat_, ++repeats_[static_cast<size_t>(position)]);
+        break;
+      }
+      case ColumnRef::Kind::Motor: {
+        fixed = positions.position(ref.index, ref.cell);
+        if (fixed.empty()) fixed = kUnknownPosition;
+        break;
+      }
+      case ColumnRef::Kind::ScanNumber: fixed = scanText; break;
+      case ColumnRef::Kind::PointNumber:
+        w.source = Write::Source::PointNumber;
+        fixedBytes_ += kMaxNumberDigits;
+        hasPointNumber_ = true;
+        break;
+      default: writesText = false; break;  // a name that matched nothing
+    }
+    if (w.source == Write::Source::Fixed) {
+      w.offset = static_cast<unsigned>(fixedText_.size());
+      w.length = static_cast<unsigned>(fixed.size());
+      fixedText_.append(fixed);
+      fixedBytes_ += fixed.size();
+    }
+    w.separatorBefore = owed;
+    if (owed) ++fixedBytes_;
+    owed = writesText;
+    writes_.push_back(w);
+  }
+  fixedText_.append(kCopySlack, '\0');
+  count_ = count;
+  scanNumber_ = scanNumber;
+  compiled_ = true;
+}
+
+void DataLinePlan::setPointNumber(int pointNumber) {
+  if (pointLength_ > 0 && pointNumber_ >= 0 && int64_t{pointNumber} == int64_t{pointNumber_} + 1) {
+    // One more: step the digits from the last, carrying over the nines.
+    int i = static_cast<int>(pointLength_) - 1;
+    while (i >= 0 && pointDigits_[i] == '9') pointDigits_[i--] = '0';
+    if (i >= 0) {
+      ++pointDigits_[i];
+    } else {
+      std::memmove(pointDigits_ + 1, pointDigits_, pointLength_++);
+      pointDigits_[0] = '1';
+    }
+  } else {
+    pointLength_ = static_cast<unsigned>(
+        std::to_chars(pointDigits_, pointDigits_ + kMaxNumberDigits, pointNumber).ptr -
+        pointDigits_);
+  }
+  pointNumber_ = pointNumber;
+}
+
+char* DataLinePlan::write(const ValueList& values, int pointNumber, char* to) {
+  if (hasPointNumber_ && (pointNumber != pointNumber_ || pointLength_ == 0)) {
+    setPointNumber(pointNumber);
+  }
+  const char* fixed = fixedText_.data();
+  const char* lineEnd = values.line().data() + values.line().size();
+  for (const Write& w : writes_) {
+    // The separator byte is always stored and kept only when owed: no branch.
+    *to = '\t';
+    to += w.separatorBefore;
+    switch (w.source) {
+      case Write::Source::Fixed:
+        copyPadded(to, fixed + w.offset, w.length);
+        to += w.length;
+        break;
+      case Write::Source::Value: {
+        std::string_view value = values.value(static_cast<int>(w.offset));
+        // Whole 16-byte moves may read past the value, but not past the line.
+        if (lineEnd - value.data() >= 16) {
+          copyPadded(to, value.data(), value.size());
+        } else {
+          copyExact(to, value.data(), value.size());
+        }
+        to += value.size();
+        break;
+      }
+      case Write::Source::PointNumber:
+        copyPadded(to, pointDigits_, pointLength_);
+        to += pointLength_;
+        break;
+    }
+  }
+  return to;
+}
+
+void DataLinePlan::append(const ValueList& values, int pointNumber, std::string* out) const {
+  for (const Write& w : writes_) {
+    if (w.separatorBefore) out->push_back('\t');
+    switch (w.source) {
+      case Write::Source::Fixed: out->append(fixedText_, w.offset, w.length); break;
+      case Write::Source::Value: out->append(values.value(static_cast<int>(w.offset))); break;
+      case Write::Source::PointNumber: {
+        char digits[kMaxNumberDigits + 1];
+        out->append(digits, std::to_chars(digits, digits + sizeof digits, pointNumber).ptr);
+        break;
+      }
+    }
+  }
+}
