@@ -115,28 +115,25 @@ Status ColumnSelection::rewriteLabelLine(std::string_view line, std::string* out
   return Status::ok();
 }
 
-Status ColumnSelection::prepareDataLine(std::string_view line, int scanNumber) {
-  Status split = values_.split(line);
-  if (!split.isOk()) return split;
+bool ColumnSelection::prepareDataLine(std::string_view line, int scanNumber) {
+  if (!values_.split(line)) return false;
   resolveIfNeeded();
   if (!dataPlan_.compiledFor(values_.count(), scanNumber)) {
     dataPlan_.compile(plan_, motorPositions_, values_.count(), scanNumber);
   }
-  return Status::ok();
+  return true;
 }
 
 Status ColumnSelection::projectDataLine(std::string_view line, int scanNumber, int pointNumber,
                                         std::string* out) {
-  Status prepared = prepareDataLine(line, scanNumber);
-  if (!prepared.isOk()) return prepared;
+  if (!prepareDataLine(line, scanNumber)) return tooManyFieldsError();
   dataPlan_.append(values_, pointNumber, out);
   return Status::ok();
 }
 
 Status ColumnSelection::writeDataLine(std::string_view line, int scanNumber, int pointNumber,
                                       BufferedWriter* out) {
-  Status prepared = prepareDataLine(line, scanNumber);
-  if (!prepared.isOk()) return prepared;
+  if (!prepareDataLine(line, scanNumber)) return tooManyFieldsError();
   size_t bound = dataPlan_.bound(line.size());
   if (bound <= out->capacity()) {
     // The usual case: the line is made in the writer's buffer.

@@ -95,8 +95,9 @@ class ColumnSelection {
   // "" for a named entry, "for guessed motor " for a guessed one.
   void noteNoColumn(std::string_view what, std::string_view name);
   // Splits the data line, resolves the entries if needed, and compiles the
-  // data plan for the line when it is not compiled for it.
-  Status prepareDataLine(std::string_view line, int scanNumber);
+  // data plan for the line when it is not compiled for it. False when the
+  // line holds too many values.
+  bool prepareDataLine(std::string_view line, int scanNumber);
 
   const ColumnSpec& spec_;
   MotorNameTable motorNames_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -116,10 +117,21 @@ void DataLinePlan::setPointNumber(int pointNumber) {
   pointNumber_ = pointNumber;
 }
 
-char* DataLinePlan::write(const ValueList& values, int pointNumber, char* to) {
-  if (hasPointNumber_ && (pointNumber != pointNumber_ || pointLength_ == 0)) {
-    setPointNumber(pointNumber);
+inline void DataLinePlan::notePointNumber(int pointNumber) {
+  if (pointNumber == pointNumber_ && pointLength_ > 0) return;
+  // The usual case inline: one more, and the last digit is not a nine.
+  char& last = pointDigits_[pointLength_ > 0 ? pointLength_ - 1 : 0];
+  if (pointLength_ > 0 && pointNumber_ >= 0 && pointNumber_ < INT_MAX &&
+      pointNumber == pointNumber_ + 1 && last != '9') {
+    ++last;
+    pointNumber_ = pointNumber;
+    return;
   }
+  setPointNumber(pointNumber);
+}
+
+char* DataLinePlan::write(const ValueList& values, int pointNumber, char* to) {
+  if (hasPointNumber_) notePointNumber(pointNumber);
   const char* fixed = fixedText_.data();
   const char* lineEnd = values.line().data() + values.line().size();
   for (const Write& w : writes_) {

@@ -68,7 +68,9 @@ class DataLinePlan {
     unsigned length = 0;  // Fixed: the text's length
   };
 
-  // Makes pointDigits_ the text of `pointNumber`.
+  // Makes pointDigits_ the text of `pointNumber`: notePointNumber() steps
+  // the last digit where it can, setPointNumber() does the rest.
+  void notePointNumber(int pointNumber);
   void setPointNumber(int pointNumber);
 
   std::vector<Write> writes_;

@@ -34,7 +34,7 @@ Written writeAll(const ProjectionPlan& plan, const MotorPositionTable& positions
                  DataLinePlan* compiled, const std::string& line, int scan, int point) {
   ExactText text(line);
   ValueList values;
-  EXPECT_TRUE(values.split(text.view()).isOk());
+  EXPECT_TRUE(values.split(text.view()));
   Written w;
   std::vector<std::string_view> pieces;
   writeDataColumns(plan, values, positions, scan, point, &pieces, &w.plain);

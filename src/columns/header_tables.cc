@@ -8,6 +8,7 @@
 #include "text/chars.h"
 #include "text/stretches.h"
 #include "text/whitespace_mask.h"
+#include "text/words.h"
 
 namespace {
 
@@ -90,7 +91,15 @@ void MotorMnemonicTable::parse(int row, std::string_view text) {
 }
 
 void MotorPositionTable::parse(int row, std::string_view text) {
-  if (TextSlots* cells = refill(row)) splitWords(text, cells);
+  if (validRow(row)) rows_[row].assign(text);
+}
+
+std::string_view MotorPositionTable::position(int row, int cell) const {
+  if (!validRow(row) || cell < 0) return {};
+  std::string_view text = rows_[row];
+  size_t start = wordStart(text, cell + 1);
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, wordEnd(text, cell + 1) - start);
 }
 
 Status LabelList::split(std::string_view line) {
@@ -109,13 +118,12 @@ Status LabelList::split(std::string_view line) {
   return Status::ok();
 }
 
-Status ValueList::split(std::string_view line) {
+bool ValueList::split(std::string_view line) {
   line_ = line;
   blockCount_ = line.size() / 64 + 1;
   if (blocks_.size() < blockCount_) blocks_.resize(blockCount_);
   count_ = wordBlocks_(line.data(), line.size(), blocks_.data());
-  if (count_ > kMaxLineFields) return tooManyFieldsError();
-  return Status::ok();
+  return count_ <= kMaxLineFields;
 }
 
 size_t ValueList::blockOfLongLine(int position) const {

@@ -101,14 +101,20 @@ class MotorMnemonicTable : public MotorRows {
   std::string_view mnemonic(int row, int cell) const { return text(row, cell); }
 };
 
-// Motor positions of the "#P" rows, as text.
-class MotorPositionTable : public MotorRows {
+// Motor positions of the "#P" rows, as text. A row is kept as its line
+// gives it and its words are found when asked for: most runs use no
+// position, and a scan's "#P" lines are read for every scan.
+class MotorPositionTable {
  public:
   // Replaces row `row` by the whitespace-separated texts of `text`. Rows
   // outside 0..99 are ignored.
   void parse(int row, std::string_view text);
-  // Position text of motor (row, cell); empty when none is known.
-  std::string_view position(int row, int cell) const { return text(row, cell); }
+  // Position text of motor (row, cell); empty when none is known. Takes a
+  // walk over the row.
+  std::string_view position(int row, int cell) const;
+
+ private:
+  std::array<std::string, kMotorRowCount> rows_;
 };
 
 // The labels of the last "#L" line split, numbered from 1.
@@ -144,8 +150,9 @@ class ValueList {
  public:
   // Replaces the list by the whitespace-separated values of `line`. Leading
   // whitespace is passed over, so an indented line keeps its values in their
-  // label positions. Fails (list unspecified) beyond kMaxLineFields values.
-  Status split(std::string_view line);
+  // label positions. False (list unspecified) beyond kMaxLineFields values:
+  // the failure is tooManyFieldsError().
+  bool split(std::string_view line);
   int count() const { return count_; }
   // Value at `position` (1..count).
   std::string_view value(int position) const {

@@ -160,7 +160,7 @@ TEST(HeaderTables, ValueSplitting) {
   };
   ValueList v;
   for (const Case& c : cases) {
-    ASSERT_TRUE(v.split(c.line).isOk());
+    ASSERT_TRUE(v.split(c.line));
     EXPECT_EQ(valuesOf(v), c.values) << '"' << c.line << '"';
   }
 }
@@ -187,7 +187,7 @@ TEST(HeaderTables, ValueSplittingMatchesBytewiseSplit) {
       while (i < line.size() && !isSpace(line[i])) ++i;
       if (i > start) expected.push_back(line.substr(start, i - start));
     }
-    ASSERT_TRUE(v.split(line).isOk());
+    ASSERT_TRUE(v.split(line));
     ASSERT_EQ(valuesOf(v), expected) << "round " << round;
   }
 }
@@ -197,16 +197,16 @@ TEST(HeaderTables, FieldCapacityIs4499) {
   LabelList l;
   std::string values = fields(kMaxLineFields, " ");
   std::string labels = "#L " + fields(kMaxLineFields, "  ");
-  ASSERT_TRUE(v.split(values).isOk());
+  ASSERT_TRUE(v.split(values));
   EXPECT_EQ(v.count(), 4499);
   ASSERT_TRUE(l.split(labels).isOk());
   EXPECT_EQ(l.count(), 4499);
 
-  Status tooManyValues = v.split(values + " x");
+  EXPECT_FALSE(v.split(values + " x"));
   Status tooManyLabels = l.split(labels + "  x");
-  for (const Status* s : {&tooManyValues, &tooManyLabels}) {
-    ASSERT_FALSE(s->isOk());
-    EXPECT_EQ(s->message(), "FATAL ERROR: please recompile scansift with larger MAX_NF.\n");
+  for (const Status& s : {tooManyLabels, tooManyFieldsError()}) {
+    ASSERT_FALSE(s.isOk());
+    EXPECT_EQ(s.message(), "FATAL ERROR: please recompile scansift with larger MAX_NF.\n");
   }
 }
 

@@ -147,30 +147,34 @@ struct Avx2Block {
 // its end (so nothing past the text is touched and nothing is copied), and
 // only a text shorter than one block is copied into blanks first.
 template <class Block>
+__attribute__((always_inline)) inline void addBlock(uint64_t space, WordBlock* block,
+                                                    uint64_t* carry, int* count) {
+  uint64_t starts = ~space & ((space << 1) | *carry);
+  *carry = space >> 63;
+  *block = WordBlock{space, starts, *count};
+  *count += Block::count(starts);
+}
+
+template <class Block>
 __attribute__((always_inline)) inline int wordBlocksWith(const char* s, size_t n,
                                                          WordBlock* blocks) {
   const size_t whole = n / 64;
   const size_t tail = n % 64;
+  int count = 0;
+  uint64_t carry = 1;  // the byte before the text counts as whitespace
+  for (size_t j = 0; j < whole; ++j) addBlock<Block>(Block::mask(s + 64 * j), &blocks[j], &carry, &count);
   uint64_t last;
   if (tail == 0) {
     last = ~uint64_t{0};
   } else if (whole > 0) {
     last = (Block::mask(s + n - 64) >> (64 - tail)) | (~uint64_t{0} << tail);
   } else {
-    alignas(32) char padded[64];
+    char padded[64];
     std::memset(padded, ' ', sizeof padded);
     std::memcpy(padded, s, n);
     last = Block::mask(padded);
   }
-  int count = 0;
-  uint64_t carry = 1;  // the byte before the text counts as whitespace
-  for (size_t j = 0; j <= whole; ++j) {
-    uint64_t space = j < whole ? Block::mask(s + 64 * j) : last;
-    uint64_t starts = ~space & ((space << 1) | carry);
-    carry = space >> 63;
-    blocks[j] = WordBlock{space, starts, count};
-    count += Block::count(starts);
-  }
+  addBlock<Block>(last, &blocks[whole], &carry, &count);
   return count;
 }
 
