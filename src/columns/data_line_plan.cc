@@ -37,9 +37,29 @@ inline void copyExact(char* to, const char* from, size_t n) {
 
 }  // namespace
 
+DataLinePlan::Step DataLinePlan::chunkStep(size_t chunkStart, int position) const {
+  Step step{{}, static_cast<unsigned>(chunkStart),
+            static_cast<unsigned>(fixedText_.size() - chunkStart), position};
+  if (step.chunkLength <= kInlineChunk) {
+    fixedText_.copy(step.inlineChunk, step.chunkLength, chunkStart);
+  }
+  return step;
+}
+
+// A step's chunk: from the step itself when short enough.
+inline char* writeChunk(const char* fixed, const char* inlineChunk, size_t length, size_t inlineLimit,
+                        char* to) {
+  if (length <= inlineLimit) {
+    std::memcpy(to, inlineChunk, 8);
+  } else {
+    copyPadded(to, fixed, length);
+  }
+  return to + length;
+}
+
 void DataLinePlan::compile(const ProjectionPlan& plan, const MotorPositionTable& positions,
                            int count, int scanNumber) {
-  writes_.clear();
+  steps_.clear();
   fixedText_.clear();
   fixedBytes_ = 0;
   repeats_.assign(static_cast<size_t>(count) + 1, 0);
@@ -52,46 +72,45 @@ void DataLinePlan::compile(const ProjectionPlan& plan, const MotorPositionTable&
                           scanDigits));
   // The separator rule of projection.h: an item past the line leaves no
   // trace; an item that writes nothing still writes the separator owed by the
-  // item before it, and owes none itself.
+  // item before it, and owes none itself. Separators and fixed texts go into
+  // the chunk before the next value or point number.
   bool owed = false;
+  size_t chunkStart = 0;
   for (const ColumnRef& ref : plan.items) {
-    Write w;
+    int position = -1;  // a value position, 0 for the point number; -1: fixed
     std::string_view fixed;
-    bool writesText = true;
     switch (ref.kind) {
       case ColumnRef::Kind::Column:
-      case ColumnRef::Kind::Label: {
-        int position = fieldPosition(ref, count);
+      case ColumnRef::Kind::Label:
+        position = fieldPosition(ref, count);
         if (position == 0) continue;
-        w.source = Write::Source::Value;
-        w.offset = static_cast<unsigned>(position);
         maxRepeat_ = std::max<size_t>(maxRepeat_, ++repeats_[static_cast<size_t>(position)]);
         break;
-      }
-      case ColumnRef::Kind::Motor: {
+      case ColumnRef::Kind::Motor:
         fixed = positions.position(ref.index, ref.cell);
         if (fixed.empty()) fixed = kUnknownPosition;
         break;
-      }
       case ColumnRef::Kind::ScanNumber: fixed = scanText; break;
       case ColumnRef::Kind::PointNumber:
-        w.source = Write::Source::PointNumber;
+        position = 0;
         fixedBytes_ += kMaxNumberDigits;
         hasPointNumber_ = true;
         break;
-      default: writesText = false; break;  // a name that matched nothing
+      default:  // a name that matched nothing
+        if (owed) fixedText_.push_back('\t');
+        owed = false;
+        continue;
     }
-    if (w.source == Write::Source::Fixed) {
-      w.offset = static_cast<unsigned>(fixedText_.size());
-      w.length = static_cast<unsigned>(fixed.size());
-      fixedText_.append(fixed);
-      fixedBytes_ += fixed.size();
+    if (owed) fixedText_.push_back('\t');
+    owed = true;
+    fixedText_.append(fixed);
+    if (position >= 0) {
+      steps_.push_back(chunkStep(chunkStart, position));
+      chunkStart = fixedText_.size();
     }
-    w.separatorBefore = owed;
-    if (owed) ++fixedBytes_;
-    owed = writesText;
-    writes_.push_back(w);
   }
+  lastChunk_ = chunkStep(chunkStart, -1);
+  fixedBytes_ += fixedText_.size();
   fixedText_.append(kCopySlack, '\0');
   count_ = count;
   scanNumber_ = scanNumber;
@@ -132,48 +151,42 @@ inline void DataLinePlan::notePointNumber(int pointNumber) {
 
 char* DataLinePlan::write(const ValueList& values, int pointNumber, char* to) {
   if (hasPointNumber_) notePointNumber(pointNumber);
-  const char* fixed = fixedText_.data();
-  const char* lineEnd = values.line().data() + values.line().size();
-  for (const Write& w : writes_) {
-    // The separator byte is always stored and kept only when owed: no branch.
-    *to = '\t';
-    to += w.separatorBefore;
-    switch (w.source) {
-      case Write::Source::Fixed:
-        copyPadded(to, fixed + w.offset, w.length);
-        to += w.length;
-        break;
-      case Write::Source::Value: {
-        std::string_view value = values.value(static_cast<int>(w.offset));
-        // Whole 16-byte moves may read past the value, but not past the line.
-        if (lineEnd - value.data() >= 16) {
-          copyPadded(to, value.data(), value.size());
-        } else {
-          copyExact(to, value.data(), value.size());
-        }
-        to += value.size();
-        break;
+  // Locals, not members: the bytes stored below could alias members.
+  const ValueList::Finder finder = values.finder();
+  const char* const lineEnd = finder.lineEnd();
+  const char* const fixed = fixedText_.data();
+  const char* const point = pointDigits_;
+  const size_t pointLength = pointLength_;
+  for (const Step* step = steps_.data(), *end = step + steps_.size(); step != end; ++step) {
+    const Step& s = *step;
+    to = writeChunk(fixed + s.chunkStart, s.inlineChunk, s.chunkLength, kInlineChunk, to);
+    if (s.position > 0) {
+      std::string_view value = finder.value(s.position);
+      // Whole 16-byte moves may read past the value, but not past the line.
+      if (lineEnd - value.data() >= 16) {
+        copyPadded(to, value.data(), value.size());
+      } else {
+        copyExact(to, value.data(), value.size());
       }
-      case Write::Source::PointNumber:
-        copyPadded(to, pointDigits_, pointLength_);
-        to += pointLength_;
-        break;
+      to += value.size();
+    } else {
+      copyPadded(to, point, pointLength);
+      to += pointLength;
     }
   }
-  return to;
+  const Step& last = lastChunk_;
+  return writeChunk(fixed + last.chunkStart, last.inlineChunk, last.chunkLength, kInlineChunk, to);
 }
 
 void DataLinePlan::append(const ValueList& values, int pointNumber, std::string* out) const {
-  for (const Write& w : writes_) {
-    if (w.separatorBefore) out->push_back('\t');
-    switch (w.source) {
-      case Write::Source::Fixed: out->append(fixedText_, w.offset, w.length); break;
-      case Write::Source::Value: out->append(values.value(static_cast<int>(w.offset))); break;
-      case Write::Source::PointNumber: {
-        char digits[kMaxNumberDigits + 1];
-        out->append(digits, std::to_chars(digits, digits + sizeof digits, pointNumber).ptr);
-        break;
-      }
+  for (const Step& step : steps_) {
+    out->append(fixedText_, step.chunkStart, step.chunkLength);
+    if (step.position > 0) {
+      out->append(values.value(step.position));
+    } else {
+      char digits[kMaxNumberDigits + 1];
+      out->append(digits, std::to_chars(digits, digits + sizeof digits, pointNumber).ptr);
     }
   }
+  out->append(fixedText_, lastChunk_.chunkStart, lastChunk_.chunkLength);
 }

@@ -57,34 +57,41 @@ class DataLinePlan {
 
  private:
   static constexpr size_t kCopySlack = 16;
+  static constexpr size_t kInlineChunk = 8;
   static constexpr size_t kMaxNumberDigits = 11;  // an int, sign included
 
-  // One write: a separator first (or not), then a text.
-  struct Write {
-    enum class Source : unsigned char { Fixed, Value, PointNumber };
-    Source source = Source::Fixed;
-    bool separatorBefore = false;
-    unsigned offset = 0;  // Fixed: the text in fixedText_; Value: the value position
-    unsigned length = 0;  // Fixed: the text's length
+  // One step of a line: a chunk of fixed text (separators, motor positions,
+  // the scan number), then a value or the point number. lastChunk_ ends the
+  // line.
+  struct Step {
+    // A chunk of up to kInlineChunk bytes is kept here too, so that most
+    // steps need no look into fixedText_.
+    char inlineChunk[8];
+    unsigned chunkStart;  // in fixedText_
+    unsigned chunkLength;
+    int position;  // > 0: a value position; 0: the point number; -1: lastChunk_
   };
 
   // Makes pointDigits_ the text of `pointNumber`: notePointNumber() steps
   // the last digit where it can, setPointNumber() does the rest.
   void notePointNumber(int pointNumber);
   void setPointNumber(int pointNumber);
+  // The step whose chunk runs from chunkStart to the end of fixedText_.
+  Step chunkStep(size_t chunkStart, int position) const;
 
-  std::vector<Write> writes_;
-  // The fixed texts one after another, and kCopySlack bytes after them.
+  std::vector<Step> steps_;
+  Step lastChunk_ = {{}, 0, 0, -1};
+  // The chunks one after another, and kCopySlack bytes after them.
   std::string fixedText_;
   size_t fixedBytes_ = 0;  // separators, fixed texts and point numbers at most
-  size_t maxRepeat_ = 0;   // the most writes that take the same value
+  size_t maxRepeat_ = 0;   // the most steps that take the same value
   std::vector<unsigned> repeats_;  // scratch of compile(), per value position
   // The text of the last point number written, and kCopySlack bytes after
   // it: the next number is mostly one more, made by a step of the digits.
   char pointDigits_[kMaxNumberDigits + kCopySlack] = {};
   unsigned pointLength_ = 0;
   int pointNumber_ = 0;
-  bool hasPointNumber_ = false;  // a write takes the point number
+  bool hasPointNumber_ = false;  // a step takes the point number
   int count_ = 0;
   int scanNumber_ = 0;
   bool compiled_ = false;

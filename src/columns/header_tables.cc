@@ -17,6 +17,9 @@ size_t skipSpace(std::string_view text, size_t i) {
   return i;
 }
 
+// The first byte of a stored name in lower case, NUL for an empty one.
+char foldedFirstByte(std::string_view name) { return name.empty() ? '\0' : lowerAscii(name[0]); }
+
 void appendWithoutSpace(std::string* out, std::string_view text) {
   size_t p = 0;
   while (p < text.size()) {
@@ -72,11 +75,15 @@ void MotorNameTable::parse(int row, std::string_view text) {
   if (cells == nullptr) return;
   TextSlots& display = display_[row];
   display.clear();
+  std::string& firsts = firstBytes_[row];
+  firsts.clear();
   size_t p = 0;
   while (p < text.size()) {
     p = skipSpace(text, p);
     size_t end = stretchEnd(text, p);
-    appendWithoutSpace(&cells->add(), text.substr(p, end - p));
+    std::string& name = cells->add();
+    appendWithoutSpace(&name, text.substr(p, end - p));
+    firsts.push_back(foldedFirstByte(name));
     display.add().assign(trimSpace(text.substr(p, end - p)));
     p = skipSpace(text, end);
   }
@@ -103,17 +110,31 @@ std::string_view MotorPositionTable::position(int row, int cell) const {
 }
 
 Status LabelList::split(std::string_view line) {
+  line_.assign(line);
+  bare_.resize(line.size());  // more than the labels need
   labels_.clear();
+  firstBytes_.clear();
+  const std::string_view text = line_;
+  size_t used = 0;
   // Leading whitespace is kept on purpose: SPEC joins labels with two
   // blanks, so a wide gap after "#L " stands for an empty first label.
-  display_.clear();
   size_t p = 3;
-  while (p < line.size()) {
-    if (labels_.count() == kMaxLineFields) return tooManyFieldsError();
-    size_t end = stretchEnd(line, p);
-    appendWithoutSpace(&labels_.add(), line.substr(p, end - p));
-    display_.add().assign(trimSpace(line.substr(p, end - p)));
-    p = skipSpace(line, end);
+  while (p < text.size()) {
+    if (count() == kMaxLineFields) return tooManyFieldsError();
+    size_t end = stretchEnd(text, p);
+    Label label{used, 0, p, 0};
+    size_t last = p;
+    for (size_t i = p; i < end; ++i) {
+      if (isSpace(text[i])) continue;
+      if (used == label.bareStart) label.shownStart = i;
+      last = i + 1;
+      bare_[used++] = text[i];
+    }
+    label.bareLength = used - label.bareStart;
+    label.shownLength = label.bareLength == 0 ? 0 : last - label.shownStart;
+    labels_.push_back(label);
+    firstBytes_.push_back(label.bareLength == 0 ? '\0' : lowerAscii(bare_[label.bareStart]));
+    p = skipSpace(text, end);
   }
   return Status::ok();
 }
@@ -126,9 +147,9 @@ bool ValueList::split(std::string_view line) {
   return count_ <= kMaxLineFields;
 }
 
-size_t ValueList::blockOfLongLine(int position) const {
-  auto end = blocks_.begin() + static_cast<ptrdiff_t>(blockCount_);
-  auto next = std::lower_bound(blocks_.begin(), end, position,
-                               [](const WordBlock& b, int p) { return b.before < p; });
-  return static_cast<size_t>(next - blocks_.begin()) - 1;
+size_t ValueList::Finder::blockOfLongLine(int position) const {
+  const WordBlock* next = std::lower_bound(
+      blocks_, blocks_ + blockCount_, position,
+      [](const WordBlock& b, int p) { return b.before < p; });
+  return static_cast<size_t>(next - blocks_) - 1;
 }

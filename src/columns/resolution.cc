@@ -13,6 +13,13 @@ bool beginsWith(std::string_view text, std::string_view name) {
   return true;
 }
 
+// The next candidate from index `from` on that may match `name`: one whose
+// first byte (`firsts`, folded) is the name's, or any for an empty name.
+size_t nextCandidate(std::string_view firsts, std::string_view name, size_t from) {
+  if (name.empty()) return from < firsts.size() ? from : std::string_view::npos;
+  return firsts.find(lowerAscii(name[0]), from);
+}
+
 // The first candidate equal to the name and the first that begins with it.
 // One pass finds both: a candidate that equals the name also begins with it,
 // so once an equal one is found, neither can change.
@@ -22,10 +29,6 @@ struct Matches {
 
   // Looks at one candidate; true when the pass may stop.
   bool look(std::string_view text, std::string_view name, ColumnRef ref) {
-    // Most candidates differ in their first byte.
-    if (!name.empty() && (text.empty() || lowerAscii(text[0]) != lowerAscii(name[0]))) {
-      return false;
-    }
     if (!beginsWith(text, name)) return false;
     if (leading.kind == ColumnRef::Kind::Nothing) leading = ref;
     if (text.size() != name.size()) return false;
@@ -36,7 +39,10 @@ struct Matches {
 
 Matches matchLabels(std::string_view name, const LabelList& labels) {
   Matches m;
-  for (int p = 1; p <= labels.count(); ++p) {
+  std::string_view firsts = labels.firstBytes();
+  for (size_t i = nextCandidate(firsts, name, 0); i != std::string_view::npos;
+       i = nextCandidate(firsts, name, i + 1)) {
+    int p = static_cast<int>(i) + 1;
     if (m.look(labels.label(p), name, ColumnRef::label(p))) break;
   }
   return m;
@@ -45,7 +51,10 @@ Matches matchLabels(std::string_view name, const LabelList& labels) {
 Matches matchMotors(std::string_view name, const MotorNameTable& motors) {
   Matches m;
   for (int row = 0; row < motors.rowsUsed(); ++row) {
-    for (int cell = 0; cell < motors.cellCount(row); ++cell) {
+    std::string_view firsts = motors.firstBytes(row);
+    for (size_t i = nextCandidate(firsts, name, 0); i != std::string_view::npos;
+         i = nextCandidate(firsts, name, i + 1)) {
+      int cell = static_cast<int>(i);
       std::string_view motor = motors.name(row, cell);
       // An empty cell holds no motor.
       if (!motor.empty() && m.look(motor, name, ColumnRef::motor(row, cell))) return m;
