@@ -134,17 +134,6 @@ Status ColumnSelection::projectDataLine(std::string_view line, int scanNumber, i
 Status ColumnSelection::writeDataLine(std::string_view line, int scanNumber, int pointNumber,
                                       BufferedWriter* out) {
   if (!prepareDataLine(line, scanNumber)) return tooManyFieldsError();
-  size_t bound = dataPlan_.bound(line.size());
-  if (bound <= out->capacity()) {
-    // The usual case: the line is made in the writer's buffer.
-    char* end = dataPlan_.write(values_, pointNumber, out->room(bound));
-    *end++ = '\n';
-    out->commit(end);
-  } else {
-    longLine_.clear();
-    dataPlan_.append(values_, pointNumber, &longLine_);
-    longLine_.push_back('\n');
-    out->append(longLine_);
-  }
+  dataPlan_.writeLine(values_, pointNumber, out);
   return Status::ok();
 }

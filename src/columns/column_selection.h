@@ -108,7 +108,6 @@ class ColumnSelection {
   MotorGuess guess_;
   ProjectionPlan plan_;
   DataLinePlan dataPlan_;                 // plan_ compiled for data lines
-  std::string longLine_;                  // a data line too long for the writer's buffer
   std::vector<std::string_view> pieces_;  // scratch of the label line
   // Set for every selected scan; the entries are resolved at the first line
   // that is written with them.

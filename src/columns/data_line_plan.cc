@@ -149,7 +149,9 @@ inline void DataLinePlan::notePointNumber(int pointNumber) {
   setPointNumber(pointNumber);
 }
 
-char* DataLinePlan::write(const ValueList& values, int pointNumber, char* to) {
+// Inlined into writeLine(), where most lines are made.
+__attribute__((always_inline)) inline char* DataLinePlan::writeSteps(const ValueList& values,
+                                                                     int pointNumber, char* to) {
   if (hasPointNumber_) notePointNumber(pointNumber);
   // Locals, not members: the bytes stored below could alias members.
   const ValueList::Finder finder = values.finder();
@@ -178,6 +180,10 @@ char* DataLinePlan::write(const ValueList& values, int pointNumber, char* to) {
   return writeChunk(fixed + last.chunkStart, last.inlineChunk, last.chunkLength, kInlineChunk, to);
 }
 
+char* DataLinePlan::write(const ValueList& values, int pointNumber, char* to) {
+  return writeSteps(values, pointNumber, to);
+}
+
 void DataLinePlan::append(const ValueList& values, int pointNumber, std::string* out) const {
   for (const Step& step : steps_) {
     out->append(fixedText_, step.chunkStart, step.chunkLength);
@@ -189,4 +195,18 @@ void DataLinePlan::append(const ValueList& values, int pointNumber, std::string*
     }
   }
   out->append(fixedText_, lastChunk_.chunkStart, lastChunk_.chunkLength);
+}
+
+void DataLinePlan::writeLine(const ValueList& values, int pointNumber, BufferedWriter* out) {
+  size_t room = bound(values.line().size());
+  if (room <= out->capacity()) {
+    char* end = writeSteps(values, pointNumber, out->room(room));
+    *end++ = '\n';
+    out->commit(end);
+  } else {
+    longLine_.clear();
+    append(values, pointNumber, &longLine_);
+    longLine_.push_back('\n');
+    out->append(longLine_);
+  }
 }

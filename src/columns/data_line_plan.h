@@ -24,6 +24,7 @@
 
 #include "columns/header_tables.h"
 #include "columns/projection.h"
+#include "io/output_file.h"
 
 class DataLinePlan {
  public:
@@ -55,6 +56,10 @@ class DataLinePlan {
   // beyond the caller's buffer, and for callers that want a string.
   void append(const ValueList& values, int pointNumber, std::string* out) const;
 
+  // The line and a line end written to *out: made in the writer's buffer
+  // when bound() fits there, else appended to a string of the plan's first.
+  void writeLine(const ValueList& values, int pointNumber, BufferedWriter* out);
+
  private:
   static constexpr size_t kCopySlack = 16;
   static constexpr size_t kInlineChunk = 8;
@@ -76,6 +81,7 @@ class DataLinePlan {
   // the last digit where it can, setPointNumber() does the rest.
   void notePointNumber(int pointNumber);
   void setPointNumber(int pointNumber);
+  char* writeSteps(const ValueList& values, int pointNumber, char* to);
   // The step whose chunk runs from chunkStart to the end of fixedText_.
   Step chunkStep(size_t chunkStart, int position) const;
 
@@ -86,6 +92,7 @@ class DataLinePlan {
   size_t fixedBytes_ = 0;  // separators, fixed texts and point numbers at most
   size_t maxRepeat_ = 0;   // the most steps that take the same value
   std::vector<unsigned> repeats_;  // scratch of compile(), per value position
+  std::string longLine_;           // a line beyond the writer's buffer
   // The text of the last point number written, and kCopySlack bytes after
   // it: the next number is mostly one more, made by a step of the digits.
   char pointDigits_[kMaxNumberDigits + kCopySlack] = {};

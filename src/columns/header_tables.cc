@@ -121,14 +121,21 @@ Status LabelList::split(std::string_view line) {
   size_t p = 3;
   while (p < text.size()) {
     if (count() == kMaxLineFields) return tooManyFieldsError();
-    size_t end = stretchEnd(text, p);
+    // One pass finds the end of the label's stretch (as stretchEnd() does:
+    // two whitespace bytes, or a tab after its first byte), its text without
+    // the outer whitespace, and its bytes without any.
     Label label{used, 0, p, 0};
     size_t last = p;
-    for (size_t i = p; i < end; ++i) {
-      if (isSpace(text[i])) continue;
-      if (used == label.bareStart) label.shownStart = i;
-      last = i + 1;
-      bare_[used++] = text[i];
+    size_t end = p;
+    for (; end < text.size(); ++end) {
+      char c = text[end];
+      if (isSpace(c)) {
+        if ((end + 1 < text.size() && isSpace(text[end + 1])) || (c == '\t' && end > p)) break;
+        continue;
+      }
+      if (used == label.bareStart) label.shownStart = end;
+      last = end + 1;
+      bare_[used++] = c;
     }
     label.bareLength = used - label.bareStart;
     label.shownLength = label.bareLength == 0 ? 0 : last - label.shownStart;
@@ -139,12 +146,9 @@ Status LabelList::split(std::string_view line) {
   return Status::ok();
 }
 
-bool ValueList::split(std::string_view line) {
-  line_ = line;
-  blockCount_ = line.size() / 64 + 1;
-  if (blocks_.size() < blockCount_) blocks_.resize(blockCount_);
-  count_ = wordBlocks_(line.data(), line.size(), blocks_.data());
-  return count_ <= kMaxLineFields;
+void ValueList::grow() {
+  blocks_.resize(blockCount_);
+  blockCapacity_ = blockCount_;
 }
 
 size_t ValueList::Finder::blockOfLongLine(int position) const {

@@ -224,16 +224,28 @@ class ValueList {
   // whitespace is passed over, so an indented line keeps its values in their
   // label positions. False (list unspecified) beyond kMaxLineFields values:
   // the failure is tooManyFieldsError().
-  bool split(std::string_view line);
+  bool split(std::string_view line) {
+    line_ = line;
+    blockCount_ = line.size() / 64 + 1;
+    if (blockCapacity_ < blockCount_) grow();
+    count_ = wordBlocks_(line.data(), line.size(), blocks_.data());
+    return count_ <= kMaxLineFields;
+  }
   int count() const { return count_; }
   Finder finder() const { return Finder(line_.data(), line_.size(), blocks_.data(), blockCount_); }
   // Value at `position` (1..count).
   std::string_view value(int position) const { return finder().value(position); }
+  // The line given to split().
+  std::string_view line() const { return line_; }
 
  private:
+  // Makes room for blockCount_ blocks.
+  void grow();
+
   const WordBlocksFunction wordBlocks_ = wordBlocksFunction();
   std::string_view line_;
   std::vector<WordBlock> blocks_;  // of the line; grows, never shrinks
+  size_t blockCapacity_ = 0;       // blocks_.size()
   size_t blockCount_ = 0;          // blocks of the line
   int count_ = 0;
 };

@@ -155,6 +155,16 @@ __attribute__((always_inline)) inline void addBlock(uint64_t space, WordBlock* b
   *count += Block::count(starts);
 }
 
+// The mask of a text shorter than a block, copied into blanks first. Not
+// inlined: its buffer would cost every call a stack frame of its own.
+template <class Block>
+__attribute__((noinline)) uint64_t shortTextMask(const char* s, size_t n) {
+  char padded[64];
+  std::memset(padded, ' ', sizeof padded);
+  std::memcpy(padded, s, n);
+  return Block::mask(padded);
+}
+
 template <class Block>
 __attribute__((always_inline)) inline int wordBlocksWith(const char* s, size_t n,
                                                          WordBlock* blocks) {
@@ -169,10 +179,7 @@ __attribute__((always_inline)) inline int wordBlocksWith(const char* s, size_t n
   } else if (whole > 0) {
     last = (Block::mask(s + n - 64) >> (64 - tail)) | (~uint64_t{0} << tail);
   } else {
-    char padded[64];
-    std::memset(padded, ' ', sizeof padded);
-    std::memcpy(padded, s, n);
-    last = Block::mask(padded);
+    last = shortTextMask<Block>(s, n);
   }
   addBlock<Block>(last, &blocks[whole], &carry, &count);
   return count;
