@@ -18,7 +18,7 @@ inline void copyPadded(char* to, const char* from, size_t n) {
   if (n > 16) std::memcpy(to + 16, from + 16, n - 16);
 }
 
-// Copies n bytes, reading only those.
+// Copies n bytes (n >= 1), reading only those.
 inline void copyExact(char* to, const char* from, size_t n) {
   if (n >= 8) {
     std::memcpy(to, from, n);
@@ -32,29 +32,33 @@ inline void copyExact(char* to, const char* from, size_t n) {
     std::memcpy(to + n - 4, &tail, 4);
     return;
   }
-  for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  // 1 to 3 bytes: the first, the middle and the last, which may coincide.
+  const char first = from[0], middle = from[n / 2], last = from[n - 1];
+  to[0] = first;
+  to[n / 2] = middle;
+  to[n - 1] = last;
+}
+
+// Writes a step's chunk of `length` bytes: its first 8 bytes kept in the
+// step (`inlineChunk`) when it is no longer, else `chunk` in fixedText_.
+// Returns the end of the chunk.
+inline char* writeChunk(const char* chunk, const char* inlineChunk, size_t length, char* to) {
+  if (length <= 8) {
+    std::memcpy(to, inlineChunk, 8);
+  } else {
+    copyPadded(to, chunk, length);
+  }
+  return to + length;
 }
 
 }  // namespace
 
 DataLinePlan::Step DataLinePlan::chunkStep(size_t chunkStart, int position) const {
-  Step step{{}, static_cast<unsigned>(chunkStart),
-            static_cast<unsigned>(fixedText_.size() - chunkStart), position};
-  if (step.chunkLength <= kInlineChunk) {
+  Step step{{}, chunkStart, fixedText_.size() - chunkStart, position};
+  if (step.chunkLength <= sizeof step.inlineChunk) {
     fixedText_.copy(step.inlineChunk, step.chunkLength, chunkStart);
   }
   return step;
-}
-
-// A step's chunk: from the step itself when short enough.
-inline char* writeChunk(const char* fixed, const char* inlineChunk, size_t length, size_t inlineLimit,
-                        char* to) {
-  if (length <= inlineLimit) {
-    std::memcpy(to, inlineChunk, 8);
-  } else {
-    copyPadded(to, fixed, length);
-  }
-  return to + length;
 }
 
 void DataLinePlan::compile(const ProjectionPlan& plan, const MotorPositionTable& positions,
@@ -161,7 +165,7 @@ __attribute__((always_inline)) inline char* DataLinePlan::writeSteps(const Value
   const size_t pointLength = pointLength_;
   for (const Step* step = steps_.data(), *end = step + steps_.size(); step != end; ++step) {
     const Step& s = *step;
-    to = writeChunk(fixed + s.chunkStart, s.inlineChunk, s.chunkLength, kInlineChunk, to);
+    to = writeChunk(fixed + s.chunkStart, s.inlineChunk, s.chunkLength, to);
     if (s.position > 0) {
       std::string_view value = finder.value(s.position);
       // Whole 16-byte moves may read past the value, but not past the line.
@@ -177,7 +181,7 @@ __attribute__((always_inline)) inline char* DataLinePlan::writeSteps(const Value
     }
   }
   const Step& last = lastChunk_;
-  return writeChunk(fixed + last.chunkStart, last.inlineChunk, last.chunkLength, kInlineChunk, to);
+  return writeChunk(fixed + last.chunkStart, last.inlineChunk, last.chunkLength, to);
 }
 
 char* DataLinePlan::write(const ValueList& values, int pointNumber, char* to) {

@@ -62,18 +62,17 @@ class DataLinePlan {
 
  private:
   static constexpr size_t kCopySlack = 16;
-  static constexpr size_t kInlineChunk = 8;
   static constexpr size_t kMaxNumberDigits = 11;  // an int, sign included
 
   // One step of a line: a chunk of fixed text (separators, motor positions,
   // the scan number), then a value or the point number. lastChunk_ ends the
   // line.
   struct Step {
-    // A chunk of up to kInlineChunk bytes is kept here too, so that most
-    // steps need no look into fixedText_.
+    // A chunk of up to 8 bytes is kept here too, so that most steps need no
+    // look into fixedText_.
     char inlineChunk[8];
-    unsigned chunkStart;  // in fixedText_
-    unsigned chunkLength;
+    size_t chunkStart;  // in fixedText_
+    size_t chunkLength;
     int position;  // > 0: a value position; 0: the point number; -1: lastChunk_
   };
 
