@@ -164,7 +164,8 @@ void checkDataLine(const uint8_t* data, size_t size) {
   plan.flatten();
   MotorPositionTable positions;
   positions.parse(0, " 1.5 -2 300000 4e-05");
-  std::string line(reinterpret_cast<const char*>(data) + std::min(at, size), size - std::min(at, size));
+  at = std::min(at, size);
+  std::string line(reinterpret_cast<const char*>(data) + at, size - at);
   std::unique_ptr<char[]> exact(new char[line.size() + 1]);
   line.copy(exact.get(), line.size());
   ValueList values;

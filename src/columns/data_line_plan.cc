@@ -70,10 +70,8 @@ void DataLinePlan::compile(const ProjectionPlan& plan, const MotorPositionTable&
   maxRepeat_ = 0;
   hasPointNumber_ = false;
   char scanDigits[kMaxNumberDigits + 1];
-  const std::string_view scanText(
-      scanDigits,
-      static_cast<size_t>(std::to_chars(scanDigits, scanDigits + sizeof scanDigits, scanNumber).ptr -
-                          scanDigits));
+  const char* scanEnd = std::to_chars(scanDigits, scanDigits + sizeof scanDigits, scanNumber).ptr;
+  const std::string_view scanText(scanDigits, static_cast<size_t>(scanEnd - scanDigits));
   // The separator rule of projection.h: an item past the line leaves no
   // trace; an item that writes nothing still writes the separator owed by the
   // item before it, and owes none itself. Separators and fixed texts go into
