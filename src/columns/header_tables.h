@@ -169,11 +169,13 @@ class LabelList {
 // line given to split(): valid while that text is, and until the next split().
 //
 // split() only classifies the bytes (whitespace masks of 64-byte blocks, see
-// text/whitespace_mask.h) and counts the value starts of each block; value()
-// then finds one value from the masks in a time that does not depend on its
-// position (a binary search over the blocks, a constant-time bit select
-// within one), so a line costs the same however many of its values are used.
-// The storage grows to the longest line seen and is then reused.
+// text/whitespace_mask.h, AVX2 or SSE2) and counts the value starts of each
+// block; value() then finds one value from the masks: its block by the
+// counts (a binary search on long lines), its start by a bit select within
+// the block, its end by the next whitespace bit. So a line costs about the
+// same however many of its values are used, and a value about the same
+// wherever it lies. The storage grows to the longest line seen and is then
+// reused.
 class ValueList {
  public:
   // Finds values of the split line. Its fields are copied out of the list,
