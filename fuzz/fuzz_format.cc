@@ -7,24 +7,33 @@
 //   input as text (up to its first NUL).
 // - the number kernels of text/ on the input as text: sumPlainDecimals by
 //   every kernel the CPU runs against the portable loop, and the values
-//   readShortDecimals stores against strtoll of the words they came from.
+//   readShortDecimals stores against strtoll of the words they came from;
+// - the word blocks of -w data lines (whitespace_mask.h), every version this
+//   CPU runs against the scalar one, and nthSetBit against its plain twin;
+// - the compiled data-line plan (data_line_plan.h) against the plain walk
+//   over the same columns (projection.h), items chosen by the first bytes.
 // Any difference aborts with both results on stderr.
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "columns/data_line_plan.h"
+#include "columns/projection.h"
 #include "io/format_g.h"
 #include "text/chars.h"
 #include "text/number_scan.h"
 #include "text/plain_decimal_sum.h"
 #include "text/short_decimals.h"
+#include "text/whitespace_mask.h"
 
 namespace {
 
@@ -137,8 +146,97 @@ void checkNumberKernels(std::string_view text) {
 
 }  // namespace
 
+std::string blocksText(const std::vector<WordBlock>& blocks, int count) {
+  std::string text = std::to_string(count);
+  for (const WordBlock& b : blocks) {
+    text += " " + std::to_string(b.space) + "/" + std::to_string(b.starts) + "/" +
+            std::to_string(b.before);
+  }
+  return text;
+}
+
+void checkWordBlocks(const uint8_t* data, size_t size) {
+  // In an allocation of its own size, so that AddressSanitizer sees any
+  // read past the text.
+  std::unique_ptr<char[]> text(new char[size + 1]);
+  std::memcpy(text.get(), data, size);
+  std::vector<WordBlock> want(size / 64 + 1);
+  int wantCount = wordBlocksScalar(text.get(), size, want.data());
+  std::vector<std::pair<const char*, WordBlocksFunction>> versions = {{"wordBlocks", wordBlocks}};
+#if defined(__x86_64__)
+  versions.push_back({"wordBlocksSse2", wordBlocksSse2});
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
+    versions.push_back({"wordBlocksAvx2", wordBlocksAvx2});
+  }
+#endif
+  for (auto [name, function] : versions) {
+    std::vector<WordBlock> got(want.size());
+    int count = function(text.get(), size, got.data());
+    bool same = count == wantCount;
+    for (size_t b = 0; same && b < got.size(); ++b) {
+      same = got[b].space == want[b].space && got[b].starts == want[b].starts &&
+             got[b].before == want[b].before;
+    }
+    if (!same) mismatch(name, std::to_string(size) + " bytes", blocksText(got, count),
+                        blocksText(want, wantCount));
+  }
+  if (size >= 9) {
+    uint64_t x;
+    std::memcpy(&x, data, 8);
+    if (x != 0) {
+      int k = data[8] % bitCount(x);
+      if (nthSetBit(x, k) != nthSetBitPlain(x, k)) {
+        mismatch("nthSetBit", std::to_string(x) + " " + std::to_string(k),
+                 std::to_string(nthSetBit(x, k)), std::to_string(nthSetBitPlain(x, k)));
+      }
+    }
+  }
+}
+
+// The first bytes choose up to eight items (a byte each, and a second byte
+// for column numbers and label positions); the rest is the data line.
+void checkDataLine(const uint8_t* data, size_t size) {
+  if (size < 1) return;
+  size_t items = data[0] % 9;
+  size_t at = 1;
+  ProjectionPlan plan;
+  for (size_t i = 0; i < items && at + 1 < size; ++i, at += 2) {
+    int n = static_cast<int8_t>(data[at + 1]);
+    switch (data[at] % 6) {
+      case 0: plan.entries.push_back(ColumnRef::column(n)); break;
+      case 1: plan.entries.push_back(ColumnRef::label(1 + (n & 0x3f))); break;
+      case 2: plan.entries.push_back(ColumnRef::motor(n & 1, (n >> 1) & 7)); break;
+      case 3: plan.entries.push_back(ColumnRef::of(ColumnRef::Kind::ScanNumber)); break;
+      case 4: plan.entries.push_back(ColumnRef::of(ColumnRef::Kind::PointNumber)); break;
+      default: plan.entries.push_back(ColumnRef()); break;
+    }
+  }
+  plan.flatten();
+  MotorPositionTable positions;
+  positions.parse(0, " 1.5 -2 300000 4e-05");
+  at = std::min(at, size);
+  std::string line(reinterpret_cast<const char*>(data) + at, size - at);
+  std::unique_ptr<char[]> exact(new char[line.size() + 1]);
+  line.copy(exact.get(), line.size());
+  ValueList values;
+  if (!values.split(std::string_view(exact.get(), line.size()))) return;
+  std::string want;
+  std::vector<std::string_view> pieces;
+  writeDataColumns(plan, values, positions, 17, 42, &pieces, &want);
+  DataLinePlan compiled;
+  compiled.compile(plan, positions, values.count(), 17);
+  std::unique_ptr<char[]> buffer(new char[compiled.bound(line.size())]);
+  std::string got(buffer.get(), compiled.write(values, 42, buffer.get()));
+  if (got != want) mismatch("DataLinePlan::write", line, got, want);
+  got.clear();
+  compiled.append(values, 42, &got);
+  if (got != want) mismatch("DataLinePlan::append", line, got, want);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkFormatG(data, size);
+  checkWordBlocks(data, size);
+  checkDataLine(data, size);
   const char* text = reinterpret_cast<const char*>(data);
   checkIntegers(std::string(text, strnlen(text, size)));
   checkNumberKernels(std::string_view(text, size));

@@ -12,6 +12,8 @@ void ColumnSelection::parseMotorMnemonics(int row, std::string_view mnemonics) {
 
 void ColumnSelection::parseMotorPositions(int row, std::string_view positions) {
   motorPositions_.parse(row, positions);
+  // The data plan holds views of the old positions.
+  dataPlan_.invalidate();
 }
 
 void ColumnSelection::beginScan(int scanNumber, std::string_view command,
@@ -97,6 +99,7 @@ void ColumnSelection::resolveIfNeeded() {
     plan_.guessed.push_back(ref);
   }
   plan_.flatten();
+  dataPlan_.invalidate();
 }
 
 Status ColumnSelection::rewriteLabelLine(std::string_view line, std::string* out,
@@ -112,11 +115,25 @@ Status ColumnSelection::rewriteLabelLine(std::string_view line, std::string* out
   return Status::ok();
 }
 
+bool ColumnSelection::prepareDataLine(std::string_view line, int scanNumber) {
+  if (!values_.split(line)) return false;
+  resolveIfNeeded();
+  if (!dataPlan_.compiledFor(values_.count(), scanNumber)) {
+    dataPlan_.compile(plan_, motorPositions_, values_.count(), scanNumber);
+  }
+  return true;
+}
+
 Status ColumnSelection::projectDataLine(std::string_view line, int scanNumber, int pointNumber,
                                         std::string* out) {
-  Status split = values_.split(line);
-  if (!split.isOk()) return split;
-  resolveIfNeeded();
-  writeDataColumns(plan_, values_, motorPositions_, scanNumber, pointNumber, &pieces_, out);
+  if (!prepareDataLine(line, scanNumber)) return tooManyFieldsError();
+  dataPlan_.append(values_, pointNumber, out);
+  return Status::ok();
+}
+
+Status ColumnSelection::writeDataLine(std::string_view line, int scanNumber, int pointNumber,
+                                      BufferedWriter* out) {
+  if (!prepareDataLine(line, scanNumber)) return tooManyFieldsError();
+  dataPlan_.writeLine(values_, pointNumber, out);
   return Status::ok();
 }

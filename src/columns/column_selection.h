@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "columns/column_spec.h"
+#include "columns/data_line_plan.h"
 #include "columns/header_tables.h"
 #include "columns/motor_guess.h"
 #include "columns/projection.h"
@@ -81,6 +82,10 @@ class ColumnSelection {
   // rewriteLabelLine().
   Status projectDataLine(std::string_view line, int scanNumber, int pointNumber,
                          std::string* out);
+  // The same, written to *out with a line end after it: straight into the
+  // writer's buffer when the line fits there.
+  Status writeDataLine(std::string_view line, int scanNumber, int pointNumber,
+                       BufferedWriter* out);
 
  private:
   // Resolves the entries against the current labels and motor names, once
@@ -89,6 +94,10 @@ class ColumnSelection {
   // Writes (or, past kMaxNotesShown, counts) one no-column note: `what` is
   // "" for a named entry, "for guessed motor " for a guessed one.
   void noteNoColumn(std::string_view what, std::string_view name);
+  // Splits the data line, resolves the entries if needed, and compiles the
+  // data plan for the line when it is not compiled for it. False when the
+  // line holds too many values.
+  bool prepareDataLine(std::string_view line, int scanNumber);
 
   const ColumnSpec& spec_;
   MotorNameTable motorNames_;
@@ -98,7 +107,8 @@ class ColumnSelection {
   ValueList values_;
   MotorGuess guess_;
   ProjectionPlan plan_;
-  std::vector<std::string_view> pieces_;  // scratch of the projection
+  DataLinePlan dataPlan_;                 // plan_ compiled for data lines
+  std::vector<std::string_view> pieces_;  // scratch of the label line
   // Set for every selected scan; the entries are resolved at the first line
   // that is written with them.
   bool needsResolving_ = true;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,9 +55,16 @@ class SelectionRun {
     EXPECT_TRUE(selection_->rewriteLabelLine(line, &out).isOk()) << line;
     return out;
   }
+  // The projected line; writeDataLine() must write the same, with a line end.
   std::string data(std::string_view line, int scan = 1, int point = 1) {
     std::string out;
     EXPECT_TRUE(selection_->projectDataLine(line, scan, point, &out).isOk()) << line;
+    std::string written;
+    BufferedWriter writer(4096);
+    writer.attachMemory(&written);
+    EXPECT_TRUE(selection_->writeDataLine(line, scan, point, &writer).isOk()) << line;
+    EXPECT_EQ(writer.flush(), 0);
+    EXPECT_EQ(written, out + "\n") << line;
     return out;
   }
   std::string messages() { return messages_.take(); }
@@ -306,6 +314,26 @@ TEST(ColumnSelection, TenNotesThenACount) {
     run.finish(c.lineEndFollows);
     EXPECT_EQ(run.messages(), notes + c.end) << c.scans << " " << c.noRuleScan;
   }
+}
+
+// A line whose text may not fit the writer's buffer goes out whole, in
+// order with the lines made in the buffer.
+TEST(ColumnSelection, LinesBeyondTheWritersBufferAreWrittenWhole) {
+  SelectionRun run("1,2,1,#");
+  run.scan();
+  std::string written;
+  BufferedWriter writer(64);
+  writer.attachMemory(&written);
+  const std::string longValue(100, '7');
+  std::string expected;
+  for (const std::string& line :
+       std::vector<std::string>{"1 2 3", longValue + " 8", "4 5", "6 " + longValue}) {
+    expected += run.data(line) + "\n";
+    ASSERT_TRUE(run.selection().writeDataLine(line, 1, 1, &writer).isOk());
+  }
+  EXPECT_EQ(writer.flush(), 0);
+  EXPECT_EQ(written, expected);
+  EXPECT_EQ(expected.substr(0, 8), "1\t2\t1\t1\n");
 }
 
 TEST(ColumnSelection, TooManyFieldsFails) {

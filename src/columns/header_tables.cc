@@ -8,6 +8,7 @@
 #include "text/chars.h"
 #include "text/stretches.h"
 #include "text/whitespace_mask.h"
+#include "text/words.h"
 
 namespace {
 
@@ -15,6 +16,9 @@ size_t skipSpace(std::string_view text, size_t i) {
   while (i < text.size() && isSpace(text[i])) ++i;
   return i;
 }
+
+// The first byte of a stored name in lower case, NUL for an empty one.
+char foldedFirstByte(std::string_view name) { return name.empty() ? '\0' : lowerAscii(name[0]); }
 
 void appendWithoutSpace(std::string* out, std::string_view text) {
   size_t p = 0;
@@ -71,11 +75,15 @@ void MotorNameTable::parse(int row, std::string_view text) {
   if (cells == nullptr) return;
   TextSlots& display = display_[row];
   display.clear();
+  std::string& firsts = firstBytes_[row];
+  firsts.clear();
   size_t p = 0;
   while (p < text.size()) {
     p = skipSpace(text, p);
     size_t end = stretchEnd(text, p);
-    appendWithoutSpace(&cells->add(), text.substr(p, end - p));
+    std::string& name = cells->add();
+    appendWithoutSpace(&name, text.substr(p, end - p));
+    firsts.push_back(foldedFirstByte(name));
     display.add().assign(trimSpace(text.substr(p, end - p)));
     p = skipSpace(text, end);
   }
@@ -90,52 +98,62 @@ void MotorMnemonicTable::parse(int row, std::string_view text) {
 }
 
 void MotorPositionTable::parse(int row, std::string_view text) {
-  if (TextSlots* cells = refill(row)) splitWords(text, cells);
+  if (validRow(row)) rows_[row].assign(text);
+}
+
+std::string_view MotorPositionTable::position(int row, int cell) const {
+  if (!validRow(row) || cell < 0) return {};
+  std::string_view text = rows_[row];
+  size_t start = wordStart(text, cell + 1);
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, wordEnd(text, cell + 1) - start);
 }
 
 Status LabelList::split(std::string_view line) {
+  line_.assign(line);
+  bare_.resize(line.size());  // more than the labels need
   labels_.clear();
+  firstBytes_.clear();
+  const std::string_view text = line_;
+  size_t used = 0;
   // Leading whitespace is kept on purpose: SPEC joins labels with two
   // blanks, so a wide gap after "#L " stands for an empty first label.
-  display_.clear();
   size_t p = 3;
-  while (p < line.size()) {
-    if (labels_.count() == kMaxLineFields) return tooManyFieldsError();
-    size_t end = stretchEnd(line, p);
-    appendWithoutSpace(&labels_.add(), line.substr(p, end - p));
-    display_.add().assign(trimSpace(line.substr(p, end - p)));
-    p = skipSpace(line, end);
+  while (p < text.size()) {
+    if (count() == kMaxLineFields) return tooManyFieldsError();
+    // One pass finds the end of the label's stretch (as stretchEnd() does:
+    // two whitespace bytes, or a tab after its first byte), its text without
+    // the outer whitespace, and its bytes without any.
+    Label label{used, 0, p, 0};
+    size_t last = p;
+    size_t end = p;
+    for (; end < text.size(); ++end) {
+      char c = text[end];
+      if (isSpace(c)) {
+        if ((end + 1 < text.size() && isSpace(text[end + 1])) || (c == '\t' && end > p)) break;
+        continue;
+      }
+      if (used == label.bareStart) label.shownStart = end;
+      last = end + 1;
+      bare_[used++] = c;
+    }
+    label.bareLength = used - label.bareStart;
+    label.shownLength = label.bareLength == 0 ? 0 : last - label.shownStart;
+    labels_.push_back(label);
+    firstBytes_.push_back(label.bareLength == 0 ? '\0' : lowerAscii(bare_[label.bareStart]));
+    p = skipSpace(text, end);
   }
   return Status::ok();
 }
 
-Status ValueList::split(std::string_view line) {
-  line_ = line;
-  blocks_.clear();
-  count_ = 0;
-  uint64_t carry = 1;  // the byte before the line counts as whitespace
-  for (size_t at = 0; at < line.size(); at += 64) {
-    uint64_t space = whitespaceBits64(line.data() + at, std::min<size_t>(64, line.size() - at));
-    uint64_t starts = ~space & ((space << 1) | carry);
-    carry = space >> 63;
-    blocks_.push_back(Block{space, starts, count_});
-    count_ += bitCount(starts);
-  }
-  if (count_ > kMaxLineFields) return tooManyFieldsError();
-  return Status::ok();
+void ValueList::grow() {
+  blocks_.resize(blockCount_);
+  blockCapacity_ = blockCount_;
 }
 
-std::string_view ValueList::value(int position) const {
-  // The block holding the start of the value, then the start within it.
-  size_t b = 0;
-  while (b + 1 < blocks_.size() && blocks_[b + 1].before < position) ++b;
-  uint64_t starts = blocks_[b].starts;
-  for (int skip = position - 1 - blocks_[b].before; skip > 0; --skip) starts &= starts - 1;
-  size_t start = b * 64 + static_cast<size_t>(std::countr_zero(starts));
-  // The end: the next whitespace byte (bytes past the line are whitespace).
-  size_t bit = start % 64;
-  uint64_t after = blocks_[b].space & (~uint64_t{0} << bit);
-  while (after == 0 && b + 1 < blocks_.size()) after = blocks_[++b].space;
-  size_t end = after == 0 ? line_.size() : b * 64 + static_cast<size_t>(std::countr_zero(after));
-  return line_.substr(start, std::min(end, line_.size()) - start);
+size_t ValueList::Finder::blockOfLongLine(int position) const {
+  const WordBlock* next = std::lower_bound(
+      blocks_, blocks_ + blockCount_, position,
+      [](const WordBlock& b, int p) { return b.before < p; });
+  return static_cast<size_t>(next - blocks_) - 1;
 }

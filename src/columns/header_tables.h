@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "io/status.h"
+#include "text/whitespace_mask.h"
 
 // Motor rows are numbered by the one or two digits after "#O", "#o" or "#P".
 constexpr int kMotorRowCount = 100;
@@ -84,9 +85,16 @@ class MotorNameTable : public MotorRows {
   std::string_view name(int row, int cell) const { return text(row, cell); }
   // The same name as written, inner blanks kept ("Two Theta"), for titles.
   std::string_view displayName(int row, int cell) const;
+  // Byte c of the row: the first byte of name (row, c) in lower case, or NUL
+  // for an empty cell; for finding the few names that may match a given one.
+  std::string_view firstBytes(int row) const {
+    return row >= 0 && row < kMotorRowCount ? std::string_view(firstBytes_[row])
+                                            : std::string_view();
+  }
 
  private:
   std::array<TextSlots, kMotorRowCount> display_;
+  std::array<std::string, kMotorRowCount> firstBytes_;
 };
 
 // Motor mnemonics of the "#o" rows (SPEC's short motor names, the ones its
@@ -100,17 +108,25 @@ class MotorMnemonicTable : public MotorRows {
   std::string_view mnemonic(int row, int cell) const { return text(row, cell); }
 };
 
-// Motor positions of the "#P" rows, as text.
-class MotorPositionTable : public MotorRows {
+// Motor positions of the "#P" rows, as text. A row is kept as its line
+// gives it and its words are found when asked for: most runs use no
+// position, and a scan's "#P" lines are read for every scan.
+class MotorPositionTable {
  public:
   // Replaces row `row` by the whitespace-separated texts of `text`. Rows
   // outside 0..99 are ignored.
   void parse(int row, std::string_view text);
-  // Position text of motor (row, cell); empty when none is known.
-  std::string_view position(int row, int cell) const { return text(row, cell); }
+  // Position text of motor (row, cell); empty when none is known. Takes a
+  // walk over the row.
+  std::string_view position(int row, int cell) const;
+
+ private:
+  std::array<std::string, kMotorRowCount> rows_;
 };
 
-// The labels of the last "#L" line split, numbered from 1.
+// The labels of the last "#L" line split, numbered from 1. The line is kept
+// in one text and the labels without their whitespace in another, so that a
+// label line costs two copies and no text of its own per label.
 class LabelList {
  public:
   // Replaces the list by the labels of `line` (a whole "#L" line): from its
@@ -119,40 +135,119 @@ class LabelList {
   // fourth byte give an empty first label. Fails (list unspecified) beyond
   // kMaxLineFields labels.
   Status split(std::string_view line);
-  int count() const { return labels_.count(); }
-  // Label at `position` (1..count).
-  std::string_view label(int position) const { return labels_.at(position - 1); }
+  int count() const { return static_cast<int>(labels_.size()); }
+  // Label at `position` (1..count); empty outside.
+  std::string_view label(int position) const {
+    return inList(position) ? std::string_view(bare_).substr(labels_[position - 1].bareStart,
+                                                             labels_[position - 1].bareLength)
+                            : std::string_view();
+  }
   // The same label as written, inner blanks kept ("Two Theta"), for titles.
-  std::string_view displayLabel(int position) const { return display_.at(position - 1); }
+  std::string_view displayLabel(int position) const {
+    return inList(position) ? std::string_view(line_).substr(labels_[position - 1].shownStart,
+                                                             labels_[position - 1].shownLength)
+                            : std::string_view();
+  }
+  // Byte p - 1: the first byte of label p in lower case, or NUL for an empty
+  // label; for finding the few labels that may match a given name.
+  std::string_view firstBytes() const { return firstBytes_; }
 
  private:
-  TextSlots labels_;
-  TextSlots display_;
+  struct Label {
+    size_t bareStart, bareLength;    // in bare_
+    size_t shownStart, shownLength;  // in line_
+  };
+  bool inList(int position) const { return position >= 1 && position <= count(); }
+
+  std::string line_;  // the last line split
+  std::string bare_;  // the labels without whitespace, one after another
+  std::vector<Label> labels_;
+  std::string firstBytes_;
 };
 
 // The values of one data line, numbered from 1. The values are views into the
 // line given to split(): valid while that text is, and until the next split().
 //
-// split() only classifies the bytes (a whitespace mask per 64 bytes) and
-// counts the values; value() then finds a value from the masks, so a line
-// costs the same however many of its values are used.
+// split() only classifies the bytes (whitespace masks of 64-byte blocks, see
+// text/whitespace_mask.h, AVX2 or SSE2) and counts the value starts of each
+// block; value() then finds one value from the masks: its block by the
+// counts (a binary search on long lines), its start by a bit select within
+// the block, its end by the next whitespace bit. So a line costs about the
+// same however many of its values are used, and a value about the same
+// wherever it lies. The storage grows to the longest line seen and is then
+// reused.
 class ValueList {
  public:
+  // Finds values of the split line. Its fields are copied out of the list,
+  // so that a caller that writes bytes between two look-ups (which might, as
+  // far as the compiler knows, change the list) keeps them in registers.
+  // Valid until the next split().
+  class Finder {
+   public:
+    // Value at `position` (1..count).
+    std::string_view value(int position) const {
+      size_t b = blockOf(position);
+      const WordBlock& block = blocks_[b];
+      // Most values lie a few starts into their block, where stepping is
+      // cheaper than the constant-time select.
+      int k = position - 1 - block.before;
+      int bit = k < 8 ? nthSetBitPlain(block.starts, k) : nthSetBit(block.starts, k);
+      size_t start = 64 * b + static_cast<size_t>(bit);
+      // The end: the next whitespace bit; the blocks end with whitespace.
+      uint64_t after = block.space & (~uint64_t{0} << bit);
+      while (after == 0) after = blocks_[++b].space;
+      size_t end = 64 * b + static_cast<size_t>(__builtin_ctzll(after));
+      return std::string_view(line_ + start, end - start);
+    }
+    // One past the last byte of the line.
+    const char* lineEnd() const { return line_ + lineSize_; }
+
+   private:
+    friend class ValueList;
+    Finder(const char* line, size_t lineSize, const WordBlock* blocks, size_t blockCount)
+        : line_(line), lineSize_(lineSize), blocks_(blocks), blockCount_(blockCount) {}
+    // The block that holds the start of value `position`: the last one with
+    // fewer values before it.
+    size_t blockOf(int position) const {
+      if (blockCount_ > 8) return blockOfLongLine(position);
+      size_t b = 0;
+      while (b + 1 < blockCount_ && blocks_[b + 1].before < position) ++b;
+      return b;
+    }
+    size_t blockOfLongLine(int position) const;
+
+    const char* line_;
+    size_t lineSize_;
+    const WordBlock* blocks_;
+    size_t blockCount_;
+  };
+
   // Replaces the list by the whitespace-separated values of `line`. Leading
   // whitespace is passed over, so an indented line keeps its values in their
-  // label positions. Fails (list unspecified) beyond kMaxLineFields values.
-  Status split(std::string_view line);
+  // label positions. False (list unspecified) beyond kMaxLineFields values:
+  // the failure is tooManyFieldsError().
+  bool split(std::string_view line) {
+    line_ = line;
+    blockCount_ = line.size() / 64 + 1;
+    if (blockCapacity_ < blockCount_) grow();
+    count_ = wordBlocks_(line.data(), line.size(), blocks_.data());
+    return count_ <= kMaxLineFields;
+  }
   int count() const { return count_; }
+  Finder finder() const { return Finder(line_.data(), line_.size(), blocks_.data(), blockCount_); }
   // Value at `position` (1..count).
-  std::string_view value(int position) const;
+  std::string_view value(int position) const { return finder().value(position); }
+  // The line given to split().
+  std::string_view line() const { return line_; }
 
  private:
-  struct Block {
-    uint64_t space;   // whitespace bytes (and bytes past the line end)
-    uint64_t starts;  // first bytes of values
-    int before;       // values starting in earlier blocks
-  };
+  // Makes room for blockCount_ blocks.
+  void grow();
+
+  const WordBlocksFunction wordBlocks_ = wordBlocksFunction();
   std::string_view line_;
-  std::vector<Block> blocks_;
+  std::vector<WordBlock> blocks_;  // of the line; grows, never shrinks
+  size_t blockCapacity_ = 0;       // blocks_.size()
+  size_t blockCount_ = 0;          // blocks of the line
   int count_ = 0;
 };

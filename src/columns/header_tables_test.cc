@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "text/chars.h"
+#include "text/stretches.h"
 
 namespace {
 
@@ -148,6 +149,44 @@ TEST(HeaderTables, LabelSplitting) {
   }
 }
 
+// The label texts as written, and both texts against a plain split by
+// stretchEnd() and trimSpace() on lines of blanks, tabs and carriage returns.
+TEST(HeaderTables, LabelsAsWrittenAndWithoutWhitespace) {
+  LabelList l;
+  ASSERT_TRUE(l.split("#L   Two Theta  b\tSample Y \r").isOk());
+  std::vector<std::string> shown;
+  for (int p = 1; p <= l.count(); ++p) shown.emplace_back(l.displayLabel(p));
+  EXPECT_EQ(shown, (Strings{"", "Two Theta", "b", "Sample Y"}));
+  EXPECT_EQ(l.firstBytes(), std::string("\0tbs", 4));
+
+  uint32_t seed = 99;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  const char alphabet[] = {'a', 'B', 'c', ' ', ' ', '\t', '\r', '\v', '1'};
+  for (int round = 0; round < 3000; ++round) {
+    std::string line = "#L";
+    for (int len = static_cast<int>(next() % 40); len > 0; --len) {
+      line += alphabet[next() % sizeof alphabet];
+    }
+    Strings bare, asWritten;
+    for (size_t p = 3; p < line.size();) {
+      size_t end = stretchEnd(line, p);
+      std::string_view stretch = std::string_view(line).substr(p, end - p);
+      asWritten.emplace_back(trimSpace(stretch));
+      bare.emplace_back();
+      for (char c : stretch) {
+        if (!isSpace(c)) bare.back() += c;
+      }
+      p = end;
+      while (p < line.size() && isSpace(line[p])) ++p;
+    }
+    ASSERT_TRUE(l.split(line).isOk());
+    ASSERT_EQ(labelsOf(l), bare) << '"' << line << '"';
+    Strings shownNow;
+    for (int p = 1; p <= l.count(); ++p) shownNow.emplace_back(l.displayLabel(p));
+    ASSERT_EQ(shownNow, asWritten) << '"' << line << '"';
+  }
+}
+
 TEST(HeaderTables, ValueSplitting) {
   struct Case { const char* line; Strings values; };
   const Case cases[] = {
@@ -160,7 +199,7 @@ TEST(HeaderTables, ValueSplitting) {
   };
   ValueList v;
   for (const Case& c : cases) {
-    ASSERT_TRUE(v.split(c.line).isOk());
+    ASSERT_TRUE(v.split(c.line));
     EXPECT_EQ(valuesOf(v), c.values) << '"' << c.line << '"';
   }
 }
@@ -187,7 +226,7 @@ TEST(HeaderTables, ValueSplittingMatchesBytewiseSplit) {
       while (i < line.size() && !isSpace(line[i])) ++i;
       if (i > start) expected.push_back(line.substr(start, i - start));
     }
-    ASSERT_TRUE(v.split(line).isOk());
+    ASSERT_TRUE(v.split(line));
     ASSERT_EQ(valuesOf(v), expected) << "round " << round;
   }
 }
@@ -197,16 +236,16 @@ TEST(HeaderTables, FieldCapacityIs4499) {
   LabelList l;
   std::string values = fields(kMaxLineFields, " ");
   std::string labels = "#L " + fields(kMaxLineFields, "  ");
-  ASSERT_TRUE(v.split(values).isOk());
+  ASSERT_TRUE(v.split(values));
   EXPECT_EQ(v.count(), 4499);
   ASSERT_TRUE(l.split(labels).isOk());
   EXPECT_EQ(l.count(), 4499);
 
-  Status tooManyValues = v.split(values + " x");
+  EXPECT_FALSE(v.split(values + " x"));
   Status tooManyLabels = l.split(labels + "  x");
-  for (const Status* s : {&tooManyValues, &tooManyLabels}) {
-    ASSERT_FALSE(s->isOk());
-    EXPECT_EQ(s->message(), "FATAL ERROR: please recompile scansift with larger MAX_NF.\n");
+  for (const Status& s : {tooManyLabels, tooManyFieldsError()}) {
+    ASSERT_FALSE(s.isOk());
+    EXPECT_EQ(s.message(), "FATAL ERROR: please recompile scansift with larger MAX_NF.\n");
   }
 }
 

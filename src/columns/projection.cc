@@ -26,9 +26,6 @@ int columnPosition(int n, int count) {
   return n > 0 ? n : count + n + 1;
 }
 
-// Position of a label reference in a line of `count` fields; 0 beyond it.
-int labelPosition(int position, int count) { return position <= count ? position : 0; }
-
 // Decimal text of a number in a small buffer of its own.
 class DecimalText {
  public:
@@ -55,8 +52,8 @@ struct LabelLine {
   }
   Piece lookup(const ColumnRef& ref) const {
     switch (ref.kind) {
-      case ColumnRef::Kind::Column: return field(columnPosition(ref.index, labels.count()));
-      case ColumnRef::Kind::Label: return field(labelPosition(ref.index, labels.count()));
+      case ColumnRef::Kind::Column:
+      case ColumnRef::Kind::Label: return field(fieldPosition(ref, labels.count()));
       case ColumnRef::Kind::Motor:
         return text(asWritten ? motors.displayName(ref.index, ref.cell)
                               : motors.name(ref.index, ref.cell));
@@ -79,8 +76,8 @@ struct DataLine {
   }
   Piece lookup(const ColumnRef& ref) const {
     switch (ref.kind) {
-      case ColumnRef::Kind::Column: return field(columnPosition(ref.index, values.count()));
-      case ColumnRef::Kind::Label: return field(labelPosition(ref.index, values.count()));
+      case ColumnRef::Kind::Column:
+      case ColumnRef::Kind::Label: return field(fieldPosition(ref, values.count()));
       case ColumnRef::Kind::Motor: {
         std::string_view position = positions.position(ref.index, ref.cell);
         return text(position.empty() ? std::string_view("-1e38") : position);
@@ -158,6 +155,14 @@ void walk(const ProjectionPlan& plan, const Line& line, std::vector<std::string_
 }
 
 }  // namespace
+
+int fieldPosition(const ColumnRef& ref, int count) {
+  switch (ref.kind) {
+    case ColumnRef::Kind::Column: return columnPosition(ref.index, count);
+    case ColumnRef::Kind::Label: return ref.index <= count ? ref.index : 0;
+    default: return 0;
+  }
+}
 
 void ProjectionPlan::flatten() {
   items.clear();

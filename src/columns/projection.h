@@ -29,6 +29,11 @@ struct ProjectionPlan {
   void flatten();
 };
 
+// Position (1..count) that a Column or Label reference takes in a line of
+// `count` fields; 0 when the line has no such field (the reference then
+// leaves no trace) or for the other kinds.
+int fieldPosition(const ColumnRef& ref, int count);
+
 // Appends the titles of the selected columns, two blanks apart: the names
 // without their whitespace, or `asWritten` (for tables) as the file writes
 // them. `pieces` is scratch space, reused from call to call.
@@ -37,7 +42,8 @@ void writeLabelColumns(const ProjectionPlan& plan, const LabelList& labels,
                        std::vector<std::string_view>* pieces, std::string* out);
 
 // Appends the values of the selected columns of the split data line, one tab
-// apart. Motors without a known position give "-1e38".
+// apart. Motors without a known position give "-1e38". The plain version of
+// DataLinePlan (data_line_plan.h), which writes the data lines.
 void writeDataColumns(const ProjectionPlan& plan, const ValueList& values,
                       const MotorPositionTable& positions, int scanNumber, int pointNumber,
                       std::vector<std::string_view>* pieces, std::string* out);

@@ -94,6 +94,15 @@ class BufferedWriter {
     if (used_ == capacity_) return appendSlow(std::string_view(&c, 1));
     buf_[used_++] = c;
   }
+  // For text made in place: room for `n` bytes at the returned pointer
+  // (the buffer is written out first when it lacks them). Fill a prefix,
+  // then hand its end to commit(); nothing else may be appended in between.
+  // REQUIRES: n <= capacity().
+  char* room(size_t n) {
+    if (n > capacity_ - used_) flushBuffer();
+    return buf_.get() + used_;
+  }
+  void commit(const char* end) { used_ = static_cast<size_t>(end - buf_.get()); }
   void appendInt(long long value);
   void appendG(double value);
 

@@ -440,14 +440,15 @@ Status Driver::handleDataLine(std::string_view line) {
   scanText_.startPoint(out);
   pointLine_.clear();
   if (settings_.columns.active()) {
-    Status s = columns_.projectDataLine(line, currentScanNumber_, scanText_.pointNumber(),
-                                        &pointLine_);
+    // Without spectra the projected line goes straight to the output.
+    Status s = settings_.spectra.writeSpectra
+                   ? columns_.projectDataLine(line, currentScanNumber_, scanText_.pointNumber(),
+                                              &pointLine_)
+                   : columns_.writeDataLine(line, currentScanNumber_, scanText_.pointNumber(), out);
     if (!s.isOk()) return s;
-    line = pointLine_;
   } else if (settings_.spectra.writeSpectra) {
     pointLine_.assign(line);
-  }
-  if (!settings_.spectra.writeSpectra) {
+  } else {
     out->append(line);
     out->append('\n');
   }

@@ -1,6 +1,8 @@
 #include "text/whitespace_mask.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -12,7 +14,7 @@ namespace {
 
 // Whitespace mask of 8 bytes. Each byte is tested on its own, without carries
 // between bytes: bytes of 128 and above are never whitespace.
-[[maybe_unused]] uint64_t whitespaceBits8(const char* s) {
+uint64_t whitespaceBits8(const char* s) {
   constexpr uint64_t kOnes = 0x0101010101010101u;
   constexpr uint64_t kHigh = 0x8080808080808080u;
   constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
@@ -29,6 +31,58 @@ namespace {
   return ((space >> 7) * 0x0102040810204080u) >> 56;
 }
 
+// One 64-byte block each: the mask of s[0..64).
+struct ScalarBlock {
+  static int count(uint64_t bits) { return bitCount(bits); }
+  static uint64_t mask(const char* s) {
+    uint64_t bits = 0;
+    for (int k = 0; k < 8; ++k) bits |= whitespaceBits8(s + 8 * k) << (8 * k);
+    return bits;
+  }
+};
+
+#if defined(__SSE2__)
+// Blank, or 9..13 (tab to carriage return): adding 119 moves exactly 9..13
+// to the signed bytes -128..-124, the only ones below -123.
+struct Sse2Block {
+  static int count(uint64_t bits) { return bitCount(bits); }
+  static uint64_t mask(const char* s) {
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i shift = _mm_set1_epi8(119);
+    const __m128i limit = _mm_set1_epi8(-123);
+    uint64_t bits = 0;
+    for (int k = 0; k < 4; ++k) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+      __m128i space = _mm_or_si128(_mm_cmpeq_epi8(x, blank),
+                                   _mm_cmplt_epi8(_mm_add_epi8(x, shift), limit));
+      bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(space))) << (16 * k);
+    }
+    return bits;
+  }
+};
+#endif
+
+#if defined(__x86_64__)
+struct Avx2Block {
+  __attribute__((target("popcnt"))) static int count(uint64_t bits) {
+    return __builtin_popcountll(bits);
+  }
+  __attribute__((target("avx2"))) static uint64_t mask(const char* s) {
+    const __m256i blank = _mm256_set1_epi8(' ');
+    const __m256i shift = _mm256_set1_epi8(119);
+    const __m256i limit = _mm256_set1_epi8(-123);
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+    __m256i lowSpace = _mm256_or_si256(_mm256_cmpeq_epi8(low, blank),
+                                       _mm256_cmpgt_epi8(limit, _mm256_add_epi8(low, shift)));
+    __m256i highSpace = _mm256_or_si256(_mm256_cmpeq_epi8(high, blank),
+                                        _mm256_cmpgt_epi8(limit, _mm256_add_epi8(high, shift)));
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lowSpace))) |
+           static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(highSpace))) << 32;
+  }
+};
+#endif
+
 }  // namespace
 
 uint64_t whitespaceBits64(const char* s, size_t n) {
@@ -39,23 +93,9 @@ uint64_t whitespaceBits64(const char* s, size_t n) {
     s = padded;
   }
 #if defined(__SSE2__)
-  // Blank, or 9..13 (tab to carriage return): adding 119 moves exactly 9..13
-  // to the signed bytes -128..-124.
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i shift = _mm_set1_epi8(119);
-  const __m128i limit = _mm_set1_epi8(-123);
-  uint64_t bits = 0;
-  for (int k = 0; k < 4; ++k) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
-    __m128i space = _mm_or_si128(_mm_cmpeq_epi8(x, blank),
-                                 _mm_cmplt_epi8(_mm_add_epi8(x, shift), limit));
-    bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(space))) << (16 * k);
-  }
-  return bits;
+  return Sse2Block::mask(s);
 #else
-  uint64_t bits = 0;
-  for (int k = 0; k < 8; ++k) bits |= whitespaceBits8(s + 8 * k) << (8 * k);
-  return bits;
+  return ScalarBlock::mask(s);
 #endif
 }
 
@@ -84,4 +124,92 @@ size_t countByte(const char* s, size_t n, char c) {
   }
 #endif
   return count + countByteScalar(s + i, n - i, c);
+}
+
+// ---- words of a whole text -----------------------------------------------------
+
+namespace {
+
+// Stores the block whose whitespace mask is `space`: a word starts at a
+// byte that is no whitespace after one that is (*carry: the last byte before
+// the block is whitespace), and *count words started before it.
+template <class Block>
+__attribute__((always_inline)) inline void addBlock(uint64_t space, WordBlock* block,
+                                                    uint64_t* carry, int* count) {
+  uint64_t starts = ~space & ((space << 1) | *carry);
+  *carry = space >> 63;
+  *block = WordBlock{space, starts, *count};
+  *count += Block::count(starts);
+}
+
+// The mask of a text shorter than a block, copied into blanks first. Not
+// inlined: its buffer would cost every call a stack frame of its own.
+template <class Block>
+__attribute__((noinline)) uint64_t shortTextMask(const char* s, size_t n) {
+  char padded[64];
+  std::memset(padded, ' ', sizeof padded);
+  std::memcpy(padded, s, n);
+  return Block::mask(padded);
+}
+
+// The walk shared by every version. Whole blocks are read in place; the
+// last part of a text of 64 bytes or more is read as the 64 bytes ending at
+// its end (so nothing past the text is touched and nothing is copied), and
+// only a text shorter than one block is copied into blanks first.
+template <class Block>
+__attribute__((always_inline)) inline int wordBlocksWith(const char* s, size_t n,
+                                                         WordBlock* blocks) {
+  const size_t whole = n / 64;
+  const size_t tail = n % 64;
+  int count = 0;
+  uint64_t carry = 1;  // the byte before the text counts as whitespace
+  for (size_t j = 0; j < whole; ++j) {
+    addBlock<Block>(Block::mask(s + 64 * j), &blocks[j], &carry, &count);
+  }
+  uint64_t last;
+  if (tail == 0) {
+    last = ~uint64_t{0};
+  } else if (whole > 0) {
+    last = (Block::mask(s + n - 64) >> (64 - tail)) | (~uint64_t{0} << tail);
+  } else {
+    last = shortTextMask<Block>(s, n);
+  }
+  addBlock<Block>(last, &blocks[whole], &carry, &count);
+  return count;
+}
+
+WordBlocksFunction pickWordBlocks() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? wordBlocksAvx2
+                                                                            : wordBlocksSse2;
+#else
+  return wordBlocksScalar;
+#endif
+}
+
+}  // namespace
+
+int wordBlocksScalar(const char* s, size_t n, WordBlock* blocks) {
+  return wordBlocksWith<ScalarBlock>(s, n, blocks);
+}
+
+#if defined(__x86_64__)
+int wordBlocksSse2(const char* s, size_t n, WordBlock* blocks) {
+  return wordBlocksWith<Sse2Block>(s, n, blocks);
+}
+
+__attribute__((target("avx2,popcnt"))) int wordBlocksAvx2(const char* s, size_t n,
+                                                         WordBlock* blocks) {
+  return wordBlocksWith<Avx2Block>(s, n, blocks);
+}
+#endif
+
+WordBlocksFunction wordBlocksFunction() {
+  static const WordBlocksFunction function = pickWordBlocks();
+  return function;
+}
+
+int wordBlocks(const char* s, size_t n, WordBlock* blocks) {
+  return wordBlocksFunction()(s, n, blocks);
 }
