@@ -63,6 +63,18 @@ class BufferedWriter {
   void appendInt(long long value);
   void appendG(double value);
 
+  // Writing straight into the buffer, for loops that copy in fixed-size
+  // moves: room(n) makes room for n bytes (flushing first when they do not
+  // fit) and returns where they go; the caller writes at most n bytes there,
+  // then commit(end) takes those before `end`. No other call may come in
+  // between. REQUIRES: n <= capacity().
+  char* room(size_t n) {
+    if (n > capacity_ - used_) flushBuffer();
+    return buf_.get() + used_;
+  }
+  void commit(char* end) { used_ = static_cast<size_t>(end - buf_.get()); }
+  size_t capacity() const { return capacity_; }
+
   bool failed() const { return errno_ != 0; }
   // The errno of the first failure, or 0.
   int error() const { return errno_; }

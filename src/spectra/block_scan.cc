@@ -1,0 +1,203 @@
+#include "spectra/block_scan.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define SCANSIFT_X86 1
+#endif
+
+#include "text/chars.h"
+
+namespace {
+
+// Whether the line whose line feed is p[i] continues on the next line: it
+// ends in a backslash once one final CR is set aside. REQUIRES: i >= 1.
+inline bool continuesAt(const char* p, size_t i) {
+  char before = p[i - 1];
+  return before == '\\' || (before == '\r' && i >= 2 && p[i - 2] == '\\');
+}
+
+// ---- the classifiers of one 64-byte chunk, one struct per ISA --------------
+
+struct Scalar {
+  static uint64_t lineFeeds(const char* p) {
+    uint64_t m = 0;
+    for (int k = 0; k < 64; ++k) m |= uint64_t{p[k] == '\n'} << k;
+    return m;
+  }
+  static uint64_t whitespace(const char* p) {
+    uint64_t m = 0;
+    for (int k = 0; k < 64; ++k) m |= uint64_t{isSpace(p[k])} << k;
+    return m;
+  }
+};
+
+#if SCANSIFT_X86 && defined(__SSE2__)
+struct Sse2 {
+  static uint64_t lineFeeds(const char* p) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    uint64_t m = 0;
+    for (int i = 0; i < 4; ++i) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      m |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))} << (16 * i);
+    }
+    return m;
+  }
+  // Blank, or 9..13 (tab to CR): adding 119 moves exactly 9..13 to the
+  // signed bytes -128..-124.
+  static uint64_t whitespace(const char* p) {
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i shift = _mm_set1_epi8(119);
+    const __m128i limit = _mm_set1_epi8(-123);
+    uint64_t m = 0;
+    for (int i = 0; i < 4; ++i) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      __m128i space = _mm_or_si128(_mm_cmpeq_epi8(v, blank),
+                                   _mm_cmplt_epi8(_mm_add_epi8(v, shift), limit));
+      m |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(space))} << (16 * i);
+    }
+    return m;
+  }
+};
+#endif
+
+#if SCANSIFT_X86
+__attribute__((target("avx2"))) inline uint64_t lineFeedsAvx2(const char* p) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  uint64_t low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, lf)));
+  uint64_t high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, lf)));
+  return low | (high << 32);
+}
+
+__attribute__((target("avx2"))) inline uint64_t whitespaceAvx2(const char* p) {
+  const __m256i blank = _mm256_set1_epi8(' ');
+  const __m256i shift = _mm256_set1_epi8(119);
+  const __m256i limit = _mm256_set1_epi8(-123);
+  uint64_t m = 0;
+  for (int i = 0; i < 2; ++i) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+    __m256i space = _mm256_or_si256(_mm256_cmpeq_epi8(v, blank),
+                                    _mm256_cmpgt_epi8(limit, _mm256_add_epi8(v, shift)));
+    m |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(space))} << (32 * i);
+  }
+  return m;
+}
+
+struct Avx2 {
+  __attribute__((target("avx2"))) static uint64_t lineFeeds(const char* p) { return lineFeedsAvx2(p); }
+  __attribute__((target("avx2"))) static uint64_t whitespace(const char* p) {
+    return whitespaceAvx2(p);
+  }
+};
+#endif
+
+// ---- the span scans, one instance per ISA -----------------------------------
+
+// Every line feed is looked at through the masks; only at a line feed are the
+// one or two bytes before it read, to tell a continuation from the end.
+template <class Isa>
+__attribute__((always_inline)) inline size_t findBlockEndOf(const char* p, size_t n,
+                                                            std::vector<size_t>* breaks) {
+  // A line feed at p[0] ends an empty first line; every other one has a byte
+  // before it.
+  if (n > 0 && p[0] == '\n') return 0;
+  const size_t full = n / 64;
+  for (size_t j = 0; j <= full; ++j) {
+    uint64_t lf;
+    if (j < full) {
+      lf = Isa::lineFeeds(p + 64 * j);
+    } else {
+      if (n % 64 == 0) break;
+      char padded[64] = {};
+      std::memcpy(padded, p + 64 * j, n % 64);
+      lf = Isa::lineFeeds(padded);
+    }
+    for (; lf != 0; lf &= lf - 1) {
+      size_t i = 64 * j + static_cast<size_t>(__builtin_ctzll(lf));
+      if (!continuesAt(p, i)) return i;
+      breaks->push_back(i);
+    }
+  }
+  return static_cast<size_t>(-1);
+}
+
+template <class Isa>
+__attribute__((always_inline)) inline void whitespaceMasksOf(const char* p, size_t n,
+                                                             uint64_t* masks) {
+  const size_t full = n / 64;
+  for (size_t j = 0; j < full; ++j) masks[j] = Isa::whitespace(p + 64 * j);
+  char padded[64];
+  std::memset(padded, ' ', sizeof padded);
+  std::memcpy(padded, p + 64 * full, n % 64);
+  masks[full] = Isa::whitespace(padded);
+}
+
+size_t findBlockEndScalar(const char* p, size_t n, std::vector<size_t>* breaks) {
+  return findBlockEndOf<Scalar>(p, n, breaks);
+}
+void whitespaceMasksScalar(const char* p, size_t n, uint64_t* masks) {
+  whitespaceMasksOf<Scalar>(p, n, masks);
+}
+
+#if SCANSIFT_X86 && defined(__SSE2__)
+size_t findBlockEndSse2(const char* p, size_t n, std::vector<size_t>* breaks) {
+  return findBlockEndOf<Sse2>(p, n, breaks);
+}
+void whitespaceMasksSse2(const char* p, size_t n, uint64_t* masks) {
+  whitespaceMasksOf<Sse2>(p, n, masks);
+}
+#endif
+
+#if SCANSIFT_X86
+__attribute__((target("avx2"))) size_t findBlockEndAvx2(const char* p, size_t n,
+                                                        std::vector<size_t>* breaks) {
+  return findBlockEndOf<Avx2>(p, n, breaks);
+}
+__attribute__((target("avx2"))) void whitespaceMasksAvx2(const char* p, size_t n,
+                                                         uint64_t* masks) {
+  whitespaceMasksOf<Avx2>(p, n, masks);
+}
+#endif
+
+const BlockScanKernels kScalar{"scalar", findBlockEndScalar, whitespaceMasksScalar};
+#if SCANSIFT_X86 && defined(__SSE2__)
+const BlockScanKernels kSse2{"sse2", findBlockEndSse2, whitespaceMasksSse2};
+#endif
+#if SCANSIFT_X86
+const BlockScanKernels kAvx2{"avx2", findBlockEndAvx2, whitespaceMasksAvx2};
+#endif
+
+}  // namespace
+
+const BlockScanKernels& scalarBlockScan() { return kScalar; }
+
+const BlockScanKernels& sse2BlockScan() {
+#if SCANSIFT_X86 && defined(__SSE2__)
+  return kSse2;
+#else
+  return kScalar;
+#endif
+}
+
+bool cpuHasAvx2() {
+#if SCANSIFT_X86
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+const BlockScanKernels& avx2BlockScan() {
+#if SCANSIFT_X86
+  return kAvx2;
+#else
+  return kScalar;
+#endif
+}
+
+const BlockScanKernels& blockScanKernels() {
+  return cpuHasAvx2() ? avx2BlockScan() : sse2BlockScan();
+}
