@@ -97,14 +97,18 @@ struct Avx2 {
 // ---- the span scans, one instance per ISA -----------------------------------
 
 // Every line feed is looked at through the masks; only at a line feed are the
-// one or two bytes before it read, to tell a continuation from the end.
+// one or two bytes before it read, to tell a continuation from the end. The
+// offsets go to the array through a local pointer, and room for a whole
+// chunk's is made only when less is left.
 template <class Isa>
 __attribute__((always_inline)) inline size_t findBlockEndOf(const char* p, size_t n,
-                                                            std::vector<size_t>* breaks) {
+                                                            LineBreaks* breaks) {
   // A line feed at p[0] ends an empty first line; every other one has a byte
   // before it.
   if (n > 0 && p[0] == '\n') return 0;
   const size_t full = n / 64;
+  size_t* out = breaks->room(64);
+  const size_t* limit = breaks->roomEnd();
   for (size_t j = 0; j <= full; ++j) {
     uint64_t lf;
     if (j < full) {
@@ -115,12 +119,22 @@ __attribute__((always_inline)) inline size_t findBlockEndOf(const char* p, size_
       std::memcpy(padded, p + 64 * j, n % 64);
       lf = Isa::lineFeeds(padded);
     }
+    if (lf == 0) continue;
+    if (limit - out < 64) {
+      breaks->setEnd(out);
+      out = breaks->room(64);
+      limit = breaks->roomEnd();
+    }
     for (; lf != 0; lf &= lf - 1) {
-      size_t i = 64 * j + static_cast<size_t>(__builtin_ctzll(lf));
-      if (!continuesAt(p, i)) return i;
-      breaks->push_back(i);
+      size_t i = 64 * j + static_cast<unsigned>(__builtin_ctzll(lf));
+      if (!continuesAt(p, i)) {
+        breaks->setEnd(out);
+        return i;
+      }
+      *out++ = i;
     }
   }
+  breaks->setEnd(out);
   return static_cast<size_t>(-1);
 }
 
@@ -131,11 +145,11 @@ __attribute__((always_inline)) inline void whitespaceMasksOf(const char* p, size
   for (size_t j = 0; j < full; ++j) masks[j] = Isa::whitespace(p + 64 * j);
   char padded[64];
   std::memset(padded, ' ', sizeof padded);
-  std::memcpy(padded, p + 64 * full, n % 64);
+  if (n % 64 != 0) std::memcpy(padded, p + 64 * full, n % 64);
   masks[full] = Isa::whitespace(padded);
 }
 
-size_t findBlockEndScalar(const char* p, size_t n, std::vector<size_t>* breaks) {
+size_t findBlockEndScalar(const char* p, size_t n, LineBreaks* breaks) {
   return findBlockEndOf<Scalar>(p, n, breaks);
 }
 void whitespaceMasksScalar(const char* p, size_t n, uint64_t* masks) {
@@ -143,7 +157,7 @@ void whitespaceMasksScalar(const char* p, size_t n, uint64_t* masks) {
 }
 
 #if SCANSIFT_X86 && defined(__SSE2__)
-size_t findBlockEndSse2(const char* p, size_t n, std::vector<size_t>* breaks) {
+size_t findBlockEndSse2(const char* p, size_t n, LineBreaks* breaks) {
   return findBlockEndOf<Sse2>(p, n, breaks);
 }
 void whitespaceMasksSse2(const char* p, size_t n, uint64_t* masks) {
@@ -153,7 +167,7 @@ void whitespaceMasksSse2(const char* p, size_t n, uint64_t* masks) {
 
 #if SCANSIFT_X86
 __attribute__((target("avx2"))) size_t findBlockEndAvx2(const char* p, size_t n,
-                                                        std::vector<size_t>* breaks) {
+                                                        LineBreaks* breaks) {
   return findBlockEndOf<Avx2>(p, n, breaks);
 }
 __attribute__((target("avx2"))) void whitespaceMasksAvx2(const char* p, size_t n,

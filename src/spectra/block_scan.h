@@ -12,6 +12,34 @@
 #include <cstdint>
 #include <vector>
 
+// Offsets of line feeds, in a growing array that is reused from block to
+// block (it never shrinks, so a block costs no allocation once the longest
+// has been seen). The kernels write into room() and then setEnd().
+class LineBreaks {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const size_t* data() const { return at_.data(); }
+  const size_t* begin() const { return at_.data(); }
+  const size_t* end() const { return at_.data() + size_; }
+  size_t operator[](size_t i) const { return at_[i]; }
+  void clear() { size_ = 0; }
+  void push_back(size_t offset) { *room(1) = offset, ++size_; }
+
+  // Room for at least n more offsets, from end() to roomEnd().
+  size_t* room(size_t n) {
+    if (at_.size() - size_ < n) at_.resize(2 * at_.size() + n);
+    return at_.data() + size_;
+  }
+  const size_t* roomEnd() const { return at_.data() + at_.size(); }
+  // The offsets now end at `end` (within the room).
+  void setEnd(const size_t* end) { size_ = static_cast<size_t>(end - at_.data()); }
+
+ private:
+  std::vector<size_t> at_;
+  size_t size_ = 0;
+};
+
 struct BlockScanKernels {
   const char* name;
 
@@ -21,7 +49,7 @@ struct BlockScanKernels {
   // the offset of the line feed that ends the block's last line, and appends
   // to *breaks the offsets of the line feeds before it; npos when that line
   // feed is not in p[0..n) (the block may go on past the bytes at hand).
-  size_t (*findBlockEnd)(const char* p, size_t n, std::vector<size_t>* breaks);
+  size_t (*findBlockEnd)(const char* p, size_t n, LineBreaks* breaks);
 
   // Whitespace masks (chars.h) of p[0..n) into masks[0 .. n / 64]: bit k of
   // masks[j] is set when byte 64 * j + k is whitespace or lies at or past n,

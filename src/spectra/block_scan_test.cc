@@ -52,11 +52,12 @@ TEST(BlockScan, KernelsAgreeWithThePlainReading) {
     for (const BlockScanKernels* k : kernelsToTest()) {
       // An exact allocation, so that a read past the text shows under ASan.
       std::vector<char> exact(text.begin(), text.end());
-      std::vector<size_t> breaks;
+      LineBreaks breaks;
       ASSERT_EQ(k->findBlockEnd(exact.data(), exact.size(), &breaks), wantEnd)
           << k->name << " " << round;
       if (wantEnd != static_cast<size_t>(-1)) {
-        ASSERT_EQ(breaks, wantBreaks) << k->name << " " << round;
+        ASSERT_EQ(std::vector<size_t>(breaks.begin(), breaks.end()), wantBreaks)
+            << k->name << " " << round;
       }
       std::vector<uint64_t> masks(maskChunks(text.size()), 0);
       k->whitespaceMasks(exact.data(), exact.size(), masks.data());

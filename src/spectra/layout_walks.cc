@@ -115,11 +115,11 @@ inline char* copyWord(char* to, const char* from, size_t n, const char* readEnd)
 // The rows of a walk without angles, D TAB c TAB word LF for channels c =
 // first, first + step, ... from the word at `start`. Rows are most of the
 // output there is (one per channel, some 40 times the input), so this is a
-// bare row writer: the head "D TAB c TAB" is kept in *head, padded for
-// 32-byte moves, with its channel number stepped in place, and a row is
-// written straight into the output buffer, the word in one 16-byte move.
-// The cursor and the head's extent are locals, which the writes cannot
-// change.
+// bare row writer: the head "D TAB c TAB" is kept in *head with its channel
+// number stepped in place, and a row is written straight into the output
+// buffer, the head with one memcpy (the C library's is the fastest for its
+// hundred-odd bytes), the word in one 16-byte move. The cursor and the
+// head's extent are locals, which the writes cannot change.
 void writeWordRows(const PointOutput& point, std::string_view raw, WordCursor words,
                    size_t start, int64_t first, int step, int64_t bound, std::string* head) {
   BufferedWriter* out = point.out;
@@ -129,17 +129,18 @@ void writeWordRows(const PointOutput& point, std::string_view raw, WordCursor wo
   appendDecimal(head, first);
   head->push_back('\t');
   size_t headLength = head->size();
-  head->resize(headLength + SpectrumText::kCopySlack);
   const char* text = raw.data();
   const char* textEnd = text + raw.size();
   const char* headText = head->data();
+  // Room for the head, a word of up to 16 bytes (and the 16-byte move) and
+  // the line feed, with the digit the head may grow by.
+  const bool rowsFit = headLength + 64 <= out->capacity();
   for (int64_t channel = first;; channel += step) {
     size_t length = words.wordEnd(start) - start;
-    size_t room = headLength + length + 1 + SpectrumText::kCopySlack;
-    if (room <= out->capacity()) {
-      char* at = out->room(room);
-      at = copyRun(at, headText, headLength, headText + head->size());
-      at = copyWord(at, text + start, length, textEnd);
+    if (rowsFit && length <= 16) {
+      char* at = out->room(headLength + 17);
+      std::memcpy(at, headText, headLength);
+      at = copyWord(at + headLength, text + start, length, textEnd);
       *at++ = '\n';
       out->commit(at);
     } else {
@@ -157,7 +158,6 @@ void writeWordRows(const PointOutput& point, std::string_view raw, WordCursor wo
       appendDecimal(head, channel + step);
       head->push_back('\t');
       headLength = head->size();
-      head->resize(headLength + SpectrumText::kCopySlack);
     }
     headText = head->data();
   }

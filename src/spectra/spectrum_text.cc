@@ -126,9 +126,11 @@ void SpectrumText::writeAssembled(BufferedWriter* out) {
     size_t from = breaks[i - 1] + 1;
     size_t to = breaks[i] - 1;
     if (raw[to] != '\\') --to;  // "\\\r\n"
-    // Usually the line opens with one blank, which then stands for the
-    // joining one.
-    if (!(from + 1 < to && raw[from] == ' ' && !isSpace(raw[from + 1]))) {
+    // Usually the line opens with one blank and a value, and the blank then
+    // stands for the joining one. (A blank is never the cut backslash, so a
+    // byte follows it within the line; a control byte after it takes the
+    // careful way.)
+    if (!(raw[from] == ' ' && static_cast<unsigned char>(raw[from + 1]) > ' ')) {
       while (from < to && isSpace(raw[from])) ++from;
       *at++ = ' ';
     }

@@ -41,13 +41,17 @@ enum class BlockOrigin {
   SeparateFile,  // a blank before every piece after the first
 };
 
-// Copies n bytes from `from` to `to` in 32-byte moves, which is faster than a
-// call of memcpy for the short runs of a spectrum: it writes up to 31 bytes
-// past to + n, and reads as far past from + n while that stays before
-// `readEnd` (else it copies exactly). Returns to + n.
+// Copies n bytes from `from` to `to` in 64-byte moves, which is faster than
+// a call of memcpy for the short runs of a spectrum (a line of 16 channels
+// is one move): it writes up to 63 bytes past to + n, and reads as far past
+// from + n while that stays before `readEnd` (else it copies exactly).
+// Returns to + n.
 inline char* copyRun(char* to, const char* from, size_t n, const char* readEnd) {
-  if (static_cast<size_t>(readEnd - from) >= ((n + 31) & ~size_t{31})) {
-    for (size_t i = 0; i < n; i += 32) std::memcpy(to + i, from + i, 32);
+  const size_t readable = static_cast<size_t>(readEnd - from);
+  if (n <= 64 && readable >= 64) {
+    std::memcpy(to, from, 64);
+  } else if (readable >= ((n + 63) & ~size_t{63})) {
+    for (size_t i = 0; i < n; i += 64) std::memcpy(to + i, from + i, 64);
   } else if (n > 0) {
     std::memcpy(to, from, n);
   }
@@ -113,7 +117,7 @@ class SpectrumText {
 
   // The bytes that copyRun() may write past what it copies, and the most it
   // reads past them.
-  static constexpr size_t kCopySlack = 32;
+  static constexpr size_t kCopySlack = 64;
 
   // Word separator masks of raw() (see block_scan.h, maskChunks(raw().size())
   // of them): whitespace, the removed backslashes, and the bytes past the
@@ -159,7 +163,7 @@ class SpectrumText {
   std::string_view raw_;
   BlockOrigin origin_ = BlockOrigin::SpecFile;
   bool owned_ = true;          // raw_ views copy_
-  std::vector<size_t> breaks_;  // raw offsets of the line feeds between the lines
+  LineBreaks breaks_;  // raw offsets of the line feeds between the lines
   std::string copy_;
   std::string assembled_;
   bool assembledValid_ = false;
