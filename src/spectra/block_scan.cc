@@ -106,36 +106,38 @@ __attribute__((always_inline)) inline size_t findBlockEndOf(const char* p, size_
   // A line feed at p[0] ends an empty first line; every other one has a byte
   // before it.
   if (n > 0 && p[0] == '\n') return 0;
-  const size_t full = n / 64;
+  constexpr size_t kNotFound = static_cast<size_t>(-1);
   size_t* out = breaks->room(64);
   const size_t* limit = breaks->roomEnd();
-  for (size_t j = 0; j <= full; ++j) {
-    uint64_t lf;
-    if (j < full) {
-      lf = Isa::lineFeeds(p + 64 * j);
-    } else {
-      if (n % 64 == 0) break;
-      char padded[64] = {};
-      std::memcpy(padded, p + 64 * j, n % 64);
-      lf = Isa::lineFeeds(padded);
-    }
-    if (lf == 0) continue;
+  // The line feeds `lf` of the chunk at offset `base`: the end, or kNotFound
+  // when all of them continue.
+  auto lineFeedsOf = [&](uint64_t lf, size_t base) __attribute__((always_inline)) {
     if (limit - out < 64) {
       breaks->setEnd(out);
       out = breaks->room(64);
       limit = breaks->roomEnd();
     }
     for (; lf != 0; lf &= lf - 1) {
-      size_t i = 64 * j + static_cast<unsigned>(__builtin_ctzll(lf));
-      if (!continuesAt(p, i)) {
-        breaks->setEnd(out);
-        return i;
-      }
+      size_t i = base + static_cast<unsigned>(__builtin_ctzll(lf));
+      if (!continuesAt(p, i)) return i;
       *out++ = i;
     }
+    return kNotFound;
+  };
+  size_t end = kNotFound;
+  const size_t full = n / 64;
+  for (size_t j = 0; j < full && end == kNotFound; ++j) {
+    uint64_t lf = Isa::lineFeeds(p + 64 * j);
+    if (lf != 0) end = lineFeedsOf(lf, 64 * j);
+  }
+  if (end == kNotFound && n % 64 != 0) {
+    char padded[64] = {};
+    std::memcpy(padded, p + 64 * full, n % 64);
+    uint64_t lf = Isa::lineFeeds(padded);
+    if (lf != 0) end = lineFeedsOf(lf, 64 * full);
   }
   breaks->setEnd(out);
-  return static_cast<size_t>(-1);
+  return end;
 }
 
 template <class Isa>

@@ -135,8 +135,9 @@ void writeWordRows(const PointOutput& point, std::string_view raw, WordCursor wo
   // Room for the head, a word of up to 16 bytes (and the 16-byte move) and
   // the line feed, with the digit the head may grow by.
   const bool rowsFit = headLength + 64 <= out->capacity();
+  size_t end = words.wordEnd(start);
   for (int64_t channel = first;; channel += step) {
-    size_t length = words.wordEnd(start) - start;
+    size_t length = end - start;
     if (rowsFit && length <= 16) {
       char* at = out->room(headLength + 17);
       std::memcpy(at, headText, headLength);
@@ -149,11 +150,14 @@ void writeWordRows(const PointOutput& point, std::string_view raw, WordCursor wo
       out->append('\n');
     }
     if (channel + step > bound) break;
-    start = words.advance(step);
-    if (start == WordCursor::npos) break;
     if (step == 1) {
+      start = words.nextWord(&end);
+      if (start == WordCursor::npos) break;
       if (!stepDecimal(head, digits, headLength - 1)) ++headLength;
     } else {
+      start = words.advance(step);
+      if (start == WordCursor::npos) break;
+      end = words.wordEnd(start);
       head->resize(digits);
       appendDecimal(head, channel + step);
       head->push_back('\t');

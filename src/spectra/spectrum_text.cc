@@ -106,9 +106,7 @@ void SpectrumText::writeAssembled(BufferedWriter* out) {
   }
   // The channel text is never longer than the raw text: each joining blank
   // stands where at least a backslash and a line feed were.
-  const char* raw = raw_.data();
-  const char* rawEnd = raw + raw_.size();
-  const size_t* breaks = breaks_.data();
+  const char* rawEnd = raw_.data() + raw_.size();
   const size_t pieces = pieceCount();
   char* at = out->room(room);
   size_t i = 0;
@@ -120,9 +118,26 @@ void SpectrumText::writeAssembled(BufferedWriter* out) {
     std::string_view first = piece(i++);
     at = copyRun(at, first.data(), first.size(), rawEnd);
   }
-  // From here on a blank goes before every piece; all but the last end in
-  // their removed backslash.
-  for (; i + 1 < pieces; ++i) {
+  // From here on a blank goes before every piece.
+  if (i + 1 < pieces) {
+    at = copyJoinedPieces(at, i, pieces - 1);
+    i = pieces - 1;
+  }
+  if (i < pieces) {
+    *at++ = ' ';
+    std::string_view last = piece(i);
+    at = copyRun(at, last.data(), last.size(), rawEnd);
+  }
+  out->commit(at);
+}
+
+char* SpectrumText::copyJoinedPieces(char* at, size_t first, size_t end) const {
+  // The raw text and the line breaks are read through locals, which the
+  // copies cannot change.
+  const char* raw = raw_.data();
+  const char* rawEnd = raw + raw_.size();
+  const size_t* breaks = breaks_.data();
+  for (size_t i = first; i < end; ++i) {
     size_t from = breaks[i - 1] + 1;
     size_t to = breaks[i] - 1;
     if (raw[to] != '\\') --to;  // "\\\r\n"
@@ -136,12 +151,7 @@ void SpectrumText::writeAssembled(BufferedWriter* out) {
     }
     at = copyRun(at, raw + from, to - from, rawEnd);
   }
-  if (i < pieces) {
-    *at++ = ' ';
-    std::string_view last = piece(i);
-    at = copyRun(at, last.data(), last.size(), rawEnd);
-  }
-  out->commit(at);
+  return at;
 }
 
 void SpectrumText::writeSpan(size_t from, size_t to, BufferedWriter* out) const {
@@ -157,13 +167,18 @@ void SpectrumText::writeSpan(size_t from, size_t to, BufferedWriter* out) const 
   const char* raw = raw_.data();
   const char* rawEnd = raw + raw_.size();
   char* at = out->room(room);
-  // The first line break after `from`; every one before `to` is passed over.
-  size_t k = static_cast<size_t>(std::upper_bound(breaks_.begin(), breaks_.end(), from) -
-                                 breaks_.begin());
-  for (; k < breaks_.size() && breaks_[k] < to; ++k) {
+  // The pieces that hold `from` and `to`.
+  const size_t k = static_cast<size_t>(std::upper_bound(breaks_.begin(), breaks_.end(), from) -
+                                       breaks_.begin());
+  const size_t m = static_cast<size_t>(std::lower_bound(breaks_.begin() + k, breaks_.end(), to) -
+                                       breaks_.begin());
+  if (k < m) {
+    // From `from` to the end of piece k, the pieces between, and piece m up
+    // to `to`.
     at = copyRun(at, raw + from, cutOf(k) - from, rawEnd);
-    size_t limit = k + 1 < breaks_.size() ? cutOf(k + 1) : raw_.size();
-    if (!openingBlank(k + 1, limit, &from)) *at++ = ' ';
+    at = copyJoinedPieces(at, k + 1, m);
+    size_t limit = m < breaks_.size() ? cutOf(m) : raw_.size();
+    if (!openingBlank(m, limit, &from)) *at++ = ' ';
   }
   if (to > from) at = copyRun(at, raw + from, to - from, rawEnd);
   out->commit(at);
@@ -184,11 +199,16 @@ const uint64_t* SpectrumText::wordMasks() {
   if (masksValid_) return masks_.data();
   const size_t chunks = maskChunks(raw_.size());
   if (masks_.size() < chunks) masks_.resize(chunks);
-  kernels_->whitespaceMasks(raw_.data(), raw_.size(), masks_.data());
+  uint64_t* masks = masks_.data();
+  kernels_->whitespaceMasks(raw_.data(), raw_.size(), masks);
+  // The removed backslashes: right before each line break, or before the CR
+  // there (through locals, which the mask stores cannot change).
+  const char* raw = raw_.data();
+  const size_t* breaks = breaks_.data();
   const size_t lines = breaks_.size();
   for (size_t k = 0; k < lines; ++k) {
-    size_t cut = cutOf(k);
-    masks_[cut / 64] |= uint64_t{1} << (cut % 64);
+    size_t cut = breaks[k] - (raw[breaks[k] - 1] == '\\' ? 1 : 2);
+    masks[cut / 64] |= uint64_t{1} << (cut % 64);
   }
   size_t cut = removedBackslash(lines);
   if (cut != npos) masks_[cut / 64] |= uint64_t{1} << (cut % 64);

@@ -125,6 +125,10 @@ class SpectrumText {
   const uint64_t* wordMasks();
 
  private:
+  // Copies pieces first .. end - 1 of the channel text to `at`, each after
+  // its joining blank; returns the end of the copy. REQUIRES: 1 <= first,
+  // end < pieceCount() (no piece copied is the last).
+  char* copyJoinedPieces(char* at, size_t first, size_t end) const;
   // writeSpan() through appends, for a span larger than the output buffer.
   void writeSpanByAppends(size_t from, size_t to, BufferedWriter* out) const;
   // Offset of the backslash that piece i loses, or npos.

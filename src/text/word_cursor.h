@@ -48,6 +48,21 @@ class WordCursor {
     }
   }
 
+  // advance(1) and the end of that word in *end, for walks over every word:
+  // a word that ends in the mask where it starts (most do) has its end from
+  // that mask at hand.
+  size_t nextWord(size_t* end) {
+    while (starts_ == 0) {
+      if (!nextChunk()) return npos;
+    }
+    const unsigned bit = static_cast<unsigned>(std::countr_zero(starts_));
+    starts_ &= starts_ - 1;
+    const size_t start = 64 * chunk_ + bit;
+    const uint64_t after = masks_[chunk_] >> bit;
+    *end = after != 0 ? start + static_cast<size_t>(std::countr_zero(after)) : wordEnd(start);
+    return start;
+  }
+
   // Offset one past the last byte of the word that starts at `start`.
   size_t wordEnd(size_t start) const {
     size_t j = start / 64;

@@ -27,6 +27,22 @@ std::vector<std::string> walk(const std::string& text, int first, int step) {
   return words;
 }
 
+// Every word through nextWord().
+std::vector<std::string> everyWord(const std::string& text) {
+  std::vector<std::string> words;
+  std::vector<uint64_t> masks(text.size() / 64 + 1);
+  for (size_t j = 0; j < masks.size(); ++j) {
+    masks[j] = whitespaceBits64(text.data() + 64 * j, std::min<size_t>(64, text.size() - 64 * j));
+  }
+  WordCursor cursor(masks.data(), masks.size());
+  size_t end = 0;
+  for (size_t start = cursor.nextWord(&end); start != WordCursor::npos;
+       start = cursor.nextWord(&end)) {
+    words.push_back(text.substr(start, end - start));
+  }
+  return words;
+}
+
 std::vector<std::string> reference(const std::string& text, int first, int step) {
   std::vector<std::string> words;
   for (int n = first; wordStart(text, n) != std::string_view::npos; n += step) {
@@ -58,6 +74,7 @@ TEST(WordCursor, AgreesWithWordStartOnRandomText) {
     int first = 1 + static_cast<int>(rng() % 5);
     int step = 1 + static_cast<int>(rng() % (passesMasks ? 200 : 7));
     ASSERT_EQ(walk(text, first, step), reference(text, first, step)) << round;
+    ASSERT_EQ(everyWord(text), reference(text, 1, 1)) << round;
   }
 }
 
