@@ -293,7 +293,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
   int status = runScansift(static_cast<int>(args.size()), argv.data());
-  if (status != 0 && status != 1) abort();
+  // 0, 1 (an error), or 2 (a complete run that wrote no scan).
+  if (status < 0 || status > 2) abort();
 
   removeFilesIn(s.outputDir);
   if (separateFiles) removeFilesIn(s.inputDir);

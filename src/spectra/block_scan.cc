@@ -8,6 +8,7 @@
 #endif
 
 #include "text/chars.h"
+#include "text/whitespace_mask.h"
 
 namespace {
 
@@ -44,21 +45,8 @@ struct Sse2 {
     }
     return m;
   }
-  // Blank, or 9..13 (tab to CR): adding 119 moves exactly 9..13 to the
-  // signed bytes -128..-124.
-  static uint64_t whitespace(const char* p) {
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i shift = _mm_set1_epi8(119);
-    const __m128i limit = _mm_set1_epi8(-123);
-    uint64_t m = 0;
-    for (int i = 0; i < 4; ++i) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-      __m128i space = _mm_or_si128(_mm_cmpeq_epi8(v, blank),
-                                   _mm_cmplt_epi8(_mm_add_epi8(v, shift), limit));
-      m |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(space))} << (16 * i);
-    }
-    return m;
-  }
+  // The SSE2 classifier of the word walks elsewhere (text/whitespace_mask).
+  static uint64_t whitespace(const char* p) { return whitespaceBits64(p, 64); }
 };
 #endif
 
@@ -72,6 +60,8 @@ __attribute__((target("avx2"))) inline uint64_t lineFeedsAvx2(const char* p) {
   return low | (high << 32);
 }
 
+// Blank, or 9..13 (tab to CR): adding 119 moves exactly 9..13 to the signed
+// bytes -128..-124 (as whitespaceBits64() does with SSE2).
 __attribute__((target("avx2"))) inline uint64_t whitespaceAvx2(const char* p) {
   const __m256i blank = _mm256_set1_epi8(' ');
   const __m256i shift = _mm256_set1_epi8(119);

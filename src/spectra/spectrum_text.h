@@ -18,11 +18,12 @@
 // writers copy its parts straight from the raw text.
 //
 // Words of the channel text are the words of the raw text once each removed
-// backslash counts as whitespace (wordMasks()).
+// backslash counts as whitespace (wordMasks()). No word spans two pieces, so
+// a parser may also read the channels piece by piece, without assembled().
 //
-// The raw text either views the input buffer it was found in (viewRaw(): the
-// fast way, valid only until the next reading call on that input, and so
-// kept() by the reader before it reads on) or is a copy of its own.
+// The raw text either views the input buffer it was found in (viewBlock():
+// the fast way, valid only until the next reading call on that input, so the
+// reader calls keep() before it reads on) or is a copy of its own.
 
 #include <cstddef>
 #include <cstdint>
@@ -166,7 +167,7 @@ class SpectrumText {
   const BlockScanKernels* kernels_;
   std::string_view raw_;
   BlockOrigin origin_ = BlockOrigin::SpecFile;
-  bool owned_ = true;          // raw_ views copy_
+  bool owned_ = true;  // raw_ views copy_ (or nothing), not an input buffer
   LineBreaks breaks_;  // raw offsets of the line feeds between the lines
   std::string copy_;
   std::string assembled_;
