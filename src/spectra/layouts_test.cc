@@ -161,7 +161,19 @@ TEST(SpectrumWriter, Layouts) {
 // its raw text, as it writes the same channels on one line; with an output
 // buffer too small for the fast copies as well.
 TEST(SpectrumWriter, BlocksOfManyLinesAsOneLine) {
+  // 120 channels over 8 lines: row numbers grow from one digit to three.
+  std::vector<std::string> longBlock;
+  for (int line = 0; line < 8; ++line) {
+    std::string text;
+    for (int c = 0; c < 15; ++c) {
+      text += ' ';
+      text += std::to_string(7 * (15 * line + c));
+    }
+    longBlock.push_back(text + (line < 7 ? "\\" : ""));
+  }
   const std::vector<std::vector<std::string>> blocks = {
+      longBlock,
+      {" 1 12345678901234567890123 3\\", " 4 98765432109876543210"},
       {" 1 2 3\\", " 4 5\\", " 6 7 8 9 10"},
       {"1\\\r", "  2  3 \\", "\t4\\", "\\", " 5 \r"},
       {"\\", " 11 12\\", ""},

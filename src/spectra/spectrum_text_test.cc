@@ -88,8 +88,8 @@ TEST(SpectrumText, WritersAgreeWithThePlainAssembling) {
     const std::vector<std::string> lines = randomBlock(&rng);
     const BlockOrigin origin = round % 2 ? BlockOrigin::SpecFile : BlockOrigin::SeparateFile;
     const std::string plain = plainAssemble(lines, origin);
-    std::string raw;
-    for (const std::string& line : lines) raw += (raw.empty() && &line == &lines[0] ? "" : "\n") + line;
+    std::string raw = lines[0];
+    for (size_t i = 1; i < lines.size(); ++i) raw += "\n" + lines[i];
 
     SpectrumText copied;
     copied.startLines(origin);
