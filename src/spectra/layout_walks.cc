@@ -112,16 +112,31 @@ inline char* copyWord(char* to, const char* from, size_t n, const char* readEnd)
   return to + n;
 }
 
+// Copies the row head of `length` bytes from `head` (readable for 128 bytes)
+// in fixed 16-byte moves while it is at most 128 bytes long: no call, so a
+// loop around it keeps its registers; longer heads go through memcpy. Writes
+// up to 128 bytes; returns to + length.
+inline char* copyHead(char* to, const char* head, size_t length) {
+  if (length <= 64) {
+    std::memcpy(to, head, 64);
+  } else if (length <= 128) {
+    std::memcpy(to, head, 128);
+  } else {
+    std::memcpy(to, head, length);
+  }
+  return to + length;
+}
+
 // The rows of a walk without angles, D TAB c TAB word LF for channels c =
 // first, first + step, ... from the word at `start`. Rows are most of the
 // output there is (one per channel, some 40 times the input), so this is a
-// bare row writer: the head "D TAB c TAB" is kept in *head with its channel
-// number stepped in place, and a row is written straight into the output
-// buffer, the head with one memcpy (the C library's is the fastest for its
-// hundred-odd bytes), the word in one 16-byte move. The cursor and the
-// head's extent are locals, which the writes cannot change.
+// bare row writer: the head "D TAB c TAB" is kept in *head, padded for
+// copyHead(), with its channel number stepped in place, and a row is written
+// straight into the output buffer, the word in one 16-byte move. The cursor
+// and the head's extent are locals, which the writes cannot change.
 void writeWordRows(const PointOutput& point, std::string_view raw, WordCursor words,
                    size_t start, int64_t first, int step, int64_t bound, std::string* head) {
+  constexpr size_t kHeadPadding = 128;
   BufferedWriter* out = point.out;
   head->assign(point.data);
   head->push_back('\t');
@@ -129,19 +144,20 @@ void writeWordRows(const PointOutput& point, std::string_view raw, WordCursor wo
   appendDecimal(head, first);
   head->push_back('\t');
   size_t headLength = head->size();
+  head->resize(headLength + kHeadPadding);
   const char* text = raw.data();
   const char* textEnd = text + raw.size();
   const char* headText = head->data();
-  // Room for the head, a word of up to 16 bytes (and the 16-byte move) and
-  // the line feed, with the digit the head may grow by.
-  const bool rowsFit = headLength + 64 <= out->capacity();
+  // Room for the head and its moves, a word of up to 16 bytes (and its move)
+  // and the line feed, with the digits the head may grow by.
+  const bool rowsFit = headLength + kHeadPadding + 64 <= out->capacity();
   size_t end = words.wordEnd(start);
   for (int64_t channel = first;; channel += step) {
     size_t length = end - start;
     if (rowsFit && length <= 16) {
-      char* at = out->room(headLength + 17);
-      std::memcpy(at, headText, headLength);
-      at = copyWord(at + headLength, text + start, length, textEnd);
+      char* at = out->room(headLength + kHeadPadding + 17);
+      at = copyHead(at, headText, headLength);
+      at = copyWord(at, text + start, length, textEnd);
       *at++ = '\n';
       out->commit(at);
     } else {
@@ -162,6 +178,7 @@ void writeWordRows(const PointOutput& point, std::string_view raw, WordCursor wo
       appendDecimal(head, channel + step);
       head->push_back('\t');
       headLength = head->size();
+      head->resize(headLength + kHeadPadding);
     }
     headText = head->data();
   }
