@@ -39,10 +39,15 @@ class WordCursor {
       if (!nextChunk()) return npos;
     }
     for (;;) {
-      while (starts_ != 0) {
+      // The starts before the wanted one are only cleared.
+      while (n > 1 && starts_ != 0) {
+        starts_ &= starts_ - 1;
+        --n;
+      }
+      if (starts_ != 0) {
         size_t offset = 64 * chunk_ + static_cast<size_t>(std::countr_zero(starts_));
         starts_ &= starts_ - 1;
-        if (--n == 0) return offset;
+        return offset;
       }
       if (!nextChunk()) return npos;
     }
