@@ -55,7 +55,7 @@ FUZZ_JOBS ?= 1
 fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DSCANSIFT_FUZZ=ON -DSCANSIFT_BUILD_TESTS=OFF
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_run fuzz_format
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_run fuzz_format fuzz_blocks
 	fuzz/run_fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # A short run for CI: the target builds and the seeds run clean.

@@ -1,6 +1,6 @@
 #!/bin/bash
-# Runs the fuzz target for a given time (and fuzz_format, when built, for a
-# tenth of it).
+# Runs the fuzz target for a given time (and fuzz_format and fuzz_blocks,
+# when built, for a tenth of it each).
 #   fuzz/run_fuzz.sh BUILD_DIR SECONDS [JOBS]
 # The seeds are the test fixtures and, when present, the real files of
 # ../shared/corpus/real, each cut to 64 KiB and prefixed with a few choices
@@ -49,6 +49,13 @@ if [ -x "$build/fuzz/fuzz_format" ]; then
   echo "fuzzing the number conversions for ${format_seconds}s"
   "$build/fuzz/fuzz_format" -max_total_time="$format_seconds" -print_final_stats=1 \
     -artifact_prefix="$build/findings/" "$build/corpus-format"
+fi
+# The spectrum block scans and copies against their plain versions: as long.
+if [ -x "$build/fuzz/fuzz_blocks" ]; then
+  mkdir -p "$build/corpus-blocks"
+  echo "fuzzing the spectrum block scans for ${format_seconds:-10}s"
+  "$build/fuzz/fuzz_blocks" -max_total_time="${format_seconds:-10}" -print_final_stats=1 \
+    -artifact_prefix="$build/findings/" "$build/corpus-blocks"
 fi
 found=$(find "$build/findings" -type f | wc -l)
 if [ "$found" -gt 0 ]; then

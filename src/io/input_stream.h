@@ -128,7 +128,8 @@ class InputStream {
 
   // The unread bytes now in the buffer (reading more only when there are
   // none); empty at the end of the input. advance() consumes a prefix of it.
-  // The view is valid until the next call of any reading operation.
+  // The view is valid until the next call of any reading operation;
+  // advance() only moves the read position and keeps it valid.
   std::string_view available() {
     peeked_ = 0;
     if (pos_ == end_) fill();

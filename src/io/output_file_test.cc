@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -41,6 +42,23 @@ TEST(BufferedWriter, SmallAndLargeAppendsArriveInOrder) {
   EXPECT_EQ(slurp(fd), "abc" + big + "!-420123456789");
   close(fd);
   unlink(name);
+}
+
+TEST(BufferedWriter, RoomAndCommitWriteInPlace) {
+  std::string sink;
+  BufferedWriter w(8);
+  w.attachMemory(&sink);
+  w.append("abcde");
+  char* at = w.room(6);  // does not fit behind "abcde": flushed first
+  EXPECT_EQ(sink, "abcde");
+  std::memcpy(at, "123456", 6);
+  w.commit(at + 4);  // only "1234" is taken
+  w.append('!');
+  at = w.room(0);
+  w.commit(at);
+  ASSERT_EQ(w.flush(), 0);
+  EXPECT_EQ(sink, "abcde1234!");
+  EXPECT_EQ(w.capacity(), 8u);
 }
 
 TEST(BufferedWriter, FailedWriteIsKeptAndReported) {

@@ -1,6 +1,9 @@
 #include "spectra/layout_walks.h"
 
+#include <cstring>
+
 #include "io/format_g.h"
+#include "text/decimal.h"
 #include "text/word_cursor.h"
 
 namespace {
@@ -51,7 +54,7 @@ void writeSuppressed(const PointOutput& point) {
   point.out->append('\n');
 }
 
-void writeWholeText(const PointOutput& point, std::string_view text) {
+void writeWholeText(const PointOutput& point, SpectrumText* text) {
   BufferedWriter* out = point.out;
   if (point.layout == SpectrumLayout::AtLines) {
     beginAtLine(point);
@@ -59,48 +62,188 @@ void writeWholeText(const PointOutput& point, std::string_view text) {
     out->append(point.data);
     out->append('\t');
   }
-  out->append(text);
+  text->writeAssembled(out);
   out->append('\n');
 }
 
-void writeRegionSpan(const PointOutput& point, std::string_view text, int first, int last) {
-  WordCursor words(text);
+void writeRegionSpan(const PointOutput& point, SpectrumText* text, int first, int last) {
+  const std::string_view raw = text->raw();
+  WordCursor words(text->wordMasks(), maskChunks(raw.size()));
   size_t start = words.advance(first);
   if (start == std::string_view::npos) {
     writeSuppressed(point);
     return;
   }
   size_t lastStart = last > first ? words.advance(last - first) : start;
-  size_t end = lastStart == std::string_view::npos ? text.size() : words.wordEnd(lastStart);
+  size_t end = lastStart == std::string_view::npos ? raw.size() : words.wordEnd(lastStart);
   beginChannels(point);
-  point.out->append(text.substr(start, end - start));
+  text->writeSpan(start, end, point.out);
   point.out->append('\n');
 }
 
-void writeWordWalk(const PointOutput& point, std::string_view text, int first, int step,
+namespace {
+
+// Adds one to the decimal number (digits only) in (*text)[from, to); false
+// when it grew by a digit (inserted at `from`).
+inline bool stepDecimal(std::string* text, size_t from, size_t to) {
+  char& last = (*text)[to - 1];
+  if (last != '9') {
+    ++last;
+    return true;
+  }
+  size_t i = to;
+  while (i > from && (*text)[i - 1] == '9') (*text)[--i] = '0';
+  if (i > from) {
+    ++(*text)[i - 1];
+    return true;
+  }
+  text->insert(from, 1, '1');
+  return false;
+}
+
+// Copies a word of n bytes with one 16-byte move when it is that short and
+// the move reads no further than `readEnd`. Writes up to 15 bytes past
+// to + n; returns to + n.
+inline char* copyWord(char* to, const char* from, size_t n, const char* readEnd) {
+  if (n <= 16 && readEnd - from >= 16) {
+    std::memcpy(to, from, 16);
+  } else {
+    std::memcpy(to, from, n);
+  }
+  return to + n;
+}
+
+// Copies the row head of `length` bytes from `head` (readable for 128 bytes)
+// in fixed 16-byte moves while it is at most 128 bytes long: no call, so a
+// loop around it keeps its registers; longer heads go through memcpy. Writes
+// up to 128 bytes; returns to + length.
+inline char* copyHead(char* to, const char* head, size_t length) {
+  if (length <= 64) {
+    std::memcpy(to, head, 64);
+  } else if (length <= 128) {
+    std::memcpy(to, head, 128);
+  } else {
+    std::memcpy(to, head, length);
+  }
+  return to + length;
+}
+
+// The rows of a walk without angles, D TAB c TAB word LF for channels c =
+// first, first + step, ... from the word at `start`. Rows are most of the
+// output there is (one per channel, some 40 times the input), so this is a
+// bare row writer: the head "D TAB c TAB" is kept in *head, padded for
+// copyHead(), with its channel number stepped in place, and a row is written
+// straight into the output buffer, the word in one 16-byte move. The cursor
+// and the head's extent are locals, which the writes cannot change.
+void writeWordRows(const PointOutput& point, std::string_view raw, WordCursor words,
+                   size_t start, int64_t first, int step, int64_t bound, std::string* head) {
+  constexpr size_t kHeadPadding = 128;
+  BufferedWriter* out = point.out;
+  head->assign(point.data);
+  head->push_back('\t');
+  const size_t digits = head->size();
+  appendDecimal(head, first);
+  head->push_back('\t');
+  size_t headLength = head->size();
+  head->resize(headLength + kHeadPadding);
+  const char* text = raw.data();
+  const char* textEnd = text + raw.size();
+  const char* headText = head->data();
+  // Room for the head and its moves, a word of up to 16 bytes (and its move)
+  // and the line feed, with the digits the head may grow by.
+  const bool rowsFit = headLength + kHeadPadding + 64 <= out->capacity();
+  size_t end = words.wordEnd(start);
+  for (int64_t channel = first;; channel += step) {
+    size_t length = end - start;
+    if (rowsFit && length <= 16) {
+      char* at = out->room(headLength + kHeadPadding + 17);
+      at = copyHead(at, headText, headLength);
+      at = copyWord(at, text + start, length, textEnd);
+      *at++ = '\n';
+      out->commit(at);
+    } else {
+      out->append(std::string_view(headText, headLength));
+      out->append(std::string_view(text + start, length));
+      out->append('\n');
+    }
+    if (channel + step > bound) break;
+    if (step == 1) {
+      start = words.nextWord(&end);
+      if (start == WordCursor::npos) break;
+      if (!stepDecimal(head, digits, headLength - 1)) ++headLength;
+    } else {
+      start = words.advance(step);
+      if (start == WordCursor::npos) break;
+      end = words.wordEnd(start);
+      head->resize(digits);
+      appendDecimal(head, channel + step);
+      head->push_back('\t');
+      headLength = head->size();
+      head->resize(headLength + kHeadPadding);
+    }
+    headText = head->data();
+  }
+  out->append('\n');
+}
+
+// The words of a walk in the column and "@A" layouts, one blank apart,
+// written straight into the output buffer, each in one 16-byte move; the
+// output is never longer than the raw text.
+void writeWordColumns(BufferedWriter* out, std::string_view raw, WordCursor words,
+                      size_t start, int64_t first, int step, int64_t bound) {
+  const char* text = raw.data();
+  const char* textEnd = text + raw.size();
+  const size_t room = raw.size() + SpectrumText::kCopySlack;
+  if (room > out->capacity()) {
+    for (int64_t channel = first;; channel += step) {
+      if (channel != first) out->append(' ');
+      out->append(std::string_view(text + start, words.wordEnd(start) - start));
+      if (channel + step > bound) break;
+      start = words.advance(step);
+      if (start == WordCursor::npos) break;
+    }
+    return;
+  }
+  char* at = out->room(room);
+  for (int64_t channel = first;; channel += step) {
+    at = copyWord(at, text + start, words.wordEnd(start) - start, textEnd);
+    if (channel + step > bound) break;
+    start = words.advance(step);
+    if (start == WordCursor::npos) break;
+    *at++ = ' ';
+  }
+  out->commit(at);
+}
+
+}  // namespace
+
+void writeWordWalk(const PointOutput& point, SpectrumText* text, int first, int step,
                    int64_t bound) {
-  WordCursor words(text);
+  const std::string_view raw = text->raw();
+  WordCursor words(text->wordMasks(), maskChunks(raw.size()));
   size_t start = words.advance(first);
-  if (start == std::string_view::npos) {
+  if (start == WordCursor::npos) {
     writeSuppressed(point);
     return;
   }
-  bool rows = point.layout == SpectrumLayout::Rows;
-  if (!rows) beginChannels(point);
+  if (point.layout != SpectrumLayout::Rows) {
+    beginChannels(point);
+    writeWordColumns(point.out, raw, words, start, first, step, bound);
+    point.out->append('\n');
+    return;
+  }
+  if (!point.useAngles && point.scratch != nullptr) {
+    writeWordRows(point, raw, words, start, first, step, bound, point.scratch);
+    return;
+  }
   BufferedWriter* out = point.out;
   for (int64_t channel = first;; channel += step) {
-    std::string_view word = text.substr(start, words.wordEnd(start) - start);
-    if (rows) {
-      beginRow(point, channel, false);
-      out->append(word);
-      out->append('\n');
-    } else {
-      if (channel != first) out->append(' ');
-      out->append(word);
-    }
+    beginRow(point, channel, false);
+    out->append(raw.substr(start, words.wordEnd(start) - start));
+    out->append('\n');
     if (channel + step > bound) break;
     start = words.advance(step);
-    if (start == std::string_view::npos) break;
+    if (start == WordCursor::npos) break;
   }
   out->append('\n');
 }

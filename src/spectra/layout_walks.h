@@ -2,18 +2,21 @@
 
 // The writing of one point's line(s) in each ReductionMode, for the three
 // layouts. D is the data part of the point (with its integration columns);
-// channel values taken from the text are written as they stand in it.
+// channel values taken from the spectrum text are written as they stand in
+// it, copied from its raw text (spectrum_text.h) straight to the output.
 // Every function writes through the final line feed. In the "@A" layout a
 // point without D (a block after a comment line) is written as its "@A" line
 // alone, never after an empty line: an empty line would end the scan when the
 // output is read again.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "io/output_file.h"
 #include "spectra/reduction.h"
 #include "spectra/spectrum_options.h"
+#include "spectra/spectrum_text.h"
 
 struct PointOutput {
   std::string_view data;  // D
@@ -22,23 +25,24 @@ struct PointOutput {
   double beamChannel = 0.0;
   double channelsPerDegree = 1.0;
   BufferedWriter* out = nullptr;
+  std::string* scratch = nullptr;  // the writer's, reused from point to point
 };
 
 // D, then LF; nothing in the "@A" layout when D is empty.
 void writeSuppressed(const PointOutput& point);
 
 // The whole text (column and "@A" layouts).
-void writeWholeText(const PointOutput& point, std::string_view text);
+void writeWholeText(const PointOutput& point, SpectrumText* text);
 
 // Words first..last of the text as one piece (through the end of the text
 // when it has fewer words); as writeSuppressed() when it has fewer than
 // `first` words. Column and "@A" layouts. REQUIRES: 1 <= first <= last.
-void writeRegionSpan(const PointOutput& point, std::string_view text, int first, int last);
+void writeRegionSpan(const PointOutput& point, SpectrumText* text, int first, int last);
 
 // Words first, first + step, ... of the text while their channel number does
 // not exceed `bound`; as writeSuppressed() when the text has fewer than
 // `first` words. REQUIRES: first >= 1, step >= 1.
-void writeWordWalk(const PointOutput& point, std::string_view text, int first, int step,
+void writeWordWalk(const PointOutput& point, SpectrumText* text, int first, int step,
                    int64_t bound);
 
 // Moving averages of indices first, first + step, ... through `last`

@@ -67,19 +67,20 @@ int64_t SpectrumWriter::writtenChannel(int64_t k) const {
   }
 }
 
-void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, std::string* spectrumText,
+void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, SpectrumText* spectrum,
                                             BufferedWriter* out) {
   const SpectrumOptions& s = options_;
   ChannelValues& values = values_;
   int64_t parsedCount = 0;
   // Smoothing needs every channel value; integration alone sums the ranges
-  // straight from the text.
+  // straight from the channel text.
   if (s.smooths()) {
-    values.parse(*spectrumText, channelParseLimit(s));
+    values.parse(spectrum->assembled(), channelParseLimit(s));
     values.smooth(s.smoothWidth);
     parsedCount = values.count();
   }
-  TextRangeSums textSums(*spectrumText);
+  TextRangeSums textSums(s.integrates() && !s.smooths() ? spectrum->assembled()
+                                                      : std::string_view());
   for (const Interval& range : s.integrationList.intervals) {
     IntegrationValue sum = s.smooths() ? values.integrate(range, true) : textSums.sum(range);
     pointLine->push_back('\t');
@@ -97,6 +98,7 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, std::string*
   point.beamChannel = s.beamChannel;
   point.channelsPerDegree = s.channelsPerDegree;
   point.out = out;
+  point.scratch = &scratch_;
   const bool region = s.hasRegion();
   const int step = std::max(s.everyNth, 1);
   switch (chooseReductionMode(s)) {
@@ -111,16 +113,16 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, std::string*
       break;
     }
     case ReductionMode::RegionSpan:
-      writeRegionSpan(point, *spectrumText, s.roiFrom, s.roiTo);
+      writeRegionSpan(point, spectrum, s.roiFrom, s.roiTo);
       break;
     case ReductionMode::WordWalk: {
       // Without a region the walk goes on to the last word of the text.
       int64_t bound = region ? int64_t{s.roiTo} : INT64_MAX;
-      writeWordWalk(point, *spectrumText, region ? s.roiFrom : 1, step, bound);
+      writeWordWalk(point, spectrum, region ? s.roiFrom : 1, step, bound);
       break;
     }
     case ReductionMode::WholeText:
-      writeWholeText(point, *spectrumText);
+      writeWholeText(point, spectrum);
       break;
   }
 }

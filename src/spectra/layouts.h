@@ -13,6 +13,7 @@
 #include "io/output_file.h"
 #include "spectra/reduction.h"
 #include "spectra/spectrum_options.h"
+#include "spectra/spectrum_text.h"
 
 class SpectrumWriter {
  public:
@@ -33,12 +34,12 @@ class SpectrumWriter {
   int64_t writtenChannel(int64_t k) const;
 
   // Writes the point: its data part `pointLine` (the integration columns are
-  // appended to it), the channels of `spectrumText` (which may be changed in
-  // place), and the final line feed.
-  void writePointWithSpectrum(std::string* pointLine, std::string* spectrumText,
+  // appended to it), the channels of `spectrum`, and the final line feed.
+  void writePointWithSpectrum(std::string* pointLine, SpectrumText* spectrum,
                               BufferedWriter* out);
 
  private:
   const SpectrumOptions& options_;
   ChannelValues values_;  // the parsed channels of the current point
+  std::string scratch_;   // for the layout walks
 };

@@ -37,15 +37,32 @@ Options angles(double beam, double perDegree) {
   };
 }
 
-std::string writePoint(const std::vector<Options>& options, std::string data,
-                       std::string text) {
+// A spectrum text whose channel text is `channels` exactly: one line that
+// ends in a backslash, so that its whitespace stays.
+void setChannels(SpectrumText* text, std::string_view channels) {
+  text->startLines(BlockOrigin::SpecFile);
+  text->appendLine(std::string(channels) + "\\");
+}
+
+std::string writeRawPoint(const std::vector<Options>& options, std::string data,
+                          SpectrumText* text, size_t outputCapacity = 1 << 16) {
   SpectrumOptions settings;
   settings.writeSpectra = true;
   for (const Options& option : options) option(&settings);
   SpectrumWriter writer(settings);
-  CapturedOutput out;
-  writer.writePointWithSpectrum(&data, &text, out.writer());
-  return out.text();
+  std::string written;
+  BufferedWriter out(outputCapacity);
+  out.attachMemory(&written);
+  writer.writePointWithSpectrum(&data, text, &out);
+  (void)out.flush();
+  return written;
+}
+
+std::string writePoint(const std::vector<Options>& options, std::string data,
+                       std::string_view channels) {
+  SpectrumText text;
+  setChannels(&text, channels);
+  return writeRawPoint(options, std::move(data), &text);
 }
 
 struct LayoutCase {
@@ -140,6 +157,49 @@ TEST(SpectrumWriter, Layouts) {
   }
 }
 
+// Each layout and reduction writes a block of continuation lines, copied from
+// its raw text, as it writes the same channels on one line; with an output
+// buffer too small for the fast copies as well.
+TEST(SpectrumWriter, BlocksOfManyLinesAsOneLine) {
+  // 120 channels over 8 lines: row numbers grow from one digit to three.
+  std::vector<std::string> longBlock;
+  for (int line = 0; line < 8; ++line) {
+    std::string text;
+    for (int c = 0; c < 15; ++c) {
+      text += ' ';
+      text += std::to_string(7 * (15 * line + c));
+    }
+    longBlock.push_back(text + (line < 7 ? "\\" : ""));
+  }
+  const std::vector<std::vector<std::string>> blocks = {
+      longBlock,
+      {" 1 12345678901234567890123 3\\", " 4 98765432109876543210"},
+      {" 1 2 3\\", " 4 5\\", " 6 7 8 9 10"},
+      {"1\\\r", "  2  3 \\", "\t4\\", "\\", " 5 \r"},
+      {"\\", " 11 12\\", ""},
+      {" 100 200 300 400 500 600 700 800 900 1000 1100 1200 1300 1400 1500 1600\\",
+       " 1700 1800 1900 2000 2100 2200 2300 2400 2500 2600 2700 2800 2900 3000\\", " 3100"},
+  };
+  const std::vector<std::vector<Options>> optionSets = {
+      {},          {atLines},          {rows},          {every(2)},
+      {every(3), rows}, {region(2, 4)}, {region(3, 30), atLines}, {region(2, 5), every(2)},
+      {region(2, 3), rows}, {integrate("1:3,5")}, {average(3)}, {region(9, 20)},
+  };
+  for (const std::vector<std::string>& lines : blocks) {
+    SpectrumText raw;
+    raw.startLines(BlockOrigin::SpecFile);
+    for (const std::string& line : lines) raw.appendLine(line);
+    const std::string channels(raw.assembled());
+    for (size_t k = 0; k < optionSets.size(); ++k) {
+      for (size_t capacity : {size_t{16}, size_t{1} << 16}) {
+        EXPECT_EQ(writeRawPoint(optionSets[k], "1 2", &raw, capacity),
+                  writePoint(optionSets[k], "1 2", channels))
+            << channels << " / options " << k << " / " << capacity;
+      }
+    }
+  }
+}
+
 TEST(SpectrumWriter, AnglesWithoutChannelsPerDegree) {
   char expected[64];
   double zero = 0.0;
@@ -173,7 +233,8 @@ TEST(SpectrumWriter, IntegrationColumnsStayOnThePointLine) {
   SpectrumWriter writer(settings);
   CapturedOutput out;
   std::string data = "1 2";
-  std::string text = "5 6 7";
+  SpectrumText text;
+  setChannels(&text, "5 6 7");
   writer.writePointWithSpectrum(&data, &text, out.writer());
   EXPECT_EQ(data, "1 2\t5\t13");
 }

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "text/chars.h"
+#include "text/whitespace_mask.h"
 #include "text/number_scan.h"
 #include "text/plain_decimal_sum.h"
 #include "text/short_decimals.h"
@@ -455,8 +456,17 @@ IntegrationValue TextRangeSums::sum(Interval range) {
   const int64_t first = std::max<int64_t>(range.lower, 1);
   const int64_t last = range.upper;
   if (last < first) return result;
+  if (masks_.empty()) {
+    // One mask per 64 bytes; the bytes past the text count as whitespace, in
+    // a last mask that has at least one of them.
+    masks_.resize(text_.size() / 64 + 1);
+    for (size_t j = 0; j < masks_.size(); ++j) {
+      size_t at = 64 * j;
+      masks_[j] = whitespaceBits64(text_.data() + at, std::min<size_t>(64, text_.size() - at));
+    }
+  }
   if (cursorSpent_ || cursorWord_ >= first) {
-    words_ = WordCursor(text_);
+    words_ = WordCursor(masks_.data(), masks_.size());
     cursorWord_ = 0;
     cursorSpent_ = false;
   }

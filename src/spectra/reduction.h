@@ -145,7 +145,7 @@ class ChannelValues {
 class TextRangeSums {
  public:
   // Nothing of the text is read before the first sum().
-  explicit TextRangeSums(std::string_view text) : text_(text), words_(std::string_view()) {}
+  explicit TextRangeSums(std::string_view text) : text_(text), words_(nullptr, 0) {}
 
   // Ranges may come in any order; ascending ones that do not overlap go on
   // from where the previous one ended instead of counting words from the
@@ -154,6 +154,7 @@ class TextRangeSums {
 
  private:
   std::string_view text_;
+  std::vector<uint64_t> masks_;  // whitespace of text_, made at the first sum()
   WordCursor words_;
   int64_t cursorWord_ = 0;  // the word the cursor last returned (0: none yet)
   bool cursorSpent_ = true;  // the cursor ran past the last word (or is not set up)

@@ -25,7 +25,7 @@ bool SeparateFileSource::findBlockStart() {
 }
 
 BlockResult SeparateFileSource::readBlock(std::string_view prefix, int scanNumber,
-                                          int pointNumber, bool take, std::string* text,
+                                          int pointNumber, bool take, SpectrumText* text,
                                           BufferedWriter* messages) {
   formatSpectrumFileName(&name_, prefix, scanNumber, pointNumber);
   if (!input_) input_ = std::make_unique<InputStream>(kInitialCapacity);
@@ -40,7 +40,7 @@ BlockResult SeparateFileSource::readBlock(std::string_view prefix, int scanNumbe
     if (take) {
       std::string_view rest;
       input_->readLine(&rest);
-      assembleBlock(input_.get(), withoutFinalCr(rest), BlockOrigin::SeparateFile, text);
+      copyBlockLines(input_.get(), rest, BlockOrigin::SeparateFile, text);
       result = BlockResult::BlockRead;
     }
   }

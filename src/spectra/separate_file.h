@@ -12,6 +12,7 @@
 #include "io/input_stream.h"
 #include "io/output_file.h"
 #include "spectra/spectrum_blocks.h"
+#include "spectra/spectrum_text.h"
 
 // Replaces *name by PREFIX_SSS_PPP.mca ("%03i": at least three characters, a
 // negative number keeps its sign inside the width: -1 gives "-01").
@@ -27,10 +28,10 @@ class SeparateFileSource {
   // Opens the file of the point; NoBlock, silently, when it cannot be
   // opened. Otherwise writes " (NAME)" to `messages` and looks for the first
   // line whose first word is exactly "@A": NoBlock when there is none,
-  // BlockSkipped when found and not `take`, else the block is assembled into
+  // BlockSkipped when found and not `take`, else the block is copied into
   // *text (BlockRead).
   BlockResult readBlock(std::string_view prefix, int scanNumber, int pointNumber, bool take,
-                        std::string* text, BufferedWriter* messages);
+                        SpectrumText* text, BufferedWriter* messages);
 
   // The first file whose reading failed (a read error, compressed data that
   // cannot be decoded) and why; the name is empty while none has. The block

@@ -6,37 +6,14 @@ namespace {
 
 bool endsInBackslash(std::string_view line) { return !line.empty() && line.back() == '\\'; }
 
-// Appends one piece; true when the block continues on the next line.
-bool appendPiece(std::string_view piece, bool separatorDue, std::string* text) {
-  size_t start = 0;
-  while (start < piece.size() && isSpace(piece[start])) ++start;
-  piece.remove_prefix(start);
-  bool continues = endsInBackslash(piece);
-  if (continues) {
-    piece.remove_suffix(1);
-  } else {
-    size_t length = piece.size();
-    while (length > 0 && isSpace(piece[length - 1])) --length;
-    piece = piece.substr(0, length);
-  }
-  if (separatorDue) text->push_back(' ');
-  text->append(piece);
-  return continues;
-}
-
 }  // namespace
 
-void assembleBlock(InputStream* input, std::string_view firstPiece, BlockOrigin origin,
-                   std::string* text) {
-  std::string_view piece = firstPiece;
-  bool first = true;
-  for (;;) {
-    bool separatorDue = origin == BlockOrigin::SpecFile ? !text->empty() : !first;
-    if (!appendPiece(piece, separatorDue, text)) return;
-    first = false;
-    if (!input->readLine(&piece)) return;
-    piece = withoutFinalCr(piece);
-  }
+void copyBlockLines(InputStream* input, std::string_view firstLine, BlockOrigin origin,
+                    SpectrumText* text) {
+  text->startLines(origin);
+  text->appendLine(firstLine);
+  std::string_view line;
+  while (text->lastLineContinues() && input->readLine(&line)) text->appendLine(line);
 }
 
 namespace {
@@ -82,21 +59,56 @@ size_t SpectrumLineNames::blockPrefix(std::string_view line) const {
   return line.size() >= 2 && line[1] == 'A' ? 2 : 0;
 }
 
+namespace {
+
+// The fast way: the block and the byte after it lie in the bytes the input
+// holds, so the block is taken as a view (one scan of its line feeds, no
+// line read on its own, nothing copied). False when they do not; nothing was
+// consumed then.
+bool viewBlockInBuffer(InputStream* input, size_t prefix, SpectrumText* text, int* next) {
+  std::string_view held = input->available();
+  if (held.size() <= prefix) return false;
+  size_t length;
+  if (!text->viewBlock(held.substr(prefix), BlockOrigin::SpecFile, &length)) return false;
+  size_t consumed = prefix + length + 1;
+  if (consumed >= held.size()) {
+    text->clear();
+    return false;
+  }
+  // advance() only moves the read position: the view stays valid.
+  input->advance(consumed);
+  *next = static_cast<unsigned char>(held[consumed]);
+  return true;
+}
+
+}  // namespace
+
 BlockResult readSpecFileBlock(InputStream* input, const SpectrumLineNames& names, bool take,
-                              std::string* text) {
+                              SpectrumText* text, int* next) {
   std::string_view line;
-  if (!input->peekLine(&line)) return BlockResult::NoBlock;
-  line = withoutFinalCr(line);
-  size_t prefix = names.blockPrefix(line);
-  if (prefix == 0) return BlockResult::NoBlock;
+  if (!input->peekLine(&line)) {
+    *next = -1;
+    return BlockResult::NoBlock;
+  }
+  size_t prefix = names.blockPrefix(withoutFinalCr(line));
+  if (prefix == 0) {
+    *next = input->peekChar();
+    return BlockResult::NoBlock;
+  }
+  if (take && viewBlockInBuffer(input, prefix, text, next)) return BlockResult::BlockRead;
+  input->peekLine(&line);  // the same line again, after available()
   input->consumeLine();
+  BlockResult result = BlockResult::BlockSkipped;
   if (take) {
-    assembleBlock(input, line.substr(prefix), BlockOrigin::SpecFile, text);
-    return BlockResult::BlockRead;
-  }
-  while (endsInBackslash(line)) {
-    if (!input->readLine(&line)) break;
+    copyBlockLines(input, line.substr(prefix), BlockOrigin::SpecFile, text);
+    result = BlockResult::BlockRead;
+  } else {
     line = withoutFinalCr(line);
+    while (endsInBackslash(line)) {
+      if (!input->readLine(&line)) break;
+      line = withoutFinalCr(line);
+    }
   }
-  return BlockResult::BlockSkipped;
+  *next = input->peekChar();
+  return result;
 }

@@ -2,37 +2,30 @@
 
 // Reading one spectrum block: a spectrum line of the spec file ("@A", or a
 // device line "@NAME" that the scan header announced) with its backslash
-// continuation lines, and the assembling of a taken block into one text of
-// channel values. Blocks are taken whole, however long their lines.
+// continuation lines, taken into a SpectrumText as it stands in the file.
+// Blocks are taken whole, however long their lines.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "io/input_stream.h"
+#include "spectra/spectrum_text.h"
 #include "text/words.h"
 
 enum class BlockResult {
   NoBlock,       // no block here; nothing was consumed
-  BlockRead,     // a block was assembled into the text
+  BlockRead,     // a block was taken into the text
   BlockSkipped,  // a block was found and passed over
 };
 
-// Which separators the assembling puts between the pieces of a block.
-enum class BlockOrigin {
-  SpecFile,      // a blank whenever the text is not empty
-  SeparateFile,  // a blank before every piece after the first
-};
-
-// Appends the block whose first piece is `firstPiece` (the rest of the "@A"
-// line, without its final CR) to *text, reading continuation lines from
-// `input` while a piece ends in a backslash; each continuation line loses one
-// final CR. Leading whitespace of each piece is skipped; a final backslash is
-// removed (the whitespace before it stays), and the last piece loses its
-// trailing whitespace. The block also ends at the end of the input.
-// `firstPiece` may point into the buffer of `input`.
-void assembleBlock(InputStream* input, std::string_view firstPiece, BlockOrigin origin,
-                   std::string* text);
+// Copies a block into *text, line by line: `firstLine` (the rest of the first
+// line, without its line feed) and then, while the last line copied ends in a
+// backslash (after one final CR is set aside), the next line of `input`. The
+// block also ends at the end of the input. `firstLine` may point into the
+// buffer of `input`.
+void copyBlockLines(InputStream* input, std::string_view firstLine, BlockOrigin origin,
+                    SpectrumText* text);
 
 // Which lines of a scan begin a spectrum block: every line that begins with
 // "@A" (whatever follows), and the device lines that a scan header line
@@ -58,10 +51,14 @@ class SpectrumLineNames {
   std::vector<std::string> names_;  // announced names, without the '@'
 };
 
-// With the next input character '@': reads the spectrum line there and, when
-// `take`, assembles it into *text, otherwise passes over it and its
-// continuation lines. A line that begins no block stays in the input
-// (NoBlock).
+// Reads the spectrum line at the input position and, when `take`, takes it
+// into *text, otherwise passes over it and its continuation lines. A line
+// that begins no block stays in the input (NoBlock). *next receives the byte
+// that follows (or -1 at the end of the input) whatever the result.
+//
+// A block that lies whole in the bytes the input holds, with the byte after
+// it, is taken as a view into the input buffer (SpectrumText::viewBlock) and
+// nothing else is read: the view lives until the next reading call on
+// `input`. Other blocks are copied.
 BlockResult readSpecFileBlock(InputStream* input, const SpectrumLineNames& names, bool take,
-                              std::string* text);
-
+                              SpectrumText* text, int* next);

@@ -37,47 +37,80 @@ const BlockCase kSpecFileCases[] = {
     {"@ alone is no block", "@\n", BlockResult::NoBlock, "", "@\n"},
 };
 
+// Input buffers of these sizes take the blocks above both ways: as views
+// into the buffer (the block and the byte after it are in it) and copied
+// line by line (they are not).
+const size_t kCapacities[] = {4, 16, 64, 1 << 16};
+
 TEST(SpectrumBlocks, TakenSpecFileBlocks) {
-  for (const BlockCase& c : kSpecFileCases) {
-    TextInput input(c.input);
-    std::string text;
-    EXPECT_EQ(readSpecFileBlock(input.stream(), SpectrumLineNames(), true, &text), c.result) << c.name;
-    EXPECT_EQ(text, c.text) << c.name;
-    EXPECT_EQ(input.rest(), c.rest) << c.name;
+  for (size_t capacity : kCapacities) {
+    for (const BlockCase& c : kSpecFileCases) {
+      TextInput input(c.input, capacity);
+      SpectrumText text;
+      int next = 0;
+      EXPECT_EQ(readSpecFileBlock(input.stream(), SpectrumLineNames(), true, &text, &next),
+                c.result)
+          << c.name << " / " << capacity;
+      EXPECT_EQ(text.assembled(), c.text) << c.name << " / " << capacity;
+      EXPECT_EQ(input.rest(), c.rest) << c.name << " / " << capacity;
+      EXPECT_EQ(next, c.rest.empty() ? -1 : static_cast<unsigned char>(c.rest[0])) << c.name;
+    }
   }
 }
 
 TEST(SpectrumBlocks, SkippedBlocksConsumeTheSameLines) {
   for (const BlockCase& c : kSpecFileCases) {
     TextInput input(c.input);
-    std::string text = "kept";
+    SpectrumText text;
+    text.startLines(BlockOrigin::SpecFile);
+    text.appendLine("kept");
     BlockResult expected =
         c.result == BlockResult::NoBlock ? BlockResult::NoBlock : BlockResult::BlockSkipped;
-    EXPECT_EQ(readSpecFileBlock(input.stream(), SpectrumLineNames(), false, &text), expected) << c.name;
-    EXPECT_EQ(text, "kept") << c.name;
+    int next = 0;
+    EXPECT_EQ(readSpecFileBlock(input.stream(), SpectrumLineNames(), false, &text, &next),
+              expected)
+        << c.name;
+    EXPECT_EQ(text.assembled(), "kept") << c.name;
     EXPECT_EQ(input.rest(), c.rest) << c.name;
   }
+}
+
+TEST(SpectrumBlocks, ViewedBlockSurvivesReadingOnOnceKept) {
+  TextInput input("@A 1 2\\\n 3\n@A 9\\\n 8\nrest\n", 1 << 16);
+  SpectrumText text;
+  int next = 0;
+  ASSERT_EQ(readSpecFileBlock(input.stream(), SpectrumLineNames(), true, &text, &next),
+            BlockResult::BlockRead);
+  EXPECT_EQ(next, '@');
+  text.keep();
+  SpectrumText other;
+  ASSERT_EQ(readSpecFileBlock(input.stream(), SpectrumLineNames(), true, &other, &next),
+            BlockResult::BlockRead);
+  std::string_view rest;
+  ASSERT_TRUE(input.stream()->readLine(&rest));
+  EXPECT_EQ(rest, "rest");
+  EXPECT_EQ(text.assembled(), "1 2 3");
+  EXPECT_EQ(other.assembled(), "9 8");
 }
 
 TEST(SpectrumBlocks, SeparatorsFollowTheOrigin) {
   struct Case {
     std::string firstPiece;
     std::string lines;
-    std::string existingText;
     BlockOrigin origin;
     std::string text;
   } cases[] = {
-      {"\\", "1 2\n", "", BlockOrigin::SpecFile, "1 2"},
-      {"\\", "1 2\n", "", BlockOrigin::SeparateFile, " 1 2"},
-      {" 1 \\", "\\\n 2\n", "", BlockOrigin::SpecFile, "1   2"},
-      {" 1 \\", "\\\n 2\n", "", BlockOrigin::SeparateFile, "1   2"},
-      {"", "", "", BlockOrigin::SeparateFile, ""},
+      {"\\", "1 2\n", BlockOrigin::SpecFile, "1 2"},
+      {"\\", "1 2\n", BlockOrigin::SeparateFile, " 1 2"},
+      {" 1 \\", "\\\n 2\n", BlockOrigin::SpecFile, "1   2"},
+      {" 1 \\", "\\\n 2\n", BlockOrigin::SeparateFile, "1   2"},
+      {"", "", BlockOrigin::SeparateFile, ""},
   };
   for (const Case& c : cases) {
     TextInput input(c.lines);
-    std::string text = c.existingText;
-    assembleBlock(input.stream(), c.firstPiece, c.origin, &text);
-    EXPECT_EQ(text, c.text) << c.firstPiece << " / " << c.lines;
+    SpectrumText text;
+    copyBlockLines(input.stream(), c.firstPiece, c.origin, &text);
+    EXPECT_EQ(text.assembled(), c.text) << c.firstPiece << " / " << c.lines;
   }
 }
 
@@ -86,9 +119,11 @@ TEST(SpectrumBlocks, LongLinesAreTakenWhole) {
   for (int i = 0; i < 40000; ++i) values += "12 ";
   values += "7";
   TextInput input("@A " + values + "\\\n" + values + "\nnext\n");
-  std::string text;
-  ASSERT_EQ(readSpecFileBlock(input.stream(), SpectrumLineNames(), true, &text), BlockResult::BlockRead);
-  EXPECT_EQ(text, values + " " + values);
+  SpectrumText text;
+  int next = 0;
+  ASSERT_EQ(readSpecFileBlock(input.stream(), SpectrumLineNames(), true, &text, &next),
+            BlockResult::BlockRead);
+  EXPECT_EQ(text.assembled(), values + " " + values);
   EXPECT_EQ(input.rest(), "next\n");
 }
 

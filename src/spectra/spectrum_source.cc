@@ -70,12 +70,15 @@ bool SpectrumReader::readPointSpectrum(InputStream* input, int scanNumber, int p
   text_.clear();
   int position = 0;
   bool found = false;
+  int next = input->peekChar();
   for (;;) {
     const bool take = takesBlock(position, found);
-    const bool fromFile = input->peekChar() != '@';
+    const bool fromFile = next != '@';
     BlockResult result = BlockResult::NoBlock;
     if (!fromFile) {
-      result = readSpecFileBlock(input, lineNames_, take, &text_);
+      // A taken block may view the input buffer: reading on may move it.
+      text_.keep();
+      result = readSpecFileBlock(input, lineNames_, take, &text_, &next);
     } else if (options_.mcaFilePrefix) {
       result = separateFile_.readBlock(*options_.mcaFilePrefix, scanNumber, pointNumber - 1, take,
                                        &text_, messages);
@@ -90,12 +93,17 @@ bool SpectrumReader::readPointSpectrum(InputStream* input, int scanNumber, int p
 bool SpectrumReader::collectPendingBlocks(InputStream* input) {
   if (pendingBlocks_ == 0) text_.clear();
   bool takenNow = false;
-  while (input->peekChar() == '@') {
+  int next = input->peekChar();
+  while (next == '@') {
     const bool take = takesBlock(pendingBlocks_, pendingTaken_);
-    BlockResult result = readSpecFileBlock(input, lineNames_, take, &text_);
+    BlockResult result = readSpecFileBlock(input, lineNames_, take, &text_, &next);
     if (result == BlockResult::NoBlock) break;
     spectrumFirst_ = true;
-    if (take) pendingTaken_ = takenNow = true;
+    if (take) {
+      // The pending spectrum waits for its data line, past more reading.
+      text_.keep();
+      pendingTaken_ = takenNow = true;
+    }
     ++pendingBlocks_;
   }
   return takenNow;

@@ -4,8 +4,8 @@
 // scan, in the spectrum blocks of the spec file ("@A" lines, or the "@NAME"
 // lines of a device announced by "#@NAME FORMAT", with backslash continuation
 // lines, one block per MCA device) or in a separate per-point file named
-// from the -PM prefix. The taken block is assembled into one text of
-// whitespace-separated channel values.
+// from the -PM prefix. The taken block is kept as it stands in the file
+// (SpectrumText), without being assembled into one line.
 //
 // Two orders of blocks and data lines are read:
 // - the usual order (SPEC's): a point's blocks follow its data line;
@@ -28,6 +28,7 @@
 #include "spectra/separate_file.h"
 #include "spectra/spectrum_blocks.h"
 #include "spectra/spectrum_options.h"
+#include "spectra/spectrum_text.h"
 
 class SpectrumReader {
  public:
@@ -73,9 +74,9 @@ class SpectrumReader {
   // has not come (yet); it is in text().
   bool hasPendingSpectrum() const { return pendingTaken_; }
 
-  // The text of the taken block; valid until the next reading call. The
-  // writer may change it in place.
-  std::string& text() { return text_; }
+  // The taken block; valid until the next reading call (it may view the
+  // buffer of the input, see readSpecFileBlock()).
+  SpectrumText& text() { return text_; }
 
   // The -PM files read so far, for their first read failure.
   const SeparateFileSource& separateFile() const { return separateFile_; }
@@ -86,7 +87,7 @@ class SpectrumReader {
   bool takesBlock(int position, bool found) const;
 
   const SpectrumOptions& options_;
-  std::string text_;
+  SpectrumText text_;
   // Which block of a point is taken: a position k >= 0 among the point's
   // blocks, kFirstBlock or kNoBlock.
   int selectedBlock_;

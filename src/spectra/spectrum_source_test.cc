@@ -60,7 +60,7 @@ TEST(SpectrumReader, ChoosesTheBlockOfTheAnnouncedDevice) {
     CapturedOutput messages;
     EXPECT_EQ(reader.readPointSpectrum(input.stream(), 1, 1, messages.writer()), c.found)
         << c.name;
-    EXPECT_EQ(reader.text(), c.text) << c.name;
+    EXPECT_EQ(reader.text().assembled(), c.text) << c.name;
     EXPECT_EQ(input.rest(), "0.5 1\n") << c.name;  // every block consumed
   }
 }
@@ -80,7 +80,7 @@ TEST(SpectrumReader, ResetForgetsAnnouncements) {
   reader.noteCommentLine("#@MCADEV 1");
   TextInput third(kThreeBlocks);
   EXPECT_TRUE(reader.readPointSpectrum(third.stream(), 1, 2, messages.writer()));
-  EXPECT_EQ(reader.text(), "10");
+  EXPECT_EQ(reader.text().assembled(), "10");
 }
 
 TEST(SpectrumReader, TextIsEmptiedByEverySearch) {
@@ -91,9 +91,9 @@ TEST(SpectrumReader, TextIsEmptiedByEverySearch) {
   CapturedOutput messages;
   TextInput input("@A 1 2\n@B 3\n");
   EXPECT_TRUE(reader.readPointSpectrum(input.stream(), 1, 1, messages.writer()));
-  EXPECT_EQ(reader.text(), "1 2");
+  EXPECT_EQ(reader.text().assembled(), "1 2");
   EXPECT_FALSE(reader.readPointSpectrum(input.stream(), 1, 2, messages.writer()));
-  EXPECT_EQ(reader.text(), "");
+  EXPECT_EQ(reader.text().assembled(), "");
   EXPECT_EQ(input.rest(), "@B 3\n");
 }
 
@@ -153,7 +153,7 @@ TEST(SpectrumReader, SeparateFiles) {
     CapturedOutput messages;
     EXPECT_EQ(reader.readPointSpectrum(input.stream(), 3, 2, messages.writer()), c.found)
         << c.name;
-    EXPECT_EQ(reader.text(), c.text) << c.name;
+    EXPECT_EQ(reader.text().assembled(), c.text) << c.name;
     std::string note = c.noted ? " (" + dir.path() + "/PREFIX_003_001.mca)" : "";
     EXPECT_EQ(messages.text(), note) << c.name;
     EXPECT_EQ(input.rest(), "1 2\n") << c.name;
@@ -175,7 +175,7 @@ TEST(SpectrumReader, SeparateFileCountsAfterSpecFileBlocks) {
   // One spec-file block (device 0), then the file (device 1).
   TextInput input("@A 1 2\n2 3\n");
   EXPECT_TRUE(reader.readPointSpectrum(input.stream(), 1, 1, messages.writer()));
-  EXPECT_EQ(reader.text(), "50 60");
+  EXPECT_EQ(reader.text().assembled(), "50 60");
   EXPECT_EQ(input.rest(), "2 3\n");
   // A line beginning with '@' that is no block ends the search before the file.
   TextInput other("@B\n");
@@ -189,7 +189,7 @@ TEST(SpectrumReader, SeparateFileCountsAfterSpecFileBlocks) {
   TextInput first("@A 1 2\n0\n");
   reader.collectPendingBlocks(first.stream());
   EXPECT_TRUE(reader.takePendingSpectrum(1, 1, messages.writer()));
-  EXPECT_EQ(reader.text(), "50 60");
+  EXPECT_EQ(reader.text().assembled(), "50 60");
   EXPECT_EQ(messages.text(), note + note);
 }
 
@@ -225,7 +225,7 @@ TEST(SpectrumReader, SpectrumFirstOrder) {
         reader.collectPendingBlocks(input.stream());
       }
       bool found = reader.takePendingSpectrum(1, point, messages.writer());
-      texts.push_back(found ? reader.text() : "-");
+      texts.push_back(found ? std::string(reader.text().assembled()) : "-");
       reader.collectPendingBlocks(input.stream());
     }
     EXPECT_EQ(texts, c.found) << c.name;
@@ -247,7 +247,7 @@ TEST(SpectrumReader, AnnouncedDeviceLinesAreBlocks) {
   CapturedOutput messages;
   TextInput input("@mca1 1 2\\\n 3\n@A 4\n@mca2 5\n");
   EXPECT_TRUE(reader.readPointSpectrum(input.stream(), 1, 1, messages.writer()));
-  EXPECT_EQ(reader.text(), "1 2 3");
+  EXPECT_EQ(reader.text().assembled(), "1 2 3");
   EXPECT_EQ(input.rest(), "@mca2 5\n");
   // Forgotten at the next scan.
   reader.resetScanSpectra();

@@ -15,10 +15,30 @@ namespace {
 // wordStart()/wordEnd() find it.
 std::vector<std::string> walk(const std::string& text, int first, int step) {
   std::vector<std::string> words;
-  WordCursor cursor(text);
+  std::vector<uint64_t> masks(text.size() / 64 + 1);
+  for (size_t j = 0; j < masks.size(); ++j) {
+    masks[j] = whitespaceBits64(text.data() + 64 * j, std::min<size_t>(64, text.size() - 64 * j));
+  }
+  WordCursor cursor(masks.data(), masks.size());
   for (size_t start = cursor.advance(first); start != std::string_view::npos;
        start = cursor.advance(step)) {
     words.push_back(text.substr(start, cursor.wordEnd(start) - start));
+  }
+  return words;
+}
+
+// Every word through nextWord().
+std::vector<std::string> everyWord(const std::string& text) {
+  std::vector<std::string> words;
+  std::vector<uint64_t> masks(text.size() / 64 + 1);
+  for (size_t j = 0; j < masks.size(); ++j) {
+    masks[j] = whitespaceBits64(text.data() + 64 * j, std::min<size_t>(64, text.size() - 64 * j));
+  }
+  WordCursor cursor(masks.data(), masks.size());
+  size_t end = 0;
+  for (size_t start = cursor.nextWord(&end); start != WordCursor::npos;
+       start = cursor.nextWord(&end)) {
+    words.push_back(text.substr(start, end - start));
   }
   return words;
 }
@@ -46,12 +66,15 @@ TEST(WordCursor, AgreesWithWordStartOnRandomText) {
   const char alphabet[] = {'1', '2', ' ', ' ', '\t', '\n', '\r', 'x', '\xe9', '\0', '\v'};
   for (int round = 0; round < 2000; ++round) {
     std::string text;
-    for (int len = static_cast<int>(rng() % 300); len > 0; --len) {
+    // Long texts and long steps pass whole masks by their bit counts.
+    const bool passesMasks = round % 4 == 0;
+    for (int len = static_cast<int>(rng() % (passesMasks ? 3000 : 300)); len > 0; --len) {
       text.push_back(alphabet[rng() % sizeof alphabet]);
     }
     int first = 1 + static_cast<int>(rng() % 5);
-    int step = 1 + static_cast<int>(rng() % 7);
+    int step = 1 + static_cast<int>(rng() % (passesMasks ? 200 : 7));
     ASSERT_EQ(walk(text, first, step), reference(text, first, step)) << round;
+    ASSERT_EQ(everyWord(text), reference(text, 1, 1)) << round;
   }
 }
 

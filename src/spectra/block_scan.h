@@ -1,0 +1,68 @@
+#pragma once
+
+// The byte scans over the raw text of a spectrum block (see spectrum_text.h):
+// where the block ends, and where its words are. Each comes in a plain
+// scalar version and in SSE2 and AVX2 versions that classify 64 bytes at a
+// time; blockScanKernels() picks the fastest the CPU has, once, and the tests
+// and the fuzzer compare every version with the scalar one. They read only
+// p[0..n): a last chunk shorter than 64 bytes is classified from a padded
+// copy.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Offsets of line feeds, in a growing array that is reused from block to
+// block (it never shrinks, so a block costs no allocation once the longest
+// has been seen). The kernels write into room() and then setEnd().
+class LineBreaks {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const size_t* data() const { return at_.data(); }
+  const size_t* begin() const { return at_.data(); }
+  const size_t* end() const { return at_.data() + size_; }
+  size_t operator[](size_t i) const { return at_[i]; }
+  void clear() { size_ = 0; }
+  void push_back(size_t offset) { *room(1) = offset, ++size_; }
+
+  // Room for at least n more offsets, from end() to roomEnd().
+  size_t* room(size_t n) {
+    if (at_.size() - size_ < n) at_.resize(2 * at_.size() + n);
+    return at_.data() + size_;
+  }
+  const size_t* roomEnd() const { return at_.data() + at_.size(); }
+  // The offsets now end at `end` (within the room).
+  void setEnd(const size_t* end) { size_ = static_cast<size_t>(end - at_.data()); }
+
+ private:
+  std::vector<size_t> at_;
+  size_t size_ = 0;
+};
+
+struct BlockScanKernels {
+  const char* name;
+
+  // The raw text of a block starts at p: its first line goes on to the first
+  // line feed, and a line continues on the next one while it ends in a
+  // backslash, after one final CR is set aside ("\\\n" or "\\\r\n"). Returns
+  // the offset of the line feed that ends the block's last line, and appends
+  // to *breaks the offsets of the line feeds before it; npos when that line
+  // feed is not in p[0..n) (the block may go on past the bytes at hand).
+  size_t (*findBlockEnd)(const char* p, size_t n, LineBreaks* breaks);
+
+  // Whitespace masks (chars.h) of p[0..n) into masks[0 .. n / 64]: bit k of
+  // masks[j] is set when byte 64 * j + k is whitespace or lies at or past n,
+  // so the last word always has its end in the masks.
+  void (*whitespaceMasks)(const char* p, size_t n, uint64_t* masks);
+};
+
+// Number of masks whitespaceMasks() fills for n bytes.
+inline size_t maskChunks(size_t n) { return n / 64 + 1; }
+
+const BlockScanKernels& scalarBlockScan();
+const BlockScanKernels& sse2BlockScan();  // the scalar one where SSE2 is missing
+const BlockScanKernels& avx2BlockScan();  // REQUIRES: cpuHasAvx2()
+bool cpuHasAvx2();
+// AVX2 when the CPU has it, else SSE2 (the x86-64 baseline), else scalar.
+const BlockScanKernels& blockScanKernels();

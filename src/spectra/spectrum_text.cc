@@ -1,0 +1,217 @@
+#include "spectra/spectrum_text.h"
+
+#include <algorithm>
+
+#include "text/chars.h"
+
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+}  // namespace
+
+void SpectrumText::clear() {
+  raw_ = {};
+  origin_ = BlockOrigin::SpecFile;
+  owned_ = true;
+  breaks_.clear();
+  changed();
+}
+
+bool SpectrumText::viewBlock(std::string_view raw, BlockOrigin origin, size_t* length) {
+  breaks_.clear();
+  size_t end = kernels_->findBlockEnd(raw.data(), raw.size(), &breaks_);
+  if (end == npos) {
+    clear();
+    return false;
+  }
+  raw_ = raw.substr(0, end);
+  origin_ = origin;
+  owned_ = false;
+  changed();
+  *length = end;
+  return true;
+}
+
+void SpectrumText::keep() {
+  if (owned_) return;
+  copy_.assign(raw_);
+  raw_ = copy_;
+  owned_ = true;
+}
+
+void SpectrumText::startLines(BlockOrigin origin) {
+  clear();
+  copy_.clear();
+  origin_ = origin;
+}
+
+void SpectrumText::appendLine(std::string_view line) {
+  if (!owned_) keep();
+  if (raw_.data() != nullptr) {
+    // Not the first line: the line feed of the one before goes in.
+    breaks_.push_back(copy_.size());
+    copy_.push_back('\n');
+  }
+  copy_.append(line);
+  raw_ = copy_;  // never null from here on: the next line is not the first
+  changed();
+}
+
+bool SpectrumText::lastLineContinues() const {
+  std::string_view last = raw_.substr(lineStart(pieceCount() - 1));
+  if (!last.empty() && last.back() == '\r') last.remove_suffix(1);
+  return !last.empty() && last.back() == '\\';
+}
+
+std::string_view SpectrumText::piece(size_t i) const {
+  size_t b = lineStart(i);
+  size_t e = lineEnd(i);
+  if (e > b && raw_[e - 1] == '\r') --e;
+  while (b < e && isSpace(raw_[b])) ++b;
+  if (e > b && raw_[e - 1] == '\\') {
+    --e;
+  } else {
+    while (e > b && isSpace(raw_[e - 1])) --e;
+  }
+  return raw_.substr(b, e - b);
+}
+
+size_t SpectrumText::removedBackslash(size_t i) const {
+  size_t b = lineStart(i);
+  size_t e = lineEnd(i);
+  if (e > b && raw_[e - 1] == '\r') --e;
+  return e > b && raw_[e - 1] == '\\' ? e - 1 : npos;
+}
+
+std::string_view SpectrumText::assembled() {
+  if (assembledValid_) return assembled_;
+  assembled_.clear();
+  const size_t pieces = pieceCount();
+  for (size_t i = 0; i < pieces; ++i) {
+    std::string_view p = piece(i);
+    bool separator = origin_ == BlockOrigin::SpecFile ? !assembled_.empty() : i > 0;
+    if (separator) assembled_.push_back(' ');
+    assembled_.append(p);
+  }
+  assembledValid_ = true;
+  return assembled_;
+}
+
+void SpectrumText::writeAssembled(BufferedWriter* out) {
+  const size_t room = raw_.size() + kCopySlack;
+  if (room > out->capacity()) {
+    out->append(assembled());
+    return;
+  }
+  // The channel text is never longer than the raw text: each joining blank
+  // stands where at least a backslash and a line feed were.
+  const char* rawEnd = raw_.data() + raw_.size();
+  const size_t pieces = pieceCount();
+  char* at = out->room(room);
+  size_t i = 0;
+  // In a spec file no blank goes before the first piece that is not empty.
+  if (origin_ == BlockOrigin::SpecFile) {
+    while (i < pieces && piece(i).empty()) ++i;
+  }
+  if (i < pieces) {
+    std::string_view first = piece(i++);
+    at = copyRun(at, first.data(), first.size(), rawEnd);
+  }
+  // From here on a blank goes before every piece.
+  if (i + 1 < pieces) {
+    at = copyJoinedPieces(at, i, pieces - 1);
+    i = pieces - 1;
+  }
+  if (i < pieces) {
+    *at++ = ' ';
+    std::string_view last = piece(i);
+    at = copyRun(at, last.data(), last.size(), rawEnd);
+  }
+  out->commit(at);
+}
+
+char* SpectrumText::copyJoinedPieces(char* at, size_t first, size_t end) const {
+  // The raw text and the line breaks are read through locals, which the
+  // copies cannot change.
+  const char* raw = raw_.data();
+  const char* rawEnd = raw + raw_.size();
+  const size_t* breaks = breaks_.data();
+  for (size_t i = first; i < end; ++i) {
+    size_t from = breaks[i - 1] + 1;
+    size_t to = breaks[i] - 1;
+    if (raw[to] != '\\') --to;  // "\\\r\n"
+    // Usually the line opens with one blank and a value, and the blank then
+    // stands for the joining one. (A blank is never the cut backslash, so a
+    // byte follows it within the line; a control byte after it takes the
+    // careful way.)
+    if (!(raw[from] == ' ' && static_cast<unsigned char>(raw[from + 1]) > ' ')) {
+      while (from < to && isSpace(raw[from])) ++from;
+      *at++ = ' ';
+    }
+    at = copyRun(at, raw + from, to - from, rawEnd);
+  }
+  return at;
+}
+
+void SpectrumText::writeSpan(size_t from, size_t to, BufferedWriter* out) const {
+  if (to == raw_.size()) {
+    std::string_view last = piece(pieceCount() - 1);
+    to = static_cast<size_t>(last.data() - raw_.data()) + last.size();
+  }
+  const size_t room = (to > from ? to - from : 0) + kCopySlack;
+  if (room > out->capacity()) {
+    writeSpanByAppends(from, to, out);
+    return;
+  }
+  const char* raw = raw_.data();
+  const char* rawEnd = raw + raw_.size();
+  char* at = out->room(room);
+  // The pieces that hold `from` and `to`.
+  const size_t k = static_cast<size_t>(std::upper_bound(breaks_.begin(), breaks_.end(), from) -
+                                       breaks_.begin());
+  const size_t m = static_cast<size_t>(std::lower_bound(breaks_.begin() + k, breaks_.end(), to) -
+                                       breaks_.begin());
+  if (k < m) {
+    // From `from` to the end of piece k, the pieces between, and piece m up
+    // to `to`.
+    at = copyRun(at, raw + from, cutOf(k) - from, rawEnd);
+    at = copyJoinedPieces(at, k + 1, m);
+    size_t limit = m < breaks_.size() ? cutOf(m) : raw_.size();
+    if (!openingBlank(m, limit, &from)) *at++ = ' ';
+  }
+  if (to > from) at = copyRun(at, raw + from, to - from, rawEnd);
+  out->commit(at);
+}
+
+void SpectrumText::writeSpanByAppends(size_t from, size_t to, BufferedWriter* out) const {
+  size_t k = static_cast<size_t>(std::upper_bound(breaks_.begin(), breaks_.end(), from) -
+                                 breaks_.begin());
+  for (; k < breaks_.size() && breaks_[k] < to; ++k) {
+    out->append(raw_.substr(from, cutOf(k) - from));
+    size_t limit = k + 1 < breaks_.size() ? cutOf(k + 1) : raw_.size();
+    if (!openingBlank(k + 1, limit, &from)) out->append(' ');
+  }
+  if (to > from) out->append(raw_.substr(from, to - from));
+}
+
+const uint64_t* SpectrumText::wordMasks() {
+  if (masksValid_) return masks_.data();
+  const size_t chunks = maskChunks(raw_.size());
+  if (masks_.size() < chunks) masks_.resize(chunks);
+  uint64_t* masks = masks_.data();
+  kernels_->whitespaceMasks(raw_.data(), raw_.size(), masks);
+  // The removed backslashes: right before each line break, or before the CR
+  // there (through locals, which the mask stores cannot change).
+  const char* raw = raw_.data();
+  const size_t* breaks = breaks_.data();
+  const size_t lines = breaks_.size();
+  for (size_t k = 0; k < lines; ++k) {
+    size_t cut = breaks[k] - (raw[breaks[k] - 1] == '\\' ? 1 : 2);
+    masks[cut / 64] |= uint64_t{1} << (cut % 64);
+  }
+  size_t cut = removedBackslash(lines);
+  if (cut != npos) masks_[cut / 64] |= uint64_t{1} << (cut % 64);
+  masksValid_ = true;
+  return masks_.data();
+}
