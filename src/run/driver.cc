@@ -28,9 +28,22 @@ bool motorLine(std::string_view line, char letter, int* row, int* digits) {
 
 }  // namespace
 
+namespace {
+
+// No option but -w touches the data lines or looks after them.
+bool onlyColumnsTouchDataLines(const RunSettings& s) {
+  return !s.spectra.writeSpectra && !s.spectra.mcaFilePrefix && s.text.blankEvery == 0 &&
+         s.text.table == TableFormat::None;
+}
+
+}  // namespace
+
 bool dataLinesPassUnchanged(const RunSettings& s) {
-  return !s.columns.active() && !s.spectra.writeSpectra && !s.spectra.mcaFilePrefix &&
-         s.text.blankEvery == 0 && s.text.table == TableFormat::None;
+  return !s.columns.active() && onlyColumnsTouchDataLines(s);
+}
+
+bool dataLinesOnlyProjected(const RunSettings& s) {
+  return s.columns.active() && onlyColumnsTouchDataLines(s);
 }
 
 namespace {
@@ -76,6 +89,7 @@ Driver::Driver(const RunSettings& settings, BufferedWriter* messages)
       spectrumReader_(settings.spectra),
       spectrumWriter_(settings.spectra),
       plainCopy_(dataLinesPassUnchanged(settings)),
+      plainProjection_(dataLinesOnlyProjected(settings)),
       followHeaders_(settings.text.copyHeader),
       table_(settings.text.table != TableFormat::None),
       tableText_(settings.text.table),
@@ -367,6 +381,10 @@ Status Driver::readScanBody() {
   BufferedWriter* out = target_.stream();
   for (;;) {
     if (plainCopy_) copyPlainDataLines(out);
+    if (plainProjection_) {
+      Status s = projectPlainDataLines(out);
+      if (!s.isOk()) return s;
+    }
     std::string_view line;
     const bool more = input_.peekLine(&line);
     line = withoutFinalCr(line);
@@ -470,31 +488,34 @@ Status Driver::handleDataLine(std::string_view line) {
   return Status::ok();
 }
 
+size_t plainDataLineLength(std::string_view text) {
+  if (text.empty() || text[0] == '#' || text[0] == '@' || text[0] == '\n' || text[0] == '\r') {
+    return 0;
+  }
+  // An indented line whose first word begins with '#' may end the scan
+  // ("#S" and a number): it is looked at on its own.
+  if (isSpace(text[0])) {
+    size_t i = 1;
+    while (i < text.size() && text[i] != '\n' && isSpace(text[i])) ++i;
+    if (i == text.size() || text[i] == '#') return 0;
+  }
+  const void* nl = std::memchr(text.data(), '\n', text.size());
+  if (nl == nullptr) return 0;
+  size_t lineLength = static_cast<const char*>(nl) - text.data();
+  // A CR to remove, or a line after it that may begin a spectrum (or is not
+  // in the buffer yet), leaves this line to the line-by-line reading.
+  if (text[lineLength - 1] == '\r' || lineLength + 1 == text.size() ||
+      text[lineLength + 1] == '@') {
+    return 0;
+  }
+  return lineLength + 1;
+}
+
 size_t plainDataRunLength(std::string_view text, int* lines) {
   size_t length = 0;
   int count = 0;
-  for (;;) {
-    std::string_view rest = text.substr(length);
-    if (rest.empty() || rest[0] == '#' || rest[0] == '@' || rest[0] == '\n' || rest[0] == '\r') {
-      break;
-    }
-    // An indented line whose first word begins with '#' may end the scan
-    // ("#S" and a number): it is looked at on its own.
-    if (isSpace(rest[0])) {
-      size_t i = 1;
-      while (i < rest.size() && rest[i] != '\n' && isSpace(rest[i])) ++i;
-      if (i == rest.size() || rest[i] == '#') break;
-    }
-    const void* nl = std::memchr(rest.data(), '\n', rest.size());
-    if (nl == nullptr) break;
-    size_t lineLength = static_cast<const char*>(nl) - rest.data();
-    // A CR to remove, or a line after it that may begin a spectrum (or is not
-    // in the buffer yet), ends the run before this line.
-    if (rest[lineLength - 1] == '\r' || lineLength + 1 == rest.size() ||
-        rest[lineLength + 1] == '@') {
-      break;
-    }
-    length += lineLength + 1;
+  while (size_t line = plainDataLineLength(text.substr(length))) {
+    length += line;
     ++count;
   }
   *lines = count;
@@ -510,6 +531,22 @@ void Driver::copyPlainDataLines(BufferedWriter* out) {
     out->append(text.substr(0, length));
     input_.advance(length);
     scanText_.countPlainPoints(lines);
+  }
+}
+
+Status Driver::projectPlainDataLines(BufferedWriter* out) {
+  for (;;) {
+    std::string_view text = input_.available();
+    size_t used = 0;
+    while (size_t length = plainDataLineLength(text.substr(used))) {
+      scanText_.countPlainPoints(1);
+      Status s = columns_.writeDataLine(text.substr(used, length - 1), currentScanNumber_,
+                                        scanText_.pointNumber(), out);
+      if (!s.isOk()) return s;
+      used += length;
+    }
+    if (used == 0) return Status::ok();
+    input_.advance(used);
   }
 }
 

@@ -35,6 +35,15 @@
 // of data lines straight from the input buffer.
 bool dataLinesPassUnchanged(const RunSettings& settings);
 
+// True when -w is the only option that touches data lines (no spectra, no
+// separate spectrum files, no -b, no table): the driver then projects runs of
+// data lines straight from the input buffer.
+bool dataLinesOnlyProjected(const RunSettings& settings);
+
+// The length of the first line of `text`, its line feed included, when it is
+// a whole data line that the runs below may take; 0 otherwise.
+size_t plainDataLineLength(std::string_view text);
+
 // The length of the run of whole data lines at the start of `text` that are
 // written unchanged: lines whose first word does not begin with '#', that do
 // not begin with '@', are not empty, carry no final CR, and are not followed
@@ -117,6 +126,9 @@ class Driver {
   // Copies the data lines that go out unchanged, in runs, straight from the
   // input buffer (only when no option changes or counts them).
   void copyPlainDataLines(BufferedWriter* out);
+  // With dataLinesOnlyProjected(): projects the data lines that the runs
+  // take, straight from the input buffer, one after another.
+  Status projectPlainDataLines(BufferedWriter* out);
 
   const RunSettings& settings_;
   BufferedWriter& messages_;
@@ -128,6 +140,7 @@ class Driver {
   SpectrumWriter spectrumWriter_;
 
   const bool plainCopy_;
+  const bool plainProjection_;
   const bool followHeaders_;  // -H: lines between scans are read whole
   const bool table_;          // --csv, --tsv
   const TableText tableText_;
