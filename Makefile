@@ -65,6 +65,10 @@ fuzz-smoke:
 bench: build
 	bench/run_bench.sh --build $(BUILD) --size $(SIZE)
 
+# Compressed input: native gzip/zstd reading against zcat/zstd -dc pipes.
+bench-compressed: build
+	bench/compressed_bench.sh --build $(BUILD) --size $(SIZE)
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
