@@ -9,7 +9,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all build program example plot test test-long sanitize bench fuzz fuzz-smoke install clean
+.PHONY: all build program example plot test test-long sanitize bench bench-compressed fuzz fuzz-smoke install clean
 
 all: build
 
