@@ -29,7 +29,9 @@ namespace {
 
 using namespace floors;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Texts separated by two or more blanks or by a tab, each without its blanks.
@@ -112,7 +114,8 @@ struct ColumnsJob {
     int digits;
     int row = e - b > 1 && b[1] == 'O' ? rowOf(b, e, &digits) : -1;
     if (row < 0) return;
-    motors[row] = splitNames(std::string_view(b + 2 + digits, static_cast<size_t>(e - b - 2 - digits)));
+    motors[row] =
+        splitNames(std::string_view(b + 2 + digits, static_cast<size_t>(e - b - 2 - digits)));
     motorRows = std::max(motorRows, row + 1);
   }
 
@@ -153,7 +156,8 @@ struct ColumnsJob {
 
   bool findLabel(std::string_view name, bool whole, Item* item) const {
     for (size_t p = 0; p < labels.size(); ++p) {
-      if (matches(labels[p], name, whole)) return *item = {Item::Label, static_cast<int>(p) + 1, 0}, true;
+      if (matches(labels[p], name, whole))
+        return *item = {Item::Label, static_cast<int>(p) + 1, 0}, true;
     }
     return false;
   }
@@ -198,9 +202,12 @@ struct ColumnsJob {
     noteMotorNames(b, e);
     int digits;
     int row = e - b > 1 && b[1] == 'P' ? rowOf(b, e, &digits) : -1;
-    if (row >= 0) positions[row] = splitWords(std::string_view(b + 2 + digits, static_cast<size_t>(e - b - 2 - digits)));
+    if (row >= 0)
+      positions[row] =
+          splitWords(std::string_view(b + 2 + digits, static_cast<size_t>(e - b - 2 - digits)));
     if (e - b > 1 && b[1] == 'L') {
-      labels = e - b > 3 ? splitNames(std::string_view(b + 3, static_cast<size_t>(e - b - 3))) : std::vector<std::string>{};
+      labels = e - b > 3 ? splitNames(std::string_view(b + 3, static_cast<size_t>(e - b - 3)))
+                         : std::vector<std::string>{};
       resolve();
       if (items.size() > kMaxItems) unhandled("too many -w entries");
       planPositions();
@@ -260,7 +267,9 @@ struct ColumnsJob {
     std::sort(positions_, positions_ + positionCount);
     positionCount = std::unique(positions_, positions_ + positionCount) - positions_;
     for (size_t i = 0; i < items.size(); ++i) {
-      slot[i] = want[i] > 0 ? std::lower_bound(positions_, positions_ + positionCount, want[i]) - positions_ : 0;
+      slot[i] = want[i] > 0
+                    ? std::lower_bound(positions_, positions_ + positionCount, want[i]) - positions_
+                    : 0;
     }
   }
 
@@ -326,8 +335,8 @@ struct ColumnsJob {
   }
 
   static constexpr size_t kMaxItems = 256;
-  long want[kMaxItems];       // value position of item i; 0: none, -1: past the line
-  long slot[kMaxItems];       // its index in positions_
+  long want[kMaxItems];        // value position of item i; 0: none, -1: past the line
+  long slot[kMaxItems];        // its index in positions_
   long positions_[kMaxItems];  // distinct wanted positions, ascending
   long positionCount = 0;
 };

@@ -37,7 +37,8 @@ void writeFile(const ScanText& scan, bool overwrite) {
   int fd = ::open(scan.name.c_str(), flags, 0644);
   if (fd < 0) fail("cannot open", scan.name.c_str());
   if (!writeAll(fd, scan.text.data(), scan.text.size())) fail("cannot write", scan.name.c_str());
-  if (overwrite && ::ftruncate(fd, static_cast<off_t>(scan.text.size())) != 0) fail("cannot truncate", scan.name.c_str());
+  if (overwrite && ::ftruncate(fd, static_cast<off_t>(scan.text.size())) != 0)
+    fail("cannot truncate", scan.name.c_str());
   if (::close(fd) != 0) fail("cannot close", scan.name.c_str());
 }
 

@@ -60,7 +60,8 @@ class Output {
  public:
   static constexpr size_t kSize = size_t{1} << 20;
 
-  explicit Output(int fd) : fd_(fd), buf_(static_cast<char*>(std::aligned_alloc(4096, kSize + 4096))) {
+  explicit Output(int fd)
+      : fd_(fd), buf_(static_cast<char*>(std::aligned_alloc(4096, kSize + 4096))) {
     if (buf_ == nullptr) fail("cannot allocate", "output buffer");
   }
   ~Output() { std::free(buf_); }
@@ -135,7 +136,8 @@ class Input {
 
   // The line at pos (without its line feed); advances past it. REQUIRES: !atEnd().
   void line(const char** begin, const char** stop) {
-    const char* nl = static_cast<const char*>(std::memchr(pos, '\n', static_cast<size_t>(end - pos)));
+    const char* nl =
+        static_cast<const char*>(std::memchr(pos, '\n', static_cast<size_t>(end - pos)));
     *begin = pos;
     *stop = nl ? nl : end;
     pos = nl ? nl + 1 : end;
@@ -189,7 +191,9 @@ inline char* putSigned(char* p, int64_t v) {
 // A decimal number kept as text and stepped by one in place.
 class DecimalCounter {
  public:
-  void set(long v) { length_ = static_cast<size_t>(putUnsigned(digits_, static_cast<uint64_t>(v)) - digits_); }
+  void set(long v) {
+    length_ = static_cast<size_t>(putUnsigned(digits_, static_cast<uint64_t>(v)) - digits_);
+  }
   void step() {
     size_t i = length_;
     while (i > 0 && digits_[i - 1] == '9') digits_[--i] = '0';

@@ -89,7 +89,8 @@ __attribute__((target("avx2"))) uint64_t byteBitsAvx2(const char* p, char c) {
   uint64_t m = 0;
   for (int i = 0; i < 2; ++i) {
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
-    m |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, want))))
+    m |= static_cast<uint64_t>(
+             static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, want))))
          << (32 * i);
   }
   return m;
@@ -100,7 +101,8 @@ __attribute__((target("avx2"))) uint64_t digitBitsAvx2(const char* p) {
   const __m256i nine = _mm256_set1_epi8(9);
   uint64_t m = 0;
   for (int i = 0; i < 2; ++i) {
-    __m256i v = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i)), zero);
+    __m256i v =
+        _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i)), zero);
     __m256i digit = _mm256_cmpeq_epi8(_mm256_max_epu8(v, nine), nine);
     m |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(digit))) << (32 * i);
   }
@@ -112,7 +114,9 @@ __attribute__((target("avx2"))) uint64_t digitBitsAvx2(const char* p) {
 struct Scalar {
   static uint64_t separators(const char* p) { return separatorBitsScalar(p); }
   static uint64_t digits(const char* p) { return digitBitsScalar(p); }
-  static uint64_t bytes(const char* p, char c) { return byteBits(p, static_cast<unsigned char>(c)); }
+  static uint64_t bytes(const char* p, char c) {
+    return byteBits(p, static_cast<unsigned char>(c));
+  }
 };
 struct Sse2 {
   static uint64_t separators(const char* p) { return separatorBitsSse2(p); }
@@ -133,7 +137,8 @@ __attribute__((always_inline)) inline void separatorsOf(const char* p, size_t n,
 }
 
 template <class Isa>
-__attribute__((always_inline)) inline bool scanBlockOf(const char* p, const char* limit, BlockMasks* block) {
+__attribute__((always_inline)) inline bool scanBlockOf(const char* p, const char* limit,
+                                                       BlockMasks* block) {
   const size_t available = static_cast<size_t>(limit - p);
   uint64_t carry = 0;  // bit 0: the last byte of the previous chunk is a backslash
   for (size_t j = 0; j < kMaxBlockChunks && 64 * j < available; ++j) {
@@ -164,7 +169,8 @@ __attribute__((always_inline)) inline bool scanBlockOf(const char* p, const char
 uint64_t digitSumScalar(const char* p, const uint64_t* select, size_t chunks) {
   uint64_t sum = 0;
   for (size_t j = 0; j < chunks; ++j) {
-    for (uint64_t m = select[j]; m != 0; m &= m - 1) sum += static_cast<unsigned char>(p[64 * j + __builtin_ctzll(m)]) - '0';
+    for (uint64_t m = select[j]; m != 0; m &= m - 1)
+      sum += static_cast<unsigned char>(p[64 * j + __builtin_ctzll(m)]) - '0';
   }
   return sum;
 }
@@ -183,7 +189,8 @@ uint64_t digitSumSse2(const char* p, const uint64_t* select, size_t chunks) {
   for (size_t j = 0; j < chunks; ++j) {
     for (int i = 0; i < 4; ++i) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 64 * j + 16 * i));
-      __m128i digits = _mm_and_si128(_mm_sub_epi8(v, zero), expand16(static_cast<uint32_t>(select[j] >> (16 * i))));
+      __m128i digits = _mm_and_si128(_mm_sub_epi8(v, zero),
+                                     expand16(static_cast<uint32_t>(select[j] >> (16 * i))));
       acc = _mm_add_epi64(acc, _mm_sad_epu8(digits, _mm_setzero_si128()));
     }
   }
@@ -191,16 +198,18 @@ uint64_t digitSumSse2(const char* p, const uint64_t* select, size_t chunks) {
          static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
 }
 
-__attribute__((target("avx2"))) uint64_t digitSumAvx2(const char* p, const uint64_t* select, size_t chunks) {
+__attribute__((target("avx2"))) uint64_t digitSumAvx2(const char* p, const uint64_t* select,
+                                                      size_t chunks) {
   const __m256i zero = _mm256_set1_epi8('0');
-  const __m256i spreadIndex = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,
-                                               2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+  const __m256i spreadIndex = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
+                                               2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
   const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
   __m256i acc = _mm256_setzero_si256();
   for (size_t j = 0; j < chunks; ++j) {
     for (int i = 0; i < 2; ++i) {
       __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64 * j + 32 * i));
-      __m256i m = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(select[j] >> (32 * i))), spreadIndex);
+      __m256i m = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(select[j] >> (32 * i))),
+                                      spreadIndex);
       m = _mm256_cmpeq_epi8(_mm256_and_si256(m, bits), bits);
       __m256i digits = _mm256_and_si256(_mm256_sub_epi8(v, zero), m);
       acc = _mm256_add_epi64(acc, _mm256_sad_epu8(digits, _mm256_setzero_si256()));
@@ -214,13 +223,16 @@ __attribute__((target("avx2"))) uint64_t digitSumAvx2(const char* p, const uint6
 __attribute__((target("avx2"))) void separatorsAvx2(const char* p, size_t n, uint64_t* masks) {
   separatorsOf<Avx2>(p, n, masks);
 }
-__attribute__((target("avx2"))) bool scanBlockAvx2(const char* p, const char* limit, BlockMasks* block) {
+__attribute__((target("avx2"))) bool scanBlockAvx2(const char* p, const char* limit,
+                                                   BlockMasks* block) {
   return scanBlockOf<Avx2>(p, limit, block);
 }
 
 }  // namespace
 
-Kernels scalarKernels() { return {"scalar", separatorsOf<Scalar>, scanBlockOf<Scalar>, digitSumScalar}; }
+Kernels scalarKernels() {
+  return {"scalar", separatorsOf<Scalar>, scanBlockOf<Scalar>, digitSumScalar};
+}
 Kernels sse2Kernels() { return {"sse2", separatorsOf<Sse2>, scanBlockOf<Sse2>, digitSumSse2}; }
 Kernels avx2Kernels() { return {"avx2", separatorsAvx2, scanBlockAvx2, digitSumAvx2}; }
 

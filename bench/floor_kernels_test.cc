@@ -107,7 +107,7 @@ TEST(FloorKernels, WordCursorStepsOverWholeChunks) {
   scalarKernels().separators(s.data(), s.size(), masks.data());
   WordCursor words(masks.data(), masks.size());
   EXPECT_EQ(words.advance(1), 0u);
-  EXPECT_EQ(words.advance(40), 80u);  // word 41: past a whole chunk by its bit count
+  EXPECT_EQ(words.advance(40), 80u);   // word 41: past a whole chunk by its bit count
   EXPECT_EQ(words.advance(59), 198u);  // word 100, the last
   EXPECT_EQ(words.advance(1), WordCursor::npos);
   EXPECT_EQ(wordEnd(masks.data(), 198), 199u);

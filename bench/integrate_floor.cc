@@ -99,11 +99,25 @@ struct IntegrateJob : SpectrumJob {
       cur[j - js] = lastDigit;
     }
     cur[count] = 0;
-    static constexpr uint64_t kPow10[19] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
-                                            100000000, 1000000000, 10000000000, 100000000000,
-                                            1000000000000, 10000000000000, 100000000000000,
-                                            1000000000000000, 10000000000000000,
-                                            100000000000000000, 1000000000000000000};
+    static constexpr uint64_t kPow10[19] = {1,
+                                            10,
+                                            100,
+                                            1000,
+                                            10000,
+                                            100000,
+                                            1000000,
+                                            10000000,
+                                            100000000,
+                                            1000000000,
+                                            10000000000,
+                                            100000000000,
+                                            1000000000000,
+                                            10000000000000,
+                                            100000000000000,
+                                            1000000000000000,
+                                            10000000000000000,
+                                            100000000000000000,
+                                            1000000000000000000};
     WideSum total = 0;
     for (int place10 = 0;; ++place10) {
       uint64_t any = 0;
@@ -153,8 +167,10 @@ bool parseRanges(const char* text, std::vector<Range>* ranges) {
       if (end == text) return false;
     }
     ranges->push_back(r);
-    if (*end == ',') ++end;
-    else if (*end != '\0') return false;
+    if (*end == ',')
+      ++end;
+    else if (*end != '\0')
+      return false;
     text = end;
   }
   return !ranges->empty();

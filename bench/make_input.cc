@@ -243,7 +243,10 @@ class Text {
     std::memcpy(p, s.data(), s.size());
     used_ += s.size();
   }
-  void addChar(char c) { *room(1) = c; ++used_; }
+  void addChar(char c) {
+    *room(1) = c;
+    ++used_;
+  }
   void addGeneral(double x, int precision = 6) { commit(putGeneral(room(32), x, precision)); }
   void addInt(int64_t v) { commit(putInt(room(24), v)); }
   size_t size() const { return used_; }
@@ -267,31 +270,47 @@ struct Motor {
 
 constexpr std::array<Motor, 32> kMotors = {{
     // #O0
-    {"Two Theta", "tth", 40.0, 2.0}, {"Theta", "th", 20.0, 1.0},
-    {"Chi", "chi", 90.0, 2.0}, {"Phi", "phi", 0.0, 5.0},
-    {"Nu", "nu", 0.0, 1.0}, {"Mu", "mu", 0.0, 0.5},
-    {"Sample X", "samx", 0.0, 1.0}, {"Sample Y", "samy", 0.0, 1.0},
+    {"Two Theta", "tth", 40.0, 2.0},
+    {"Theta", "th", 20.0, 1.0},
+    {"Chi", "chi", 90.0, 2.0},
+    {"Phi", "phi", 0.0, 5.0},
+    {"Nu", "nu", 0.0, 1.0},
+    {"Mu", "mu", 0.0, 0.5},
+    {"Sample X", "samx", 0.0, 1.0},
+    {"Sample Y", "samy", 0.0, 1.0},
     // #O1
-    {"Sample Z", "samz", 2.5, 0.5}, {"Table Height", "tabz", 120.0, 2.0},
-    {"Table Tilt", "tabt", 0.0, 0.2}, {"Slit1 Top", "s1t", 0.5, 0.3},
-    {"Slit1 Bottom", "s1b", -0.5, 0.3}, {"Slit1 Hgap", "s1hg", 1.0, 0.5},
-    {"Slit1 Vgap", "s1vg", 0.2, 0.1}, {"Det Dist", "ddist", 650.0, 5.0},
+    {"Sample Z", "samz", 2.5, 0.5},
+    {"Table Height", "tabz", 120.0, 2.0},
+    {"Table Tilt", "tabt", 0.0, 0.2},
+    {"Slit1 Top", "s1t", 0.5, 0.3},
+    {"Slit1 Bottom", "s1b", -0.5, 0.3},
+    {"Slit1 Hgap", "s1hg", 1.0, 0.5},
+    {"Slit1 Vgap", "s1vg", 0.2, 0.1},
+    {"Det Dist", "ddist", 650.0, 5.0},
     // #O2
-    {"Mono Theta", "mth", 11.4, 0.05}, {"Energy", "energy", 10.0, 0.1},
-    {"Mono Pitch", "mpitch", 0.0, 0.01}, {"Mirror Y", "miry", 3.0, 0.5},
-    {"Mirror Angle", "mirang", 2.8, 0.1}, {"Attenuator", "att", 0.0, 4.0},
-    {"Filter", "filt", 0.0, 3.0}, {"Beam Stop", "bstop", 12.0, 1.0},
+    {"Mono Theta", "mth", 11.4, 0.05},
+    {"Energy", "energy", 10.0, 0.1},
+    {"Mono Pitch", "mpitch", 0.0, 0.01},
+    {"Mirror Y", "miry", 3.0, 0.5},
+    {"Mirror Angle", "mirang", 2.8, 0.1},
+    {"Attenuator", "att", 0.0, 4.0},
+    {"Filter", "filt", 0.0, 3.0},
+    {"Beam Stop", "bstop", 12.0, 1.0},
     // #O3
-    {"Slit2 Hgap", "s2hg", 0.8, 0.4}, {"Slit2 Vgap", "s2vg", 0.1, 0.05},
-    {"Slit2 Hoff", "s2ho", 0.0, 0.2}, {"Slit2 Voff", "s2vo", 0.0, 0.2},
-    {"Analyzer", "ana", 15.0, 0.5}, {"Ana Tth", "atth", 30.0, 1.0},
-    {"Cryo Z", "cryoz", 5.0, 1.0}, {"Delta", "del", 30.0, 2.0},
+    {"Slit2 Hgap", "s2hg", 0.8, 0.4},
+    {"Slit2 Vgap", "s2vg", 0.1, 0.05},
+    {"Slit2 Hoff", "s2ho", 0.0, 0.2},
+    {"Slit2 Voff", "s2vo", 0.0, 0.2},
+    {"Analyzer", "ana", 15.0, 0.5},
+    {"Ana Tth", "atth", 30.0, 1.0},
+    {"Cryo Z", "cryoz", 5.0, 1.0},
+    {"Delta", "del", 30.0, 2.0},
 }};
 constexpr size_t kMotorsPerRow = 8;
 
 // Motors that scans move, as indexes into kMotors, repeated by how often.
 constexpr std::array<uint8_t, 40> kScannedMotors = {
-    1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 2, 2, 2, 3, 3, 3, 6, 6, 6, 6,
+    1, 1, 1, 1, 1, 1, 0, 0,  0,  0,  2,  2, 2, 3,  3,  3,  6, 6,  6,  6,
     7, 7, 7, 7, 8, 8, 8, 17, 17, 13, 14, 5, 4, 31, 31, 28, 9, 19, 30, 1};
 
 enum class Style : uint8_t { Counts, Current, Ratio, Fixed2, Fixed3 };
@@ -303,20 +322,34 @@ struct Counter {
 };
 
 constexpr std::array<Counter, 28> kCounters = {{
-    {"I0", Style::Current, 2e-6}, {"I1", Style::Current, 4e-7},
-    {"Ion Ch 1", Style::Counts, 5e4}, {"Ion Ch 2", Style::Counts, 2e4},
-    {"Diode", Style::Ratio, 0.6}, {"Fluo Det", Style::Counts, 3e3},
-    {"ROI 1", Style::Counts, 800}, {"ROI 2", Style::Counts, 300},
-    {"ROI 3", Style::Counts, 120}, {"ROI 4", Style::Counts, 40},
-    {"ROI 5", Style::Counts, 9}, {"ROI 6", Style::Counts, 2},
-    {"Ring Current", Style::Fixed3, 199.7}, {"Sample Temp", Style::Fixed2, 297.3},
-    {"Filter Trans", Style::Ratio, 0.35}, {"Dead Time", Style::Ratio, 0.04},
-    {"Icr", Style::Counts, 2.4e4}, {"Ocr", Style::Counts, 2.2e4},
-    {"Ccd Sum", Style::Counts, 4e7}, {"Ccd Max", Style::Counts, 6e4},
-    {"Lock In", Style::Current, 3e-5}, {"Keithley 1", Style::Current, 8e-9},
-    {"Beam X", Style::Fixed3, 1.25}, {"Beam Y", Style::Fixed3, -0.42},
-    {"apd", Style::Counts, 1.5e3}, {"pin", Style::Counts, 7e2},
-    {"vct3", Style::Counts, 1e5}, {"Transm", Style::Ratio, 0.8},
+    {"I0", Style::Current, 2e-6},
+    {"I1", Style::Current, 4e-7},
+    {"Ion Ch 1", Style::Counts, 5e4},
+    {"Ion Ch 2", Style::Counts, 2e4},
+    {"Diode", Style::Ratio, 0.6},
+    {"Fluo Det", Style::Counts, 3e3},
+    {"ROI 1", Style::Counts, 800},
+    {"ROI 2", Style::Counts, 300},
+    {"ROI 3", Style::Counts, 120},
+    {"ROI 4", Style::Counts, 40},
+    {"ROI 5", Style::Counts, 9},
+    {"ROI 6", Style::Counts, 2},
+    {"Ring Current", Style::Fixed3, 199.7},
+    {"Sample Temp", Style::Fixed2, 297.3},
+    {"Filter Trans", Style::Ratio, 0.35},
+    {"Dead Time", Style::Ratio, 0.04},
+    {"Icr", Style::Counts, 2.4e4},
+    {"Ocr", Style::Counts, 2.2e4},
+    {"Ccd Sum", Style::Counts, 4e7},
+    {"Ccd Max", Style::Counts, 6e4},
+    {"Lock In", Style::Current, 3e-5},
+    {"Keithley 1", Style::Current, 8e-9},
+    {"Beam X", Style::Fixed3, 1.25},
+    {"Beam Y", Style::Fixed3, -0.42},
+    {"apd", Style::Counts, 1.5e3},
+    {"pin", Style::Counts, 7e2},
+    {"vct3", Style::Counts, 1e5},
+    {"Transm", Style::Ratio, 0.8},
 }};
 
 constexpr std::array<const char*, 8> kComments = {
@@ -345,10 +378,10 @@ enum class Source : uint8_t { Linear, Grid, Epoch, Constant, Counter, Peak };
 
 struct Column {
   Source source;
-  Style style = Style::Counts;  // for Counter
-  double start = 0, step = 0;   // Linear, Grid (start + step * index), Epoch
-  int period = 1, divisor = 1;  // Grid: index = (i / divisor) % period
-  double scale = 0;             // Counter; Peak height
+  Style style = Style::Counts;                   // for Counter
+  double start = 0, step = 0;                    // Linear, Grid (start + step * index), Epoch
+  int period = 1, divisor = 1;                   // Grid: index = (i / divisor) % period
+  double scale = 0;                              // Counter; Peak height
   double centre = 0, width = 1, background = 0;  // Peak
 };
 
@@ -371,7 +404,8 @@ class SpecWriter {
     epoch0_ = 1600000000 + static_cast<int64_t>(rng_.next() % 100000000);
     now_ = static_cast<double>(epoch0_) + rng_.uniform(30, 600);
     for (size_t i = 0; i < kMotors.size(); ++i)
-      positions_[i] = round4(kMotors[i].typical + rng_.uniform(-kMotors[i].halfWidth, kMotors[i].halfWidth));
+      positions_[i] =
+          round4(kMotors[i].typical + rng_.uniform(-kMotors[i].halfWidth, kMotors[i].halfWidth));
     if (mca_ > 0) makeSpectrumPools();
   }
 
@@ -459,35 +493,19 @@ class SpecWriter {
 
   void value(char*& p, const Column& c, int i) {
     switch (c.source) {
-      case Source::Linear:
-        p = putGeneral(p, c.start + c.step * i);
-        return;
-      case Source::Grid:
-        p = putGeneral(p, c.start + c.step * ((i / c.divisor) % c.period));
-        return;
-      case Source::Epoch:
-        p = putInt(p, static_cast<int64_t>(c.start + c.step * i));
-        return;
-      case Source::Constant:
-        p = putGeneral(p, c.start);
-        return;
+      case Source::Linear: p = putGeneral(p, c.start + c.step * i); return;
+      case Source::Grid: p = putGeneral(p, c.start + c.step * ((i / c.divisor) % c.period)); return;
+      case Source::Epoch: p = putInt(p, static_cast<int64_t>(c.start + c.step * i)); return;
+      case Source::Constant: p = putGeneral(p, c.start); return;
       case Source::Counter:
         switch (c.style) {
           case Style::Counts:
             p = putInt(p, static_cast<int64_t>(c.scale * (0.97 + 0.06 * rng_.unit())));
             return;
-          case Style::Current:
-            p = putGeneral(p, c.scale * (0.99 + 0.02 * rng_.unit()), 4);
-            return;
-          case Style::Ratio:
-            p = putFixed(p, c.scale * (0.99 + 0.02 * rng_.unit()), 4);
-            return;
-          case Style::Fixed2:
-            p = putFixed(p, c.scale * (0.99 + 0.02 * rng_.unit()), 2);
-            return;
-          case Style::Fixed3:
-            p = putFixed(p, c.scale * (0.99 + 0.02 * rng_.unit()), 3);
-            return;
+          case Style::Current: p = putGeneral(p, c.scale * (0.99 + 0.02 * rng_.unit()), 4); return;
+          case Style::Ratio: p = putFixed(p, c.scale * (0.99 + 0.02 * rng_.unit()), 4); return;
+          case Style::Fixed2: p = putFixed(p, c.scale * (0.99 + 0.02 * rng_.unit()), 2); return;
+          case Style::Fixed3: p = putFixed(p, c.scale * (0.99 + 0.02 * rng_.unit()), 3); return;
         }
         return;
       case Source::Peak: {
@@ -691,7 +709,8 @@ void SpecWriter::scan(Text& t, int number) {
     // triangular draw between 8 and 30, mode 13
     const double u = rng_.unit();
     const double fc = (13.0 - 8.0) / (30.0 - 8.0);
-    const double tri = u < fc ? 8 + std::sqrt(u * 22.0 * 5.0) : 30 - std::sqrt((1 - u) * 22.0 * 17.0);
+    const double tri =
+        u < fc ? 8 + std::sqrt(u * 22.0 * 5.0) : 30 - std::sqrt((1 - u) * 22.0 * 17.0);
     const int total = std::max(8, std::min(30, static_cast<int>(tri)));
     int extras = std::max(0, total - fixed);
     std::array<uint8_t, kCounters.size()> order{};
@@ -785,7 +804,8 @@ void SpecWriter::scan(Text& t, int number) {
   t.addChar('\n');
 
   // Absolute scans leave their motors at the end; positions drift a little.
-  for (int k = 0; k < movedCount; ++k) positions_[moved[static_cast<size_t>(k)]] = round4(endPos[static_cast<size_t>(k)]);
+  for (int k = 0; k < movedCount; ++k)
+    positions_[moved[static_cast<size_t>(k)]] = round4(endPos[static_cast<size_t>(k)]);
   for (int k = 0; k < 2; ++k) {
     const auto m = static_cast<size_t>(rng_.between(0, static_cast<int>(kMotors.size()) - 1));
     positions_[m] = round4(positions_[m] + rng_.uniform(-1e-3, 1e-3));
@@ -822,7 +842,8 @@ void SpecWriter::makeSpectrumPools() {
     };
     std::vector<Peak> peaks(static_cast<size_t>(rng_.between(2, 6)));
     for (auto& pk : peaks)
-      pk = {rng_.uniform(0.05, 0.95) * static_cast<double>(n), rng_.uniform(0.002, 0.01) * static_cast<double>(n),
+      pk = {rng_.uniform(0.05, 0.95) * static_cast<double>(n),
+            rng_.uniform(0.002, 0.01) * static_cast<double>(n),
             std::pow(10.0, rng_.uniform(1.5, 4))};
     for (size_t c = 0; c < n; ++c) {
       double lambda = bg0 * std::exp(-static_cast<double>(c) / decay) + bg1;
@@ -866,10 +887,26 @@ bool parseSize(const char* text, uint64_t& out) {
   if (end == text || errno != 0 || v < 0) return false;
   double scale = 1;
   switch (*end) {
-    case 'k': case 'K': scale = 1024.0; ++end; break;
-    case 'm': case 'M': scale = 1024.0 * 1024; ++end; break;
-    case 'g': case 'G': scale = 1024.0 * 1024 * 1024; ++end; break;
-    case 't': case 'T': scale = 1024.0 * 1024 * 1024 * 1024; ++end; break;
+    case 'k':
+    case 'K':
+      scale = 1024.0;
+      ++end;
+      break;
+    case 'm':
+    case 'M':
+      scale = 1024.0 * 1024;
+      ++end;
+      break;
+    case 'g':
+    case 'G':
+      scale = 1024.0 * 1024 * 1024;
+      ++end;
+      break;
+    case 't':
+    case 'T':
+      scale = 1024.0 * 1024 * 1024 * 1024;
+      ++end;
+      break;
     default: break;
   }
   if (*end == 'i') ++end;
@@ -889,14 +926,15 @@ bool parseCount(const char* text, uint64_t& out) {
 }
 
 int usage(const char* prog) {
-  std::fprintf(stderr,
-               "usage: %s --out FILE|- [--size SIZE] [--scans N] [--mca CHANNELS] [--seed N] [--quiet]\n"
-               "  --size SIZE    stop before the file would exceed SIZE bytes (K, M, G, T: powers of 1024)\n"
-               "  --scans N      stop after N scans (with --size too, whichever comes first)\n"
-               "  --mca N        follow every data line with an @A spectrum of N channels (1..4096)\n"
-               "  --seed N       random seed (default 1); same options and seed give the same bytes\n"
-               "  --quiet        no summary line on standard error\n",
-               prog);
+  std::fprintf(
+      stderr,
+      "usage: %s --out FILE|- [--size SIZE] [--scans N] [--mca CHANNELS] [--seed N] [--quiet]\n"
+      "  --size SIZE    stop before the file would exceed SIZE bytes (K, M, G, T: powers of 1024)\n"
+      "  --scans N      stop after N scans (with --size too, whichever comes first)\n"
+      "  --mca N        follow every data line with an @A spectrum of N channels (1..4096)\n"
+      "  --seed N       random seed (default 1); same options and seed give the same bytes\n"
+      "  --quiet        no summary line on standard error\n",
+      prog);
   return 2;
 }
 
@@ -952,7 +990,8 @@ int main(int argc, char** argv) {
   if (opt.out != "-") {
     fd = ::open(opt.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
-      std::fprintf(stderr, "make_input: cannot open %s: %s\n", opt.out.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "make_input: cannot open %s: %s\n", opt.out.c_str(),
+                   std::strerror(errno));
       return 1;
     }
   }
@@ -985,14 +1024,16 @@ int main(int argc, char** argv) {
   ok = ok && writeAll(fd, text.data(), text.size());
   if (fd != 1 && ::close(fd) != 0) ok = false;
   if (!ok) {
-    std::fprintf(stderr, "make_input: write to %s failed: %s\n", opt.out.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "make_input: write to %s failed: %s\n", opt.out.c_str(),
+                 std::strerror(errno));
     return 1;
   }
   if (!opt.quiet) {
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double secs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::fprintf(stderr, "%s: %llu bytes, %llu scans, %.2f s (%.0f MB/s)\n", opt.out.c_str(),
-                 static_cast<unsigned long long>(written), static_cast<unsigned long long>(scans), secs,
-                 static_cast<double>(written) / 1e6 / std::max(secs, 1e-9));
+                 static_cast<unsigned long long>(written), static_cast<unsigned long long>(scans),
+                 secs, static_cast<double>(written) / 1e6 / std::max(secs, 1e-9));
   }
   return 0;
 }

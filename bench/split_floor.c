@@ -20,7 +20,7 @@
 
 enum { IN_BLOCK = 1 << 20, OUT_BLOCK = 1 << 20 };
 
-static int write_all(int fd, const char *data, size_t n) {
+static int write_all(int fd, const char* data, size_t n) {
   while (n > 0) {
     ssize_t w = write(fd, data, n);
     if (w < 0) {
@@ -34,20 +34,20 @@ static int write_all(int fd, const char *data, size_t n) {
 }
 
 struct out_state {
-  const char *prefix; /* NULL: standard output */
+  const char* prefix; /* NULL: standard output */
   int fd;             /* -1: before the first scan, nothing is written */
   unsigned scan;      /* sections opened so far */
-  char *buf;
+  char* buf;
   size_t used;
   int failed;
 };
 
-static void flush_out(struct out_state *o) {
+static void flush_out(struct out_state* o) {
   if (o->used > 0 && o->fd >= 0 && write_all(o->fd, o->buf, o->used) != 0) o->failed = 1;
   o->used = 0;
 }
 
-static void append(struct out_state *o, const char *p, size_t n) {
+static void append(struct out_state* o, const char* p, size_t n) {
   if (o->fd < 0) return;
   if (o->used + n > OUT_BLOCK) {
     flush_out(o);
@@ -61,7 +61,7 @@ static void append(struct out_state *o, const char *p, size_t n) {
 }
 
 /* A "#S" line begins: the next section starts. */
-static void next_section(struct out_state *o) {
+static void next_section(struct out_state* o) {
   ++o->scan;
   if (o->prefix == NULL) {
     o->fd = 1;
@@ -78,7 +78,7 @@ static void next_section(struct out_state *o) {
   }
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: %s FILE PREFIX|-\n", argv[0]);
     return 2;
@@ -90,8 +90,9 @@ int main(int argc, char **argv) {
   }
   /* Page-aligned buffers: the kernel copies into and out of a buffer that
    * is not 64-byte aligned (plain malloc gives 16) several times slower. */
-  struct out_state o = {strcmp(argv[2], "-") == 0 ? NULL : argv[2], -1, 0, aligned_alloc(4096, OUT_BLOCK), 0, 0};
-  char *block = aligned_alloc(4096, IN_BLOCK);
+  struct out_state o = {
+      strcmp(argv[2], "-") == 0 ? NULL : argv[2], -1, 0, aligned_alloc(4096, OUT_BLOCK), 0, 0};
+  char* block = aligned_alloc(4096, IN_BLOCK);
   if (o.buf == NULL || block == NULL) return 1;
 
   int at_line_start = 1;
@@ -104,9 +105,9 @@ int main(int argc, char **argv) {
       return 1;
     }
     if (got == 0) break;
-    const char *p = block;
-    const char *end = block + got;
-    const char *run = p; /* start of the bytes not yet handed to the output */
+    const char* p = block;
+    const char* end = block + got;
+    const char* run = p; /* start of the bytes not yet handed to the output */
     if (held_hash) {
       held_hash = 0;
       if (*p == 'S') next_section(&o);
@@ -127,7 +128,7 @@ int main(int argc, char **argv) {
           next_section(&o);
         }
       }
-      const char *nl = memchr(p, '\n', (size_t)(end - p));
+      const char* nl = memchr(p, '\n', (size_t)(end - p));
       at_line_start = nl != NULL;
       p = nl ? nl + 1 : end;
     }

@@ -31,7 +31,9 @@ int usage() {
   return 2;
 }
 
-double seconds(const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6; }
+double seconds(const timeval& tv) {
+  return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
+}
 
 double now() {
   timespec ts{};
@@ -102,7 +104,7 @@ int main(int argc, char** argv) {
   }
   const int status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   // ru_maxrss is in KiB on Linux.
-  std::printf("wall=%.6f rss_kib=%ld user=%.6f sys=%.6f status=%d\n", wall, usage.ru_maxrss, seconds(usage.ru_utime),
-              seconds(usage.ru_stime), status);
+  std::printf("wall=%.6f rss_kib=%ld user=%.6f sys=%.6f status=%d\n", wall, usage.ru_maxrss,
+              seconds(usage.ru_utime), seconds(usage.ru_stime), status);
   return 0;
 }

@@ -59,7 +59,8 @@ struct WalkJob : SpectrumJob {
   }
 
   // Text bytes [from, to) of block p, each "\\\n" of a continuation dropped.
-  static char* copySpan(char* at, const char* p, size_t from, size_t to, const uint64_t* backslash) {
+  static char* copySpan(char* at, const char* p, size_t from, size_t to,
+                        const uint64_t* backslash) {
     for (size_t j = from / 64; j <= (to - 1) / 64; ++j) {
       for (uint64_t m = backslash[j]; m != 0; m &= m - 1) {
         size_t slash = 64 * j + static_cast<size_t>(__builtin_ctzll(m));

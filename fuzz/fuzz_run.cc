@@ -4,10 +4,9 @@
 // the output mode, bytes 1 to 3 up to three option groups from kOptionGroups);
 // each <int> or <range> in the chosen groups then takes the next 4 or 8 bytes
 // as 32-bit integers (written in decimal, "a:b" for a range), so that option
-// numbers reach their extremes; the rest is the spec file. The spec file, and for -PM a few separate
-// spectrum files with the same bytes, are written to a scratch directory (on
-// tmpfs when /dev/shm exists); outputs go to a second scratch directory that
-// is emptied after every run.
+// numbers reach their extremes; the rest is the spec file. The spec file, and for -PM a few
+// separate spectrum files with the same bytes, are written to a scratch directory (on tmpfs when
+// /dev/shm exists); outputs go to a second scratch directory that is emptied after every run.
 //
 // The program writes to descriptors 1 and 2. Unless the command line of the
 // fuzzer already says otherwise, -close_fd_mask=3 is added to it, so that
@@ -37,8 +36,8 @@ namespace {
 constexpr size_t kHeaderBytes = 4;
 
 // Placeholders in the tables, replaced by scratch paths.
-constexpr std::string_view kOut = "<out>";  // output base name
-constexpr std::string_view kMca = "<mca>";  // -PM prefix
+constexpr std::string_view kOut = "<out>";      // output base name
+constexpr std::string_view kMca = "<mca>";      // -PM prefix
 constexpr std::string_view kInt = "<int>";      // a number from the input
 constexpr std::string_view kRange = "<range>";  // "a:b" from the input
 
@@ -174,10 +173,10 @@ std::string makeDir(const char* base) {
 const Scratch& scratch() {
   static const Scratch s = [] {
     struct stat st;
-    const char* base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) &&
-                               access("/dev/shm", W_OK) == 0
-                           ? "/dev/shm"
-                           : (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
+    const char* base =
+        stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0
+            ? "/dev/shm"
+            : (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
     Scratch r;
     r.inputDir = makeDir(base);
     r.outputDir = makeDir(base);

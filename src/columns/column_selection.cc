@@ -102,8 +102,7 @@ void ColumnSelection::resolveIfNeeded() {
   dataPlan_.invalidate();
 }
 
-Status ColumnSelection::rewriteLabelLine(std::string_view line, std::string* out,
-                                         bool asWritten) {
+Status ColumnSelection::rewriteLabelLine(std::string_view line, std::string* out, bool asWritten) {
   Status split = labels_.split(line);
   if (!split.isOk()) return split;
   // The titles follow "#L" and one separator; a bare "#L" gets a blank so

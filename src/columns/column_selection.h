@@ -80,12 +80,10 @@ class ColumnSelection {
   // by tabs. `scanNumber` and `pointNumber` are written for "#" and "@".
   // Fails when the line holds too many values. REQUIRES: as for
   // rewriteLabelLine().
-  Status projectDataLine(std::string_view line, int scanNumber, int pointNumber,
-                         std::string* out);
+  Status projectDataLine(std::string_view line, int scanNumber, int pointNumber, std::string* out);
   // The same, written to *out with a line end after it: straight into the
   // writer's buffer when the line fits there.
-  Status writeDataLine(std::string_view line, int scanNumber, int pointNumber,
-                       BufferedWriter* out);
+  Status writeDataLine(std::string_view line, int scanNumber, int pointNumber, BufferedWriter* out);
 
  private:
   // Resolves the entries against the current labels and motor names, once
@@ -112,9 +110,9 @@ class ColumnSelection {
   // Set for every selected scan; the entries are resolved at the first line
   // that is written with them.
   bool needsResolving_ = true;
-  int scanNumber_ = 0;                   // of the current scan, for the notes
-  BufferedWriter* messages_ = nullptr;   // the current scan's notes go here
-  int notesShown_ = 0;                   // no-column notes written
-  int notesHidden_ = 0;                  // no-column notes counted only
-  bool lineOpen_ = false;                // a note was written without a line end
+  int scanNumber_ = 0;                  // of the current scan, for the notes
+  BufferedWriter* messages_ = nullptr;  // the current scan's notes go here
+  int notesShown_ = 0;                  // no-column notes written
+  int notesHidden_ = 0;                 // no-column notes counted only
+  bool lineOpen_ = false;               // a note was written without a line end
 };

@@ -96,7 +96,12 @@ TEST(ColumnSelection, ColumnNumbersFromBothEnds) {
 
 // The separator rule, on the label line ("a b c") and the data line (1 2 3).
 TEST(ColumnSelection, SeparatorRule) {
-  struct Case { const char* option; const char* labels; const char* data; };
+  struct Case {
+    const char* option;
+    const char* labels;
+    const char* data;
+  };
+  // clang-format off
   const Case cases[] = {
       {"1,2", "#L a  b", "1\t2"},
       {"9", "#L ", ""},                   // beyond the line: nothing at all
@@ -110,6 +115,7 @@ TEST(ColumnSelection, SeparatorRule) {
       {"zz", "#L ", ""},
       {"-3,-4,b", "#L a  b", "1\t2"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SelectionRun run(c.option);
     run.scan();
@@ -187,7 +193,10 @@ TEST(ColumnSelection, SpecialNamesCanBeCaptured) {
 
 TEST(ColumnSelection, GuessedMotors) {
   struct Case {
-    const char* option; const char* command; const char* labels; const char* data;
+    const char* option;
+    const char* command;
+    const char* labels;
+    const char* data;
     const char* note;
   };
   const char* kNote = " <no rule for motor autoguess in scan 1>";
@@ -275,14 +284,19 @@ TEST(ColumnSelection, NoColumnNotes) {
 // The first ten no-column notes of a run are written, the rest counted at the
 // end of the run; the no-rule notes are neither limited nor counted.
 TEST(ColumnSelection, TenNotesThenACount) {
-  struct Case { int scans; bool noRuleScan; bool lineEndFollows; const char* end; };
+  struct Case {
+    int scans;
+    bool noRuleScan;
+    bool lineEndFollows;
+    const char* end;
+  };
   const Case cases[] = {
       {0, false, true, ""},
       {0, false, false, ""},
       {1, false, true, ""},
       {1, false, false, "\n"},  // -v: nothing else would end the notes' line
       {0, true, false, "\n"},
-      {3, false, true, ""},      // 9 notes
+      {3, false, true, ""},  // 9 notes
       {3, true, true, "\n(1 more -w name matched no column; not shown)"},
       {4, false, true, "\n(2 more -w names matched no column; not shown)"},
       {4, false, false, "\n(2 more -w names matched no column; not shown)\n"},

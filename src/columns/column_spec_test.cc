@@ -17,18 +17,22 @@ std::string entriesOf(const ColumnSpec& spec) {
 }
 
 TEST(ColumnSpec, Entries) {
-  struct Case { const char* text; const char* entries; bool guess; };
+  struct Case {
+    const char* text;
+    const char* entries;
+    bool guess;
+  };
   const Case cases[] = {
       {"1,2:4,-1,-2", "1 2 3 4 -1 -2", false},
       {"10,010,0x10,0X1f,-0x2,+5", "10 8 16 31 -2 5", false},
       {"08", "'08'", false},  // "%i" reads 0 and leaves the 8
-      {"0x", "", false},     // "%i" takes "0x" whole as 0: column 0 adds nothing
+      {"0x", "", false},      // "%i" takes "0x" whole as 0: column 0 adds nothing
       {"0x:2", "1 2", false},
-      {"5:3", "", false},     // a reversed range adds nothing
+      {"5:3", "", false},  // a reversed range adds nothing
       {"3:3", "3", false},
       {" 1: 3,-2:-1", "1 2 3 -2 -1", false},
       {" 5", "5", false},
-      {"5 ", "'5'", false},   // something after the number: a name
+      {"5 ", "'5'", false},  // something after the number: a name
       {"1x", "'1x'", false},
       {"Theta, Ome,scintil", "'theta' 'ome' 'scintil'", false},
       {"Two Theta,DET", "'twotheta' 'det'", false},
@@ -63,12 +67,17 @@ TEST(ColumnSpec, NamedEntriesKeepTheirText) {
 }
 
 TEST(ColumnSpec, BadRanges) {
-  struct Case { const char* text; const char* entry; };
+  struct Case {
+    const char* text;
+    const char* entry;
+  };
+  // clang-format off
   const Case cases[] = {
       {"1:3x", "1:3x"}, {"1:", "1:"},     {"a:b", "a:b"}, {":3", ":3"},
       {"1 :3", "1 :3"}, {"1:3 ", "1:3 "}, {"1:2:3", "1:2:3"},
       {"2,1:3x,4", "1:3x"}, {"theta:2", "theta:2"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ColumnSpec spec;
     ColumnSpecError error = parseColumnSpec(c.text, &spec);
@@ -78,7 +87,11 @@ TEST(ColumnSpec, BadRanges) {
 }
 
 TEST(ColumnSpec, EntryCap) {
-  struct Case { const char* text; ColumnSpecError::Kind kind; size_t count; };
+  struct Case {
+    const char* text;
+    ColumnSpecError::Kind kind;
+    size_t count;
+  };
   using K = ColumnSpecError::Kind;
   const Case cases[] = {
       {"1:9000", K::None, 9000},

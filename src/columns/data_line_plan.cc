@@ -161,7 +161,7 @@ __attribute__((always_inline)) inline char* DataLinePlan::writeSteps(const Value
   const char* const fixed = fixedText_.data();
   const char* const point = pointDigits_;
   const size_t pointLength = pointLength_;
-  for (const Step* step = steps_.data(), *end = step + steps_.size(); step != end; ++step) {
+  for (const Step *step = steps_.data(), *end = step + steps_.size(); step != end; ++step) {
     const Step& s = *step;
     to = writeChunk(fixed + s.chunkStart, s.inlineChunk, s.chunkLength, to);
     if (s.position > 0) {

@@ -43,9 +43,7 @@ class DataLinePlan {
   // Bytes that write() may touch for a line of `lineSize` bytes: at least
   // the length of the written text, plus room for copies in whole 16-byte
   // moves.
-  size_t bound(size_t lineSize) const {
-    return maxRepeat_ * lineSize + fixedBytes_ + kCopySlack;
-  }
+  size_t bound(size_t lineSize) const { return maxRepeat_ * lineSize + fixedBytes_ + kCopySlack; }
 
   // Writes the selected columns of the split line `values` (without a line
   // end) at `to` and returns the end of the text. REQUIRES: `to` has room
@@ -88,8 +86,8 @@ class DataLinePlan {
   Step lastChunk_ = {{}, 0, 0, -1};
   // The chunks one after another, and kCopySlack bytes after them.
   std::string fixedText_;
-  size_t fixedBytes_ = 0;  // separators, fixed texts and point numbers at most
-  size_t maxRepeat_ = 0;   // the most steps that take the same value
+  size_t fixedBytes_ = 0;          // separators, fixed texts and point numbers at most
+  size_t maxRepeat_ = 0;           // the most steps that take the same value
   std::vector<unsigned> repeats_;  // scratch of compile(), per value position
   std::string longLine_;           // a line beyond the writer's buffer
   // The text of the last point number written, and kCopySlack bytes after

@@ -152,8 +152,7 @@ void ValueList::grow() {
 }
 
 size_t ValueList::Finder::blockOfLongLine(int position) const {
-  const WordBlock* next = std::lower_bound(
-      blocks_, blocks_ + blockCount_, position,
-      [](const WordBlock& b, int p) { return b.before < p; });
+  const WordBlock* next = std::lower_bound(blocks_, blocks_ + blockCount_, position,
+                                           [](const WordBlock& b, int p) { return b.before < p; });
   return static_cast<size_t>(next - blocks_) - 1;
 }

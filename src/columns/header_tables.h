@@ -2,11 +2,10 @@
 
 // The tables that column selection reads from a spec file's header lines:
 // motor names ("#O" rows), motor mnemonics ("#o" rows), motor positions ("#P"
-// rows), the labels of an "#L" line and the values of one data line. Names and labels are stored without
-// their whitespace ("Two Theta" becomes "TwoTheta"); positions and values are
-// kept as the text written in the file. Every table reuses its storage from
-// line to line; rows and cells grow as needed, so no name, position or field
-// is ever cut.
+// rows), the labels of an "#L" line and the values of one data line. Names and labels are stored
+// without their whitespace ("Two Theta" becomes "TwoTheta"); positions and values are kept as the
+// text written in the file. Every table reuses its storage from line to line; rows and cells grow
+// as needed, so no name, position or field is ever cut.
 
 #include <array>
 #include <cstdint>
@@ -56,9 +55,7 @@ class MotorRows {
   // empty.
   int rowsUsed() const { return rowsUsed_; }
   // Cells of the row (empty texts included); 0 for rows outside 0..99.
-  int cellCount(int row) const {
-    return row >= 0 && row < kMotorRowCount ? rows_[row].count() : 0;
-  }
+  int cellCount(int row) const { return row >= 0 && row < kMotorRowCount ? rows_[row].count() : 0; }
 
  protected:
   // Text of cell (row, cell); empty when there is none.

@@ -41,7 +41,12 @@ std::string fields(int n, std::string_view separator) {
 using Strings = std::vector<std::string>;
 
 TEST(HeaderTables, MotorRowNumbers) {
-  struct Case { const char* after; bool ok; int row; int digits; };
+  struct Case {
+    const char* after;
+    bool ok;
+    int row;
+    int digits;
+  };
   const Case cases[] = {
       {"0 Two Theta", true, 0, 1}, {"12 Chi", true, 12, 2}, {"99", true, 99, 2},
       {"123", true, 12, 2},        {"7x", true, 7, 1},      {"x0 a", false, 0, 0},
@@ -129,7 +134,10 @@ TEST(HeaderTables, MotorPositionsAreTextSplitAtAnyWhitespace) {
 }
 
 TEST(HeaderTables, LabelSplitting) {
-  struct Case { const char* line; Strings labels; };
+  struct Case {
+    const char* line;
+    Strings labels;
+  };
   const Case cases[] = {
       {"#L Two Theta  Epoch  Seconds  Detector", {"TwoTheta", "Epoch", "Seconds", "Detector"}},
       {"#L   Epoch  Det", {"", "Epoch", "Det"}},  // a wide gap: an empty first label
@@ -188,7 +196,10 @@ TEST(HeaderTables, LabelsAsWrittenAndWithoutWhitespace) {
 }
 
 TEST(HeaderTables, ValueSplitting) {
-  struct Case { const char* line; Strings values; };
+  struct Case {
+    const char* line;
+    Strings values;
+  };
   const Case cases[] = {
       {"0.5 11 110", {"0.5", "11", "110"}},
       // An indented data line keeps its values under their labels.

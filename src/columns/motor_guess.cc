@@ -9,7 +9,8 @@ void MotorGuess::addWord(std::string_view command, int word) {
 bool MotorGuess::guess(std::string_view command) {
   count_ = 0;
   size_t start = wordStart(command, 1);
-  std::string_view text = start == std::string_view::npos ? std::string_view() : command.substr(start);
+  std::string_view text =
+      start == std::string_view::npos ? std::string_view() : command.substr(start);
   switch (countWords(text)) {
     case 2:  // command and one argument: nothing moved that can be named
       return true;
@@ -38,7 +39,6 @@ bool MotorGuess::guess(std::string_view command) {
       addWord(text, 5);
       addWord(text, 8);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }

@@ -9,14 +9,18 @@ namespace {
 
 TEST(MotorGuess, RuleByWordCount) {
   using Names = std::vector<std::string>;
-  struct Case { const char* command; bool rule; Names names; };
+  struct Case {
+    const char* command;
+    bool rule;
+    Names names;
+  };
   const Case cases[] = {
       {"  timescan 1", true, {}},
       {" hscan 0 1 10 1", true, {"h"}},
       {"  ascan  tth 0 1 10 1", true, {"tth"}},
       {"hklscan 1 1 0 0 0 1 10 1", true, {"h", "k", "l"}},
       {"hklscanx 1 1 0 0 0 1 10 1", true, {"h", "k", "l"}},  // seven letters decide
-      {"HKLSCAN 1 1 0 0 0 1 10 1", true, {"1", "0"}},         // case counts
+      {"HKLSCAN 1 1 0 0 0 1 10 1", true, {"1", "0"}},        // case counts
       {"a2scan th 0 1 tth 0 2 10 1", true, {"th", "tth"}},
       {"mesh th 0 1 10 tth\t0 2 10 1\r", true, {"th", "tth"}},
       {"a3scan a 0 1 b 0 1 c 0 1 10 1", true, {"a", "b", "c"}},

@@ -1,8 +1,8 @@
 #include "columns/projection.h"
 
 #include <charconv>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -30,8 +30,8 @@ int columnPosition(int n, int count) {
 class DecimalText {
  public:
   explicit DecimalText(int value) {
-    length_ = static_cast<size_t>(std::to_chars(digits_, digits_ + sizeof digits_, value).ptr -
-                                  digits_);
+    length_ =
+        static_cast<size_t>(std::to_chars(digits_, digits_ + sizeof digits_, value).ptr - digits_);
   }
   std::string_view view() const { return std::string_view(digits_, length_); }
 
@@ -71,9 +71,7 @@ struct DataLine {
   DecimalText pointNumber;
   static constexpr std::string_view kSeparator = "\t";
 
-  Piece field(int position) const {
-    return position == 0 ? skip() : text(values.value(position));
-  }
+  Piece field(int position) const { return position == 0 ? skip() : text(values.value(position)); }
   Piece lookup(const ColumnRef& ref) const {
     switch (ref.kind) {
       case ColumnRef::Kind::Column:
@@ -116,8 +114,7 @@ inline void copySmall(char* to, const char* from, size_t n) {
 template <class Line>
 class Walk {
  public:
-  Walk(const Line& line, std::vector<std::string_view>* pieces)
-      : line_(line), pieces_(*pieces) {
+  Walk(const Line& line, std::vector<std::string_view>* pieces) : line_(line), pieces_(*pieces) {
     pieces_.clear();
   }
 

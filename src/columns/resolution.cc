@@ -67,7 +67,8 @@ bool found(const ColumnRef& ref) { return ref.kind != ColumnRef::Kind::Nothing; 
 
 }  // namespace
 
-ColumnRef resolveName(std::string_view name, const LabelList& labels, const MotorNameTable& motors) {
+ColumnRef resolveName(std::string_view name, const LabelList& labels,
+                      const MotorNameTable& motors) {
   Matches inLabels = matchLabels(name, labels);
   if (found(inLabels.equal)) return inLabels.equal;
   Matches inMotors = matchMotors(name, motors);
@@ -82,8 +83,7 @@ ColumnRef resolveLeadingPart(std::string_view name, const LabelList& labels,
 }
 
 ColumnRef resolveGuessedMotor(std::string_view name, const LabelList& labels,
-                              const MotorNameTable& motors,
-                              const MotorMnemonicTable& mnemonics) {
+                              const MotorNameTable& motors, const MotorMnemonicTable& mnemonics) {
   ColumnRef ref = resolveLeadingPart(name, labels, motors);
   if (ref.kind != ColumnRef::Kind::Nothing) return ref;
   for (int row = 0; row < mnemonics.rowsUsed(); ++row) {

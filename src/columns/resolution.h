@@ -51,5 +51,4 @@ ColumnRef resolveLeadingPart(std::string_view name, const LabelList& labels,
 // only ever pick a motor other than the one the command moved; and no leading
 // part either, since mnemonics such as "tth" and "tthR" begin one another.
 ColumnRef resolveGuessedMotor(std::string_view name, const LabelList& labels,
-                              const MotorNameTable& motors,
-                              const MotorMnemonicTable& mnemonics);
+                              const MotorNameTable& motors, const MotorMnemonicTable& mnemonics);

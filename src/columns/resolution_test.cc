@@ -17,7 +17,13 @@ struct Tables {
 
 TEST(Resolution, Precedence) {
   using R = ColumnRef;
-  struct Case { const char* name; const char* labels; int row; const char* motors; R expected; };
+  struct Case {
+    const char* name;
+    const char* labels;
+    int row;
+    const char* motors;
+    R expected;
+  };
   const Case cases[] = {
       // An equal label beats one that only begins with the name.
       {"theta", "#L Theta2  Theta  Detector", 0, "", R::label(2)},
@@ -63,22 +69,26 @@ TEST(Resolution, GuessedNamesFallBackOnMnemonics) {
   MotorMnemonicTable mnemonics;
   mnemonics.parse(0, "tth th thR tthR mag x y z");
   mnemonics.parse(1, "sl Sl nameless");
-  struct Case { const char* name; const char* labels; R expected; };
+  struct Case {
+    const char* name;
+    const char* labels;
+    R expected;
+  };
   const Case cases[] = {
-      {"tth", "#L Two Theta  Det", R::label(1)},          // mnemonic, then the label
+      {"tth", "#L Two Theta  Det", R::label(1)},  // mnemonic, then the label
       {"tthR", "#L Two Theta  TwoThetaRef", R::label(2)},
-      {"tth", "#L Det", R::motor(0, 0)},                   // no label: the motor itself
+      {"tth", "#L Det", R::motor(0, 0)},  // no label: the motor itself
       {"y", "#L igrec  Det", R::label(1)},
-      {"y", "#L igrecX  Det", R::motor(0, 6)},             // a name equal, not a leading part
-      {"th", "#L Det", R::motor(0, 1)},                    // "Theta" begins with "th" anyway
+      {"y", "#L igrecX  Det", R::motor(0, 6)},  // a name equal, not a leading part
+      {"th", "#L Det", R::motor(0, 1)},         // "Theta" begins with "th" anyway
       {"thetaOffset", "#L Det", R()},
-      {"mag", "#L Magnet2  Det", R::label(1)},             // a leading part comes first
-      {"Sl", "#L Det", R::motor(1, 1)},                    // case counts among mnemonics
+      {"mag", "#L Magnet2  Det", R::label(1)},  // a leading part comes first
+      {"Sl", "#L Det", R::motor(1, 1)},         // case counts among mnemonics
       {"sl", "#L Det", R::motor(1, 0)},
       {"SL", "#L Det", R()},
-      {"nameless", "#L Det", R()},                         // its motor has no name
-      {"ix", "#L Det", R::motor(0, 5)},                    // leading part of a motor name
-      {"t", "#L Det", R::motor(0, 0)},                     // leading part before any mnemonic
+      {"nameless", "#L Det", R()},       // its motor has no name
+      {"ix", "#L Det", R::motor(0, 5)},  // leading part of a motor name
+      {"t", "#L Det", R::motor(0, 0)},   // leading part before any mnemonic
       {"zz", "#L Det", R()},
   };
   for (const Case& c : cases) {

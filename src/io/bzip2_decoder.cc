@@ -27,13 +27,9 @@ class Bzip2Decoder : public Decoder {
     *in = stream_.next_in;
     *out = stream_.next_out;
     switch (r) {
-      case BZ_OK:
-        return Step::Continue;
-      case BZ_STREAM_END:
-        return Step::StreamEnd;
-      case BZ_MEM_ERROR:
-        setOutOfMemory(failure);
-        return Step::Failed;
+      case BZ_OK: return Step::Continue;
+      case BZ_STREAM_END: return Step::StreamEnd;
+      case BZ_MEM_ERROR: setOutOfMemory(failure); return Step::Failed;
       default:  // BZ_DATA_ERROR, BZ_DATA_ERROR_MAGIC, BZ_PARAM_ERROR
         setDecodeFailure(failure, DecodeFailure::Damaged, Compression::Bzip2);
         return Step::Failed;

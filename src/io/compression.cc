@@ -17,7 +17,7 @@ constexpr size_t kNoRange = ~size_t{0};
 constexpr Magic kMagics[] = {
     {Compression::Gzip, std::string_view("\x1f\x8b", 2), kNoRange, 0, 0},
     {Compression::Bzip2, std::string_view("BZh1", 4), 3, '1', '9'},
-    {Compression::Xz, std::string_view("\xfd" "7zXZ\0", 6), kNoRange, 0, 0},
+    {Compression::Xz, std::string_view("\xfd\x37zXZ\0", 6), kNoRange, 0, 0},
     {Compression::Zstd, std::string_view("\x28\xb5\x2f\xfd", 4), kNoRange, 0, 0},
     // Skippable frames: 0x184D2A50 to 0x184D2A5F, little-endian.
     {Compression::Zstd, std::string_view("\x50\x2a\x4d\x18", 4), 0, 0x50, 0x5f},

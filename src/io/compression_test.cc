@@ -119,8 +119,8 @@ TEST(DetectCompression, MagicNumbersAndTheirPrefixes) {
       {"BZh1x", Compression::Bzip2, false},
       {"BZh0", Compression::None, false},
       {"BZ", Compression::None, true},
-      {std::string("\xfd" "7zXZ\0", 6), Compression::Xz, false},
-      {"\xfd" "7zXZ", Compression::None, true},
+      {std::string("\xfd\x37zXZ\0", 6), Compression::Xz, false},
+      {"\xfd\x37zXZ", Compression::None, true},
       {"\x28\xb5\x2f\xfd", Compression::Zstd, false},
       {"\x5a\x2a\x4d\x18", Compression::Zstd, false},  // a skippable frame
       {"\x60\x2a\x4d\x18", Compression::None, false},
@@ -168,8 +168,8 @@ TEST(CompressedInput, EveryFormatReadsAsThePlainFile) {
 }
 
 TEST(CompressedInput, PlainInputThatBeginsLikeAMagicNumberKeepsItsBytes) {
-  const std::string texts[] = {"", "\x1f", "\x1f#S 1\n", "BZ", "BZhx 1\n2\n", "\xfd" "7zX\n",
-                               "(\xb5/x\n", "#S 1\n"};
+  const std::string texts[] = {
+      "", "\x1f", "\x1f#S 1\n", "BZ", "BZhx 1\n2\n", "\xfd\x37zX\n", "(\xb5/x\n", "#S 1\n"};
   for (const std::string& text : texts) {
     Drained d = readFile(text);
     EXPECT_EQ(d.bytes, text);
@@ -367,10 +367,14 @@ TEST(InputStreamFlushHook, NotRunWithoutPendingOutputNorOnARegularFile) {
 TEST(InputStreamFlushHook, RunsWhileACompressedPipeWaits) {
   if (!compressionBuiltIn(Compression::Gzip)) GTEST_SKIP();
   // Two gzip members: "#S 1\n" and "1 2\n" (gzip -n).
-  const std::string first("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x53\x0e\x56\x30\xe4\x02\x00"
-                          "\xc9\xaa\x3e\x87\x05\x00\x00\x00", 25);
-  const std::string second("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x33\x54\x30\xe2\x02\x00"
-                           "\x57\xbb\x3b\x5c\x04\x00\x00\x00", 24);
+  const std::string first(
+      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x53\x0e\x56\x30\xe4\x02\x00"
+      "\xc9\xaa\x3e\x87\x05\x00\x00\x00",
+      25);
+  const std::string second(
+      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x33\x54\x30\xe2\x02\x00"
+      "\x57\xbb\x3b\x5c\x04\x00\x00\x00",
+      24);
   ManualPipe pipe;
   pipe.write(first);
   FeedingHook feeder{&pipe, {second}};

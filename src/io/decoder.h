@@ -22,8 +22,8 @@ class Decoder {
   // what was consumed and produced. `inputEnded`: nothing follows the given
   // input. A call with room for output and input left always makes
   // progress or fails.
-  virtual Step decode(const char** in, const char* inEnd, char** out, char* outEnd,
-                      bool inputEnded, ReadFailure* failure) = 0;
+  virtual Step decode(const char** in, const char* inEnd, char** out, char* outEnd, bool inputEnded,
+                      ReadFailure* failure) = 0;
 
   // Makes the decoder ready for a further stream after StreamEnd. False,
   // with *failure set, when it cannot be.

@@ -42,8 +42,8 @@ struct LeadingDigits {
 constexpr LeadingDigits kLeadingDigits;
 
 size_t slowFormat(double value, char* buffer) {
-  auto result = std::to_chars(buffer, buffer + kFormatGCapacity, value,
-                              std::chars_format::general, 6);
+  auto result =
+      std::to_chars(buffer, buffer + kFormatGCapacity, value, std::chars_format::general, 6);
   return static_cast<size_t>(result.ptr - buffer);
 }
 

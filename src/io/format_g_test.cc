@@ -24,6 +24,7 @@ std::string viaFormatG(double value) {
 
 TEST(FormatG, MatchesPrintfAtTheEdges) {
   const double inf = std::numeric_limits<double>::infinity();
+  // clang-format off
   const double values[] = {
       0.0, -0.0, 1, -1, 5.5, 6.5, 1.0 / 3, 2.0 / 3, -2.0 / 3, 1e-4, 9.99999e-5, 0.000099999951,
       0.0001000005, 0.00012345649, 0.00012345651, 123456.5, 123457.5, 999999.4, 999999.5,
@@ -32,6 +33,7 @@ TEST(FormatG, MatchesPrintfAtTheEdges) {
       100000, 10, 0.1, 0.001, 120, 9223372036854775807.0, 1.5e-4, 2.5e-4, 12345.25, 12345.75,
       1234.125, 1234.375, -0.00390625,
   };
+  // clang-format on
   for (double v : values) EXPECT_EQ(viaFormatG(v), viaPrintf(v)) << v;
 }
 
@@ -60,10 +62,10 @@ TEST(FormatG, MatchesPrintfOnValuesWithFewDecimals) {
   // The short path takes values with at most three decimals and six
   // significant digits; around it, seven digits, a fourth decimal and the
   // step to 1e6 go the long way.
-  const double values[] = {0.001,    0.0015,    0.025,     0.1,      1.125,     99999.875,
-                           999999.5, 999999.875, 999999.9995, 123456.5, 123456.25, 12345.125,
-                           100000.5, 1000.0005, 0.0001,    0.00125,  -41.2,     -0.001,
-                           -999999.5, 7e5,      1.2e5,     120000.1, 5e-4,      0.0005};
+  const double values[] = {0.001,     0.0015,     0.025,       0.1,      1.125,     99999.875,
+                           999999.5,  999999.875, 999999.9995, 123456.5, 123456.25, 12345.125,
+                           100000.5,  1000.0005,  0.0001,      0.00125,  -41.2,     -0.001,
+                           -999999.5, 7e5,        1.2e5,       120000.1, 5e-4,      0.0005};
   for (double v : values) EXPECT_EQ(viaFormatG(v), viaPrintf(v)) << v;
   for (int64_t k = 1; k < 2000000; k += 1 + k / 50) {
     for (double scale : {1000.0, 8.0, 100.0}) {

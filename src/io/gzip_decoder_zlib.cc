@@ -30,11 +30,8 @@ class ZlibGzipDecoder : public Decoder {
       case Z_OK:
       case Z_BUF_ERROR:  // no progress was possible: the caller sees it
         return Step::Continue;
-      case Z_STREAM_END:
-        return Step::StreamEnd;
-      case Z_MEM_ERROR:
-        setOutOfMemory(failure);
-        return Step::Failed;
+      case Z_STREAM_END: return Step::StreamEnd;
+      case Z_MEM_ERROR: setOutOfMemory(failure); return Step::Failed;
       default:  // Z_DATA_ERROR, Z_NEED_DICT, Z_STREAM_ERROR
         setDecodeFailure(failure, DecodeFailure::Damaged, Compression::Gzip);
         return Step::Failed;

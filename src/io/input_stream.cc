@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <new>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "io/compression.h"
@@ -33,7 +33,8 @@ int InputStream::open(const std::string& path) {
   attach(fd.get());
   owned_ = std::move(fd);
   pollBeforeRead_ = regularSize < 0;
-  startDecoding(regularSize < 0, regularSize < 0 ? 0 : static_cast<unsigned long long>(regularSize));
+  startDecoding(regularSize < 0,
+                regularSize < 0 ? 0 : static_cast<unsigned long long>(regularSize));
   return 0;
 }
 
@@ -276,8 +277,7 @@ bool InputStream::skipToLineStartingWith(char c) {
       if (found == nullptr) break;
       size_t hit = static_cast<const char*>(found) - base;
       size_t start = hit;
-      while (start > pos_ && base[start - 1] != '\n' &&
-             isSpace(base[start - 1])) {
+      while (start > pos_ && base[start - 1] != '\n' && isSpace(base[start - 1])) {
         --start;
       }
       if (start == pos_ || base[start - 1] == '\n') {

@@ -179,11 +179,11 @@ class InputStream {
 
   AlignedBuffer buf_;
   size_t capacity_ = 0;
-  size_t pos_ = 0;     // first unread byte
-  size_t end_ = 0;     // one past the last byte read
-  size_t peeked_ = 0;  // length of the peeked line, its line feed included
-  int fd_ = -1;          // the descriptor read from
-  FileDescriptor owned_;  // the descriptor open() opened
+  size_t pos_ = 0;                      // first unread byte
+  size_t end_ = 0;                      // one past the last byte read
+  size_t peeked_ = 0;                   // length of the peeked line, its line feed included
+  int fd_ = -1;                         // the descriptor read from
+  FileDescriptor owned_;                // the descriptor open() opened
   std::unique_ptr<ByteSource> source_;  // the decoded bytes; reads fd_ itself
   Compression compression_ = Compression::None;
   bool pollBeforeRead_ = false;  // a pipe-like input opened by open()

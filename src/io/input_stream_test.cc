@@ -51,8 +51,8 @@ TEST(InputStream, WordsSkipLineEndsAndKeepNonSpaceBytes) {
   std::vector<std::string> words;
   std::string_view word;
   while (in.readWordPrefix(&word, SIZE_MAX)) words.emplace_back(word);
-  EXPECT_EQ(words, (std::vector<std::string>{"#S", "12", "#O0", "\xe9t\xe9",
-                                             std::string("x\0y", 3)}));
+  EXPECT_EQ(words,
+            (std::vector<std::string>{"#S", "12", "#O0", "\xe9t\xe9", std::string("x\0y", 3)}));
 }
 
 TEST(InputStream, ReadIntConsumesOnlyWhitespaceOnFailure) {

@@ -10,8 +10,7 @@
 
 #include "io/format_g.h"
 
-BufferedWriter::BufferedWriter(size_t capacity)
-    : buf_(new char[capacity]), capacity_(capacity) {}
+BufferedWriter::BufferedWriter(size_t capacity) : buf_(new char[capacity]), capacity_(capacity) {}
 
 BufferedWriter::~BufferedWriter() { (void)cutToWritten(); }
 

@@ -132,9 +132,9 @@ class BufferedWriter {
   std::unique_ptr<char[]> buf_;
   size_t capacity_;
   size_t used_ = 0;
-  int fd_ = -1;           // the descriptor written to
+  int fd_ = -1;                  // the descriptor written to
   std::string* sink_ = nullptr;  // or the memory written to
-  FileDescriptor owned_;  // the descriptor openFile() opened
+  FileDescriptor owned_;         // the descriptor openFile() opened
   int errno_ = 0;
   unsigned long long written_ = 0;     // bytes written to fd_ since it was attached
   unsigned long long sizeBefore_ = 0;  // length of the regular file openFile() opened

@@ -234,7 +234,10 @@ TEST(BufferedWriter, HeldTextThatOutgrowsTheBufferOpensItsFile) {
   };
   const Case cases[] = {
       {"text", [](BufferedWriter* w) { w->append("0123456789"); }, "held0123456789"},
-      {"char", [](BufferedWriter* w) { for (char c : std::string("abcdefghij")) w->append(c); },
+      {"char",
+       [](BufferedWriter* w) {
+         for (char c : std::string("abcdefghij")) w->append(c);
+       },
        "heldabcdefghij"},
       {"int", [](BufferedWriter* w) { w->appendInt(-1234567890123); }, "held-1234567890123"},
       {"close only", [](BufferedWriter*) {}, "held"},
@@ -281,10 +284,25 @@ TEST(BufferedWriter, WholeFileOutcomes) {
 
 // appendG must give the bytes of printf's "%g".
 TEST(BufferedWriter, AppendGMatchesPrintf) {
-  std::vector<double> values = {0.0, -0.0, 1.0, 5.5, 6.5, 11.5, 100000, 999999.5, 1e6, 1234567,
-                                0.0001, 0.00012345678, 1e-5, -2.5e-7, 1e300, 123456789012.0,
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1.0,
+                                5.5,
+                                6.5,
+                                11.5,
+                                100000,
+                                999999.5,
+                                1e6,
+                                1234567,
+                                0.0001,
+                                0.00012345678,
+                                1e-5,
+                                -2.5e-7,
+                                1e300,
+                                123456789012.0,
                                 std::numeric_limits<double>::infinity(),
-                                -std::numeric_limits<double>::infinity(), std::nan("")};
+                                -std::numeric_limits<double>::infinity(),
+                                std::nan("")};
   std::mt19937_64 rng(1);
   for (int i = 0; i < 20000; ++i) {
     std::uniform_real_distribution<double> mantissa(-10, 10);

@@ -65,8 +65,8 @@ class WriterPool {
   };
 
   struct Limits {
-    int threads = 1;              // at least 1
-    int queuedFiles = 2;          // files waiting for a thread, at least 1
+    int threads = 1;               // at least 1
+    int queuedFiles = 2;           // files waiting for a thread, at least 1
     size_t queuedBytes = 1 << 24;  // their text; a file alone may exceed it
     size_t bufferCapacity = 1 << 20;
   };
@@ -128,6 +128,6 @@ class WriterPool {
   bool stopping_ = false;
   bool finished_ = false;
   std::atomic<bool> failed_{false};
-  long long nextSequence_ = 0;           // caller's thread only
-  std::vector<std::thread> workers_;     // caller's thread only
+  long long nextSequence_ = 0;        // caller's thread only
+  std::vector<std::thread> workers_;  // caller's thread only
 };

@@ -80,8 +80,7 @@ TEST(WriterPool, WritesEveryFileWithBoundedBuffers) {
     buffers.insert(buffer.get());
     std::string text = "file " + std::to_string(i) + "\n" + std::string(i % 50, 'x');
     std::memcpy(buffer.get(), text.data(), text.size());
-    ASSERT_TRUE(pool.submit(dir.path() + "/f" + std::to_string(i), std::move(buffer),
-                            text.size()));
+    ASSERT_TRUE(pool.submit(dir.path() + "/f" + std::to_string(i), std::move(buffer), text.size()));
   }
   EXPECT_FALSE(pool.finish().has_value());
   EXPECT_LE(buffers.size(), static_cast<size_t>(kQueue + kThreads + 1));
@@ -99,8 +98,8 @@ TEST(WriterPool, LargeFilesAndTheFilesAfterThemArriveWhole) {
   constexpr size_t kCapacity = size_t{1} << 20;
   WriterPool pool({1, 1, kCapacity, kCapacity}, realFiles());
   std::vector<std::string> texts;
-  for (size_t size : {kCapacity, size_t{100}, WriterPool::kKeptResident + 5000, size_t{70000},
-                      size_t{3}}) {
+  for (size_t size :
+       {kCapacity, size_t{100}, WriterPool::kKeptResident + 5000, size_t{70000}, size_t{3}}) {
     std::string text;
     for (size_t i = 0; i < size; ++i) text += static_cast<char>('a' + (i * 7 + size) % 26);
     texts.push_back(text);

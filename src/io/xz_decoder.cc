@@ -27,18 +27,14 @@ class XzDecoder : public Decoder {
     *in = reinterpret_cast<const char*>(stream_.next_in);
     *out = reinterpret_cast<char*>(stream_.next_out);
     switch (r) {
-      case LZMA_OK:
-        return Step::Continue;
-      case LZMA_STREAM_END:
-        return Step::StreamEnd;
+      case LZMA_OK: return Step::Continue;
+      case LZMA_STREAM_END: return Step::StreamEnd;
       case LZMA_BUF_ERROR:
         if (!inputEnded) return Step::Continue;
         setDecodeFailure(failure, DecodeFailure::CutShort, Compression::Xz);
         return Step::Failed;
       case LZMA_MEM_ERROR:
-      case LZMA_MEMLIMIT_ERROR:
-        setOutOfMemory(failure);
-        return Step::Failed;
+      case LZMA_MEMLIMIT_ERROR: setOutOfMemory(failure); return Step::Failed;
       case LZMA_OPTIONS_ERROR:
         setDecodeFailure(failure, DecodeFailure::Unsupported, Compression::Xz);
         return Step::Failed;

@@ -23,17 +23,13 @@ class ZstdDecoder : public Decoder {
     *out += output.pos;
     if (!ZSTD_isError(r)) return r == 0 ? Step::StreamEnd : Step::Continue;
     switch (ZSTD_getErrorCode(r)) {
-      case ZSTD_error_memory_allocation:
-        setOutOfMemory(failure);
-        break;
+      case ZSTD_error_memory_allocation: setOutOfMemory(failure); break;
       case ZSTD_error_frameParameter_windowTooLarge:
       case ZSTD_error_frameParameter_unsupported:
       case ZSTD_error_dictionary_wrong:
         setDecodeFailure(failure, DecodeFailure::Unsupported, Compression::Zstd);
         break;
-      default:
-        setDecodeFailure(failure, DecodeFailure::Damaged, Compression::Zstd);
-        break;
+      default: setDecodeFailure(failure, DecodeFailure::Damaged, Compression::Zstd); break;
     }
     return Step::Failed;
   }

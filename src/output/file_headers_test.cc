@@ -29,10 +29,12 @@ TEST(FileHeaders, LaterHeadersAreFoundBetweenScans) {
        "#F new\n#E 12\n#O0 Theta  Chi\n\n"},
       {"#E without #F", {"#E 99", "#D today", "#O0 a  b", ""}, "#E 99\n#D today\n#O0 a  b\n\n"},
       {"the last of two headers in a row",
-       {"#F one", "#E 1", "#O0 a", "#F two", "#E 2", "#O0 b", ""}, "#F two\n#E 2\n#O0 b\n\n"},
+       {"#F one", "#E 1", "#O0 a", "#F two", "#E 2", "#O0 b", ""},
+       "#F two\n#E 2\n#O0 b\n\n"},
       {"a second #E starts a header", {"#E 1", "#D x", "#E 2", "#D y"}, "#E 2\n#D y\n"},
       {"motor rows alone, from the first line of their run",
-       {"#C note", "", "#C names", "#O0 x  y", "#O1 z", ""}, "#C names\n#O0 x  y\n#O1 z\n\n"},
+       {"#C note", "", "#C names", "#O0 x  y", "#O1 z", ""},
+       "#C names\n#O0 x  y\n#O1 z\n\n"},
       {"#Ox is not a motor row", {"#Ox 1", ""}, "#F first\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(afterStretch(c.lines), c.current) << c.what;

@@ -4,8 +4,7 @@
 #include "text/stretches.h"
 
 void TableText::appendField(std::string_view field, BufferedWriter* out) const {
-  if (format_ != TableFormat::Csv ||
-      field.find_first_of(",\"\r\n") == std::string_view::npos) {
+  if (format_ != TableFormat::Csv || field.find_first_of(",\"\r\n") == std::string_view::npos) {
     out->append(field);
     return;
   }

@@ -24,8 +24,8 @@ TEST(TableText, RowsAreTheWordsOfEachLine) {
     const char* tsv;
   } cases[] = {
       {"1 2.5  -3e4\n", "1,2.5,-3e4\n", "1\t2.5\t-3e4\n"},
-      {" 0\t11 \r\n", "0,11\n", "0\t11\n"},        // blanks, tabs, a CR
-      {"\n  \n", "\n\n", "\n\n"},                   // empty lines stay
+      {" 0\t11 \r\n", "0,11\n", "0\t11\n"},                             // blanks, tabs, a CR
+      {"\n  \n", "\n\n", "\n\n"},                                       // empty lines stay
       {"a,b \"q\" x", "\"a,b\",\"\"\"q\"\"\",x\n", "a,b\t\"q\"\tx\n"},  // quoting, last line
       {"", "", ""},
   };

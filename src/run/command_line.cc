@@ -187,7 +187,8 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
     }
     s_.selection.lastScan = s_.selection.scanTo;
   } else if (o == "-R") {
-    if (!require(1) || !takeList(&s_.selection.scanList, "a list of scan numbers and ranges such as 1,5,8:12,30")) {
+    if (!require(1) || !takeList(&s_.selection.scanList,
+                                 "a list of scan numbers and ranges such as 1,5,8:12,30")) {
       return failed;
     }
     s_.selection.useScanList = true;
@@ -274,8 +275,8 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
     s_.spectra.mcaFilePrefix = std::string(take());
     s_.spectra.writeSpectra = true;
   } else if (o == "-PI") {
-    if (!require(1) ||
-        !takeList(&s_.spectra.integrationList, "a list of channel numbers and ranges such as 100:400,255")) {
+    if (!require(1) || !takeList(&s_.spectra.integrationList,
+                                 "a list of channel numbers and ranges such as 100:400,255")) {
       return failed;
     }
     s_.spectra.writeSpectra = true;

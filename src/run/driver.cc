@@ -445,8 +445,8 @@ Status Driver::handleCommentLine(std::string_view line) {
   bool found = spectrumReader_.readPointSpectrum(&input_, currentScanNumber_,
                                                  scanText_.pointNumber(), &messages_);
   if (found && settings_.columns.active()) {
-    Status s = columns_.projectDataLine(commentLine_, currentScanNumber_,
-                                        scanText_.pointNumber(), &pointLine_);
+    Status s = columns_.projectDataLine(commentLine_, currentScanNumber_, scanText_.pointNumber(),
+                                        &pointLine_);
     if (!s.isOk()) return s;
   }
   finishPoint(found);
@@ -481,8 +481,8 @@ Status Driver::handleDataLine(std::string_view line) {
   // follow as a spectrum.
   bool found = false;
   if (settings_.spectra.mcaFilePrefix || input_.peekChar() == '@') {
-    found = spectrumReader_.readPointSpectrum(&input_, currentScanNumber_,
-                                              scanText_.pointNumber(), &messages_);
+    found = spectrumReader_.readPointSpectrum(&input_, currentScanNumber_, scanText_.pointNumber(),
+                                              &messages_);
   }
   finishPoint(found);
   return Status::ok();

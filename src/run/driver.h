@@ -144,19 +144,19 @@ class Driver {
   const bool followHeaders_;  // -H: lines between scans are read whole
   const bool table_;          // --csv, --tsv
   const TableText tableText_;
-  std::string tableRows_;         // point text not yet turned into rows
-  BufferedWriter tableScratch_;   // writes into tableRows_
+  std::string tableRows_;        // point text not yet turned into rows
+  BufferedWriter tableScratch_;  // writes into tableRows_
   std::vector<std::string> tableTitles_;
-  bool titlesPending_ = false;    // tableTitles_ wait for the scan's first row
+  bool titlesPending_ = false;  // tableTitles_ wait for the scan's first row
   bool lastPointHadSpectrum_ = false;
-  bool inSkippedBody_ = false;  // -H: the search is inside a scan that is not written
+  bool inSkippedBody_ = false;    // -H: the search is inside a scan that is not written
   bool lookingPastStop_ = false;  // lookPastEarlyStop() is searching
   RunTally tally_;
   int fileScanNumber_ = 0;
   int currentScanNumber_ = -1;
-  std::string command_;      // rest of the current "#S" line
-  std::string pointLine_;    // output text of the current point
-  std::string labelLine_;    // rewritten "#L" line
-  std::string commentLine_;  // a comment line kept while its spectrum is read
+  std::string command_;          // rest of the current "#S" line
+  std::string pointLine_;        // output text of the current point
+  std::string labelLine_;        // rewritten "#L" line
+  std::string commentLine_;      // a comment line kept while its spectrum is read
   std::string pendingDataPart_;  // data part of a spectrum pending at a scan without data
 };

@@ -15,34 +15,44 @@ TEST(Driver, FastPathsOnlyWithoutOptionsThatTouchDataLines) {
     bool projected;
   } cases[] = {
       {"defaults", [](RunSettings*) {}, true, false},
-      {"comment filter, -H, -B, -i, -1", [](RunSettings* s) {
+      {"comment filter, -H, -B, -i, -1",
+       [](RunSettings* s) {
          s->text.commentChars.assign(1, 'l');  // (= "l" trips a false -Wrestrict of g++ 12)
          s->text.copyHeader = true;
          s->text.blankBetweenScans = false;
          s->output.reindex = true;
          s->output.oneFile = true;
-       }, true, false},
+       },
+       true, false},
       {"-w", [](RunSettings* s) { (void)parseColumnSpec("1", &s->columns); }, false, true},
-      {"-w -c l -H", [](RunSettings* s) {
+      {"-w -c l -H",
+       [](RunSettings* s) {
          (void)parseColumnSpec("1", &s->columns);
          s->text.copyHeader = true;
-       }, false, true},
-      {"-w -Py", [](RunSettings* s) {
+       },
+       false, true},
+      {"-w -Py",
+       [](RunSettings* s) {
          (void)parseColumnSpec("1", &s->columns);
          s->spectra.writeSpectra = true;
-       }, false, false},
+       },
+       false, false},
       {"-Py", [](RunSettings* s) { s->spectra.writeSpectra = true; }, false, false},
       {"-PM then -Pn", [](RunSettings* s) { s->spectra.mcaFilePrefix = "mca/p"; }, false, false},
       {"-b", [](RunSettings* s) { s->text.blankEvery = 3; }, false, false},
-      {"-w -b", [](RunSettings* s) {
+      {"-w -b",
+       [](RunSettings* s) {
          (void)parseColumnSpec("1", &s->columns);
          s->text.blankEvery = 3;
-       }, false, false},
+       },
+       false, false},
       {"--csv", [](RunSettings* s) { s->text.table = TableFormat::Csv; }, false, false},
-      {"--csv -w", [](RunSettings* s) {
+      {"--csv -w",
+       [](RunSettings* s) {
          (void)parseColumnSpec("1", &s->columns);
          s->text.table = TableFormat::Csv;
-       }, false, false},
+       },
+       false, false},
   };
   for (const Case& c : cases) {
     RunSettings settings;
@@ -57,6 +67,7 @@ TEST(Driver, PlainDataRunStopsWhereALineNeedsHandling) {
     const char* text;
     size_t length;
     int lines;
+    // clang-format off
   } cases[] = {
       {"1 2\n3 4\n5", 8, 2},          // the unfinished line stays
       {"1 2\n3 4\n", 4, 1},           // the line after "3 4" is not in the buffer
@@ -71,6 +82,7 @@ TEST(Driver, PlainDataRunStopsWhereALineNeedsHandling) {
       {"#L a\n1\n", 0, 0},
       {"", 0, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     int lines = -1;
     EXPECT_EQ(plainDataRunLength(c.text, &lines), c.length) << c.text;

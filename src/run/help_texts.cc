@@ -2,7 +2,8 @@
 
 #include "run/help_texts.h"
 
-const std::string_view kUsageText = R"USAGE(## scansift: split SPEC data files into scans, select columns, reduce spectra ##
+const std::string_view kUsageText =
+    R"USAGE(## scansift: split SPEC data files into scans, select columns, reduce spectra ##
 
 Usage:
   scansift input_spec_file [ - | out_files_name [out_files_extension] ] [options]

@@ -209,9 +209,7 @@ Status cannotReadError(const std::string& path, const ReadFailure& failure) {
   std::string reason;
   switch (failure.decode) {
     case DecodeFailure::None:
-    case DecodeFailure::Damaged:
-      reason = "the " + format + " data is damaged";
-      break;
+    case DecodeFailure::Damaged: reason = "the " + format + " data is damaged"; break;
     case DecodeFailure::CutShort:
       reason = "the " + format + " data is cut short (the file ends inside a compressed stream)";
       break;

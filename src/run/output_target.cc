@@ -89,8 +89,7 @@ Status OutputTarget::openScanOutput(int fileScanNumber, int* currentScanNumber,
     writeNumberingError(*currentScanNumber, highestScanSeen_, &messages_);
     reportedHighest_ = highestScanSeen_;
   }
-  int occurrence =
-      mode_ == OutputMode::PerScanFiles ? namesWritten_.add(*currentScanNumber) : 1;
+  int occurrence = mode_ == OutputMode::PerScanFiles ? namesWritten_.add(*currentScanNumber) : 1;
   fileName_ = composeOutputName(options_, *currentScanNumber, occurrence);
   if (!quiet_) writeOpenProgress(fileScanNumber, fileName_, &messages_);
   const BufferedWriter::FileIdentity* refused = haveInputIdentity_ ? &input_ : nullptr;
@@ -101,9 +100,9 @@ Status OutputTarget::openScanOutput(int fileScanNumber, int* currentScanNumber,
       limits.queuedFiles = writerThreads_ * kQueuedScansPerThread;
       limits.queuedBytes = kQueuedBytesLimit;
       limits.bufferCapacity = writer_.capacity();
-      pool_ = std::make_unique<WriterPool>(
-          limits, [have = haveInputIdentity_, input = input_](const std::string& path,
-                                                      std::string_view text) {
+      pool_ =
+          std::make_unique<WriterPool>(limits, [have = haveInputIdentity_, input = input_](
+                                                   const std::string& path, std::string_view text) {
             return writeWholeFile(path, text, have ? &input : nullptr);
           });
     }

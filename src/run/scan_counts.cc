@@ -42,8 +42,8 @@ int64_t ScanNumberCounts::nextMet(int64_t from, int64_t to,
   if (it != sortedSparse.end() && *it <= to) best = *it;
   // The dense bits from `from` on, a word at a time.
   int64_t first = std::max<int64_t>(from, 0);
-  int64_t last = std::min<int64_t>({to, best - 1, int64_t{kDenseLimit} - 1,
-                                    static_cast<int64_t>(met_.size()) * 64 - 1});
+  int64_t last = std::min<int64_t>(
+      {to, best - 1, int64_t{kDenseLimit} - 1, static_cast<int64_t>(met_.size()) * 64 - 1});
   for (int64_t n = first; n <= last;) {
     uint64_t bits = met_[static_cast<size_t>(n / 64)] >> (n % 64);
     if (bits != 0) {

@@ -23,8 +23,7 @@ class ScanNumberCounts {
   int count(int number) const;
 
  private:
-  friend std::vector<Interval> uncountedNumbers(const RangeList&, const ScanNumberCounts&,
-                                                size_t);
+  friend std::vector<Interval> uncountedNumbers(const RangeList&, const ScanNumberCounts&, size_t);
   // The smallest number met in from..to, or to + 1; `sortedSparse` holds the
   // numbers met outside the dense range, in order.
   int64_t nextMet(int64_t from, int64_t to, const std::vector<int>& sortedSparse) const;

@@ -19,8 +19,8 @@ struct SelectionOptions {
   int scanTo = kNoUpperBound;
   bool useScanList = false;  // -R: the list decides, not the bounds
   RangeList scanList;
-  int lastScan = 0;  // > 0: stop reading after the scan with this number
-  bool readToEnd = false;  // -S
+  int lastScan = 0;                          // > 0: stop reading after the scan with this number
+  bool readToEnd = false;                    // -S
   std::optional<std::string> commandFilter;  // -T
 };
 

@@ -20,7 +20,7 @@ TEST(NumberScan, ReadsLikePercentI) {
       {"0X1f,", true, 31, ","},
       {"09", true, 0, "9"},
       {"08", true, 0, "8"},
-      {"0x", true, 0, ""},    // scanf takes the prefix even without a digit
+      {"0x", true, 0, ""},  // scanf takes the prefix even without a digit
       {"0xg", true, 0, "g"},
       {"-0X:2", true, 0, ":2"},
       {" \t+5:7", true, 5, ":7"},
@@ -78,10 +78,17 @@ TEST(NumberScan, WholeNumbersOnly) {
     bool ok;
     int value;
   } cases[] = {
-      {"94", true, 94},       {" -7 ", true, -7},      {"+3", true, 3},
-      {"010", true, 10},      {"99999999999", true, INT_MAX},
-      {"abc", false, 0},      {"94x", false, 0},       {"", false, 0},
-      {"-", false, 0},        {"1 2", false, 0},       {"0x10", false, 0},
+      {"94", true, 94},
+      {" -7 ", true, -7},
+      {"+3", true, 3},
+      {"010", true, 10},
+      {"99999999999", true, INT_MAX},
+      {"abc", false, 0},
+      {"94x", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+      {"1 2", false, 0},
+      {"0x10", false, 0},
       {"1.5", false, 0},
   };
   for (const Case& c : cases) {
@@ -92,7 +99,8 @@ TEST(NumberScan, WholeNumbersOnly) {
   double real = 0;
   EXPECT_TRUE(wholeReal(" 2.5e1 ", &real));
   EXPECT_EQ(real, 25.0);
-  for (const char* bad : {"", "x", "1e", "2.5 x", "1,5"}) EXPECT_FALSE(wholeReal(bad, &real)) << bad;
+  for (const char* bad : {"", "x", "1e", "2.5 x", "1,5"})
+    EXPECT_FALSE(wholeReal(bad, &real)) << bad;
 }
 
 }  // namespace

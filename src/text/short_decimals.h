@@ -17,8 +17,8 @@
 #include <string_view>
 
 struct ShortDecimalRun {
-  size_t bytes = 0;  // consumed: the text goes on at a word start or ends
-  size_t words = 0;  // values stored
+  size_t bytes = 0;      // consumed: the text goes on at a word start or ends
+  size_t words = 0;      // values stored
   uint64_t largest = 0;  // the largest of them (0 for none)
 };
 

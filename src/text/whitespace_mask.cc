@@ -53,8 +53,8 @@ struct Sse2Block {
     uint64_t bits = 0;
     for (int k = 0; k < 4; ++k) {
       __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
-      __m128i space = _mm_or_si128(_mm_cmpeq_epi8(x, blank),
-                                   _mm_cmplt_epi8(_mm_add_epi8(x, shift), limit));
+      __m128i space =
+          _mm_or_si128(_mm_cmpeq_epi8(x, blank), _mm_cmplt_epi8(_mm_add_epi8(x, shift), limit));
       bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(space))) << (16 * k);
     }
     return bits;
@@ -200,7 +200,7 @@ int wordBlocksSse2(const char* s, size_t n, WordBlock* blocks) {
 }
 
 __attribute__((target("avx2,popcnt"))) int wordBlocksAvx2(const char* s, size_t n,
-                                                         WordBlock* blocks) {
+                                                          WordBlock* blocks) {
   return wordBlocksWith<Avx2Block>(s, n, blocks);
 }
 #endif

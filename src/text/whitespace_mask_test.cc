@@ -78,8 +78,8 @@ TEST(WordBlocks, EveryVersionAgreesWithTheBytes) {
     expectSameBlocks(text, " byte " + std::to_string(c));
   }
   std::mt19937 rng(11);
-  const char alphabet[] = {'1', '.', '-', ' ', ' ', '\t', '\n', '\r', '\v', '\f',
-                           '\0', '\x08', '\x0e', '\x1f', '!', '\x80', '\xa0', '\xff'};
+  const char alphabet[] = {'1',  '.',  '-',    ' ',    ' ',    '\t', '\n',   '\r',   '\v',
+                           '\f', '\0', '\x08', '\x0e', '\x1f', '!',  '\x80', '\xa0', '\xff'};
   for (int round = 0; round < 3000; ++round) {
     std::string text;
     for (int len = static_cast<int>(rng() % 400); len > 0; --len) {
@@ -91,8 +91,12 @@ TEST(WordBlocks, EveryVersionAgreesWithTheBytes) {
 
 TEST(NthSetBit, AgreesWithClearingBitByBit) {
   std::mt19937_64 rng(5);
-  std::vector<uint64_t> words = {1, uint64_t{1} << 63, ~uint64_t{0}, 0x8000000000000001u,
-                                 0x00ff00000000ff00u, 0x0101010101010101u};
+  std::vector<uint64_t> words = {1,
+                                 uint64_t{1} << 63,
+                                 ~uint64_t{0},
+                                 0x8000000000000001u,
+                                 0x00ff00000000ff00u,
+                                 0x0101010101010101u};
   for (int i = 0; i < 2000; ++i) {
     uint64_t x = rng();
     words.push_back(i % 3 == 0 ? x & rng() & rng() : x);  // sparse ones too
