@@ -219,10 +219,7 @@ void writeWordColumns(BufferedWriter* out, std::string_view raw, WordCursor word
 void writeWordWalk(const PointOutput& point, SpectrumText* text, int first, int step,
                    int64_t bound) {
   const std::string_view raw = text->raw();
-  // A walk that ends at `bound` needs the masks only as far as that word.
-  size_t chunks;
-  const uint64_t* masks = text->wordMasksThrough(bound, &chunks);
-  WordCursor words(masks, chunks);
+  WordCursor words(text->wordMasks(), maskChunks(raw.size()));
   size_t start = words.advance(first);
   if (start == WordCursor::npos) {
     writeSuppressed(point);
