@@ -238,8 +238,10 @@ void SpectrumText::makeMasksThrough(int64_t words) {
   // Consecutive word starts lie at least two bytes apart, so the starts
   // still missing need at least that many more masks; and the words made
   // so far tell how many they are likely to need. Each step makes the
-  // larger number at once, so that a few steps do it.
-  constexpr size_t kMinStep = 2;
+  // larger number at once, so that a few steps do it, and no fewer than 2,
+  // 4, 8, ... masks in its successive steps (a long run of blanks takes a
+  // few steps, not one per two masks).
+  size_t least = 2;
   while (masksMade_ < chunks && wordsBefore_[masksMade_] < wanted) {
     const size_t counted = wordsBefore_[masksMade_];
     const size_t missing = wanted - counted;
@@ -249,7 +251,9 @@ void SpectrumText::makeMasksThrough(int64_t words) {
                             static_cast<double>(counted);
       step = std::max(step, static_cast<size_t>(std::min(likely, static_cast<double>(chunks))) + 1);
     }
-    makeMasks(masksMade_, std::min(chunks, masksMade_ + std::max(step, kMinStep)), true);
+    step = std::max(step, least);
+    least *= 2;
+    makeMasks(masksMade_, std::min(chunks, masksMade_ + step), true);
   }
 }
 
