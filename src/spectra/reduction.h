@@ -150,8 +150,9 @@ class TextRangeSums {
   // Nothing of the text is read before the first sum().
   explicit TextRangeSums(SpectrumText* text) : text_(text) {}
 
-  // Ranges may come in any order; ascending ones find their words from
-  // where the previous one ended instead of from the start.
+  // Ranges may come in any order: each finds its ends from the running word
+  // counts of the masks (no walk from the start), and the masks already
+  // made for one serve the next.
   IntegrationValue sum(Interval range);
 
  private:
