@@ -1,23 +1,31 @@
 // libFuzzer target: the spectrum block scans and copies against their plain
 // versions, on the input as the raw text of a block.
 // - every block scan kernel (SSE2, and AVX2 where the CPU has it) against the
-//   scalar one: the end of the block, its line breaks, the whitespace masks;
+//   scalar one: the end of the block, its line breaks, the whitespace masks
+//   (of the whole text and of its whole chunks), the word counts;
 // - SpectrumText, taken as a view and as a copy of its lines: the channel
 //   text written straight into the output buffer (writeAssembled) against
-//   the plainly assembled one, with output buffers large and small.
+//   the plainly assembled one, with output buffers large and small; words
+//   found with the masks made only as far as they need (findWord) against
+//   the words of the assembled text; the range sums taken from the raw text
+//   (TextRangeSums) against the integration of the parsed channel text.
 // Any difference aborts.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "io/output_file.h"
 #include "spectra/block_scan.h"
+#include "spectra/reduction.h"
 #include "spectra/spectrum_text.h"
+#include "text/chars.h"
 
 namespace {
 
@@ -45,6 +53,54 @@ void checkKernels(const char* p, size_t n) {
     std::vector<uint64_t> masks(maskChunks(n));
     k->whitespaceMasks(p, n, masks.data());
     if (masks != wantMasks) mismatch("whitespaceMasks");
+    std::vector<uint64_t> chunks(n / 64);
+    k->whitespaceChunks(p, chunks.size(), chunks.data());
+    if (!std::equal(chunks.begin(), chunks.end(), wantMasks.begin())) mismatch("whitespaceChunks");
+    std::vector<size_t> counts(masks.size() + 1), wantCounts(masks.size() + 1);
+    k->countWordStarts(masks.data(), 0, masks.size(), counts.data());
+    plain.countWordStarts(masks.data(), 0, masks.size(), wantCounts.data());
+    if (counts != wantCounts) mismatch("countWordStarts");
+  }
+}
+
+// The words of the channel text, as (first byte, length).
+std::vector<std::string_view> plainWords(std::string_view text) {
+  std::vector<std::string_view> words;
+  for (size_t i = 0; i < text.size();) {
+    while (i < text.size() && isSpace(text[i])) ++i;
+    size_t j = i;
+    while (j < text.size() && !isSpace(text[j])) ++j;
+    if (j > i) words.push_back(text.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
+
+// Words found one by one in the raw text, in an order that the input
+// chooses, then range sums over the channels; `text` has made no masks yet.
+void checkWords(SpectrumText* text, std::string_view input) {
+  const std::string plain(text->assembled());
+  const std::vector<std::string_view> words = plainWords(plain);
+  const int64_t count = static_cast<int64_t>(words.size());
+  for (size_t i = 0; i < 4 && i < input.size(); ++i) {
+    const int64_t n = static_cast<unsigned char>(input[i]) % (count + 2);
+    size_t start = 0, end = 0;
+    const bool found = text->findWord(n, &start, &end);
+    if (found != (n >= 1 && n <= count)) mismatch("findWord");
+    if (found && text->raw().substr(start, end - start) != words[n - 1]) mismatch("findWord");
+  }
+  ChannelValues values;
+  values.parse(plain);
+  TextRangeSums sums(text);
+  for (size_t i = 0; i + 1 < 8 && i + 1 < input.size(); i += 2) {
+    const Interval range{static_cast<int>(static_cast<unsigned char>(input[i]) % (count + 3)) - 1,
+                         static_cast<int>(static_cast<unsigned char>(input[i + 1]) % (count + 3))};
+    const IntegrationValue want = values.integrate(range, false);
+    const IntegrationValue got = sums.sum(range);
+    if (got.kind != want.kind || got.integer != want.integer ||
+        std::memcmp(&got.real, &want.real, sizeof got.real) != 0) {
+      mismatch("TextRangeSums");
+    }
   }
 }
 
@@ -69,6 +125,7 @@ void checkText(std::string_view input, BlockOrigin origin) {
     if (lf == std::string_view::npos || !copied.lastLineContinues()) break;
     at = lf + 1;
   }
+  checkWords(&copied, input);
   const std::string plain(copied.assembled());
   for (size_t capacity : {size_t{16}, size_t{1} << 16}) {
     if (written(&copied, capacity) != plain) mismatch("writeAssembled of a copy");
@@ -76,6 +133,7 @@ void checkText(std::string_view input, BlockOrigin origin) {
   SpectrumText viewed;
   size_t length = 0;
   if (viewed.viewBlock(input, origin, &length)) {
+    checkWords(&viewed, input.substr(input.size() / 2));
     if (viewed.raw() != copied.raw() || viewed.assembled() != plain) mismatch("viewBlock");
     if (written(&viewed, size_t{1} << 16) != plain) mismatch("writeAssembled of a view");
   }

@@ -6,7 +6,9 @@
 //   and atoiValue against strtoll with base 10, both clamped alike, on the
 //   input as text (up to its first NUL).
 // - the number kernels of text/ on the input as text: sumPlainDecimals by
-//   every kernel the CPU runs against the portable loop, and the values
+//   every kernel the CPU runs against the portable loop, sumPlainDecimalWords
+//   (separators from masks: whitespace and backslashes, over a span the
+//   first bytes choose) likewise, and the values
 //   readShortDecimals stores against strtoll of the words they came from;
 // - the word blocks of -w data lines (whitespace_mask.h), every version this
 //   CPU runs against the scalar one, and nthSetBit against its plain twin;
@@ -118,6 +120,32 @@ void checkNumberKernels(std::string_view text) {
     bool plain = sumPlainDecimalsWith(kernel, text, &got);
     if (plain != wantPlain || (plain && got != want)) {
       mismatch("sumPlainDecimals", std::string(text), plain ? decimal(got) : "no",
+               wantPlain ? decimal(want) : "no");
+    }
+  }
+  // Backslashes separate too, in a span of the text.
+  std::vector<uint64_t> masks(text.size() / 64 + 1, 0);
+  for (size_t i = 0; i < 64 * masks.size(); ++i) {
+    if (i >= text.size() || isSpace(text[i]) || text[i] == '\\') {
+      masks[i / 64] |= uint64_t{1} << (i % 64);
+    }
+  }
+  const size_t from = text.empty() ? 0 : static_cast<unsigned char>(text[0]) % (text.size() + 1);
+  const size_t to =
+      text.size() < 2 ? text.size()
+                      : from + static_cast<unsigned char>(text[1]) * 7 % (text.size() - from + 1);
+  // An exact copy, so that a read past the text shows under ASan.
+  const std::vector<char> exact(text.begin(), text.end());
+  want = 0;
+  wantPlain = sumPlainDecimalWordsWith(PlainDecimalKernel::Portable, exact.data(), exact.size(),
+                                       masks.data(), from, to, &want);
+  for (PlainDecimalKernel kernel : {PlainDecimalKernel::Sse2, PlainDecimalKernel::Avx2}) {
+    if (!plainDecimalKernelAvailable(kernel)) continue;
+    PlainDecimalTotal got = 0;
+    bool plain = sumPlainDecimalWordsWith(kernel, exact.data(), exact.size(), masks.data(), from,
+                                          to, &got);
+    if (plain != wantPlain || (plain && got != want)) {
+      mismatch("sumPlainDecimalWords", std::string(text), plain ? decimal(got) : "no",
                wantPlain ? decimal(want) : "no");
     }
   }

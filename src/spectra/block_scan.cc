@@ -22,6 +22,7 @@ inline bool continuesAt(const char* p, size_t i) {
 // ---- the classifiers of one 64-byte chunk, one struct per ISA --------------
 
 struct Scalar {
+  static int bitCount(uint64_t x) { return ::bitCount(x); }
   static uint64_t lineFeeds(const char* p) {
     uint64_t m = 0;
     for (int k = 0; k < 64; ++k) m |= uint64_t{p[k] == '\n'} << k;
@@ -36,6 +37,7 @@ struct Scalar {
 
 #if SCANSIFT_X86 && defined(__SSE2__)
 struct Sse2 {
+  static int bitCount(uint64_t x) { return ::bitCount(x); }
   static uint64_t lineFeeds(const char* p) {
     const __m128i lf = _mm_set1_epi8('\n');
     uint64_t m = 0;
@@ -77,6 +79,9 @@ __attribute__((target("avx2"))) inline uint64_t whitespaceAvx2(const char* p) {
 }
 
 struct Avx2 {
+  __attribute__((target("popcnt"))) static int bitCount(uint64_t x) {
+    return __builtin_popcountll(x);
+  }
   __attribute__((target("avx2"))) static uint64_t lineFeeds(const char* p) { return lineFeedsAvx2(p); }
   __attribute__((target("avx2"))) static uint64_t whitespace(const char* p) {
     return whitespaceAvx2(p);
@@ -131,14 +136,30 @@ __attribute__((always_inline)) inline size_t findBlockEndOf(const char* p, size_
 }
 
 template <class Isa>
+__attribute__((always_inline)) inline void whitespaceChunksOf(const char* p, size_t chunks,
+                                                              uint64_t* masks) {
+  for (size_t j = 0; j < chunks; ++j) masks[j] = Isa::whitespace(p + 64 * j);
+}
+
+template <class Isa>
 __attribute__((always_inline)) inline void whitespaceMasksOf(const char* p, size_t n,
                                                              uint64_t* masks) {
   const size_t full = n / 64;
-  for (size_t j = 0; j < full; ++j) masks[j] = Isa::whitespace(p + 64 * j);
+  whitespaceChunksOf<Isa>(p, full, masks);
   char padded[64];
   std::memset(padded, ' ', sizeof padded);
   if (n % 64 != 0) std::memcpy(padded, p + 64 * full, n % 64);
   masks[full] = Isa::whitespace(padded);
+}
+
+template <class Isa>
+__attribute__((always_inline)) inline void countWordStartsOf(const uint64_t* masks, size_t from,
+                                                             size_t to, size_t* before) {
+  size_t count = before[from];
+  for (size_t j = from; j < to; ++j) {
+    count += static_cast<size_t>(Isa::bitCount(wordStartsOf(masks, j)));
+    before[j + 1] = count;
+  }
 }
 
 size_t findBlockEndScalar(const char* p, size_t n, LineBreaks* breaks) {
@@ -147,6 +168,12 @@ size_t findBlockEndScalar(const char* p, size_t n, LineBreaks* breaks) {
 void whitespaceMasksScalar(const char* p, size_t n, uint64_t* masks) {
   whitespaceMasksOf<Scalar>(p, n, masks);
 }
+void whitespaceChunksScalar(const char* p, size_t chunks, uint64_t* masks) {
+  whitespaceChunksOf<Scalar>(p, chunks, masks);
+}
+void countWordStartsScalar(const uint64_t* masks, size_t from, size_t to, size_t* before) {
+  countWordStartsOf<Scalar>(masks, from, to, before);
+}
 
 #if SCANSIFT_X86 && defined(__SSE2__)
 size_t findBlockEndSse2(const char* p, size_t n, LineBreaks* breaks) {
@@ -154,6 +181,9 @@ size_t findBlockEndSse2(const char* p, size_t n, LineBreaks* breaks) {
 }
 void whitespaceMasksSse2(const char* p, size_t n, uint64_t* masks) {
   whitespaceMasksOf<Sse2>(p, n, masks);
+}
+void whitespaceChunksSse2(const char* p, size_t chunks, uint64_t* masks) {
+  whitespaceChunksOf<Sse2>(p, chunks, masks);
 }
 #endif
 
@@ -166,14 +196,25 @@ __attribute__((target("avx2"))) void whitespaceMasksAvx2(const char* p, size_t n
                                                          uint64_t* masks) {
   whitespaceMasksOf<Avx2>(p, n, masks);
 }
+__attribute__((target("avx2"))) void whitespaceChunksAvx2(const char* p, size_t chunks,
+                                                          uint64_t* masks) {
+  whitespaceChunksOf<Avx2>(p, chunks, masks);
+}
+__attribute__((target("popcnt"))) void countWordStartsPopcnt(const uint64_t* masks, size_t from,
+                                                             size_t to, size_t* before) {
+  countWordStartsOf<Avx2>(masks, from, to, before);
+}
 #endif
 
-const BlockScanKernels kScalar{"scalar", findBlockEndScalar, whitespaceMasksScalar};
+const BlockScanKernels kScalar{"scalar", findBlockEndScalar, whitespaceMasksScalar,
+                               whitespaceChunksScalar, countWordStartsScalar};
 #if SCANSIFT_X86 && defined(__SSE2__)
-const BlockScanKernels kSse2{"sse2", findBlockEndSse2, whitespaceMasksSse2};
+const BlockScanKernels kSse2{"sse2", findBlockEndSse2, whitespaceMasksSse2, whitespaceChunksSse2,
+                             countWordStartsScalar};
 #endif
 #if SCANSIFT_X86
-const BlockScanKernels kAvx2{"avx2", findBlockEndAvx2, whitespaceMasksAvx2};
+const BlockScanKernels kAvx2{"avx2", findBlockEndAvx2, whitespaceMasksAvx2, whitespaceChunksAvx2,
+                             countWordStartsPopcnt};
 #endif
 
 }  // namespace
@@ -190,7 +231,7 @@ const BlockScanKernels& sse2BlockScan() {
 
 bool cpuHasAvx2() {
 #if SCANSIFT_X86
-  return __builtin_cpu_supports("avx2");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 #else
   return false;
 #endif

@@ -6,7 +6,9 @@
 // time; blockScanKernels() picks the fastest the CPU has, once, and the tests
 // and the fuzzer compare every version with the scalar one. They read only
 // p[0..n): a last chunk shorter than 64 bytes is classified from a padded
-// copy.
+// copy. The AVX2 kernels also count word starts with POPCNT (every CPU with
+// AVX2 has it; both are asked for); the others count bits with shifts and
+// masks.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,7 +57,23 @@ struct BlockScanKernels {
   // masks[j] is set when byte 64 * j + k is whitespace or lies at or past n,
   // so the last word always has its end in the masks.
   void (*whitespaceMasks)(const char* p, size_t n, uint64_t* masks);
+
+  // The same for whole chunks only: masks[j] of the 64 bytes at p + 64 * j,
+  // for j < chunks. REQUIRES: p[0 .. 64 * chunks) is readable.
+  void (*whitespaceChunks)(const char* p, size_t chunks, uint64_t* masks);
+
+  // Running counts of the word starts in separator masks: for j from `from`
+  // to to - 1, before[j + 1] = before[j] + the word starts in masks[j]. A
+  // word starts at a byte that is no separator right after one that is (the
+  // byte before masks[0] counts as one); masks[from - 1] is read for that.
+  void (*countWordStarts)(const uint64_t* masks, size_t from, size_t to, size_t* before);
 };
+
+// Word starts in mask j of separator masks (see countWordStarts).
+inline uint64_t wordStartsOf(const uint64_t* masks, size_t j) {
+  const uint64_t before = j == 0 ? 1 : masks[j - 1] >> 63;
+  return ~masks[j] & ((masks[j] << 1) | before);
+}
 
 // Number of masks whitespaceMasks() fills for n bytes.
 inline size_t maskChunks(size_t n) { return n / 64 + 1; }
@@ -63,6 +81,6 @@ inline size_t maskChunks(size_t n) { return n / 64 + 1; }
 const BlockScanKernels& scalarBlockScan();
 const BlockScanKernels& sse2BlockScan();  // the scalar one where SSE2 is missing
 const BlockScanKernels& avx2BlockScan();  // REQUIRES: cpuHasAvx2()
-bool cpuHasAvx2();
+bool cpuHasAvx2();                        // AVX2 and POPCNT
 // AVX2 when the CPU has it, else SSE2 (the x86-64 baseline), else scalar.
 const BlockScanKernels& blockScanKernels();

@@ -30,6 +30,21 @@ std::vector<uint64_t> plainMasks(const std::string& text) {
   return masks;
 }
 
+// Running counts of word starts: a byte that is no separator after one that
+// is (or at the start).
+std::vector<size_t> plainWordCounts(const std::vector<uint64_t>& masks) {
+  std::vector<size_t> before = {0};
+  size_t count = 0;
+  bool previous = true;
+  for (size_t i = 0; i < 64 * masks.size(); ++i) {
+    const bool separator = (masks[i / 64] >> (i % 64)) & 1;
+    if (previous && !separator) ++count;
+    previous = separator;
+    if (i % 64 == 63) before.push_back(count);
+  }
+  return before;
+}
+
 std::vector<const BlockScanKernels*> kernelsToTest() {
   std::vector<const BlockScanKernels*> all = {&scalarBlockScan(), &sse2BlockScan()};
   if (cpuHasAvx2()) all.push_back(&avx2BlockScan());
@@ -62,6 +77,18 @@ TEST(BlockScan, KernelsAgreeWithThePlainReading) {
       std::vector<uint64_t> masks(maskChunks(text.size()), 0);
       k->whitespaceMasks(exact.data(), exact.size(), masks.data());
       ASSERT_EQ(masks, wantMasks) << k->name << " " << round;
+      // The whole chunks alone, and the word counts, in two calls that meet
+      // at a chunk in the middle.
+      std::vector<uint64_t> chunks(text.size() / 64, 0);
+      k->whitespaceChunks(exact.data(), chunks.size(), chunks.data());
+      ASSERT_EQ(chunks, std::vector<uint64_t>(wantMasks.begin(), wantMasks.begin() + chunks.size()))
+          << k->name << " " << round;
+      std::vector<size_t> before(masks.size() + 1, 999);
+      before[0] = 0;
+      const size_t middle = masks.size() / 2;
+      k->countWordStarts(masks.data(), 0, middle, before.data());
+      k->countWordStarts(masks.data(), middle, masks.size(), before.data());
+      ASSERT_EQ(before, plainWordCounts(wantMasks)) << k->name << " " << round;
     }
   }
 }

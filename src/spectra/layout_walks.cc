@@ -67,15 +67,14 @@ void writeWholeText(const PointOutput& point, SpectrumText* text) {
 }
 
 void writeRegionSpan(const PointOutput& point, SpectrumText* text, int first, int last) {
-  const std::string_view raw = text->raw();
-  WordCursor words(text->wordMasks(), maskChunks(raw.size()));
-  size_t start = words.advance(first);
-  if (start == std::string_view::npos) {
+  // The word masks are made only as far as word `last` (and found from their
+  // word counts, not stepped through).
+  size_t start, end, lastStart;
+  if (!text->findWord(first, &start, &end)) {
     writeSuppressed(point);
     return;
   }
-  size_t lastStart = last > first ? words.advance(last - first) : start;
-  size_t end = lastStart == std::string_view::npos ? raw.size() : words.wordEnd(lastStart);
+  if (last > first && !text->findWord(last, &lastStart, &end)) end = text->raw().size();
   beginChannels(point);
   text->writeSpan(start, end, point.out);
   point.out->append('\n');

@@ -79,8 +79,7 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, SpectrumText
     values.smooth(s.smoothWidth);
     parsedCount = values.count();
   }
-  TextRangeSums textSums(s.integrates() && !s.smooths() ? spectrum->assembled()
-                                                      : std::string_view());
+  TextRangeSums textSums(spectrum);
   for (const Interval& range : s.integrationList.intervals) {
     IntegrationValue sum = s.smooths() ? values.integrate(range, true) : textSums.sum(range);
     pointLine->push_back('\t');

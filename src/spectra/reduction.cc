@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "text/chars.h"
-#include "text/whitespace_mask.h"
 #include "text/number_scan.h"
 #include "text/plain_decimal_sum.h"
 #include "text/short_decimals.h"
@@ -411,18 +410,21 @@ IntegrationValue ChannelValues::integrate(Interval range, bool useSmoothed) cons
 
 namespace {
 
-// integrate() of the words of `span` as parse() reads them: the whole values
-// summed exactly, then, when some word is fractional, the compensated sum of
-// that total and the fractional words in their order.
-IntegrationValue sumWordByWord(std::string_view span) {
+// integrate() of the words of raw[from, to) as parse() reads them, with the
+// separators of `masks`: the whole values summed exactly, then, when some
+// word is fractional, the compensated sum of that total and the fractional
+// words in their order. A word is read up to its end alone, which gives the
+// value it has in the channel text (no number goes on past whitespace).
+IntegrationValue sumWordByWord(const char* raw, const uint64_t* masks, size_t from, size_t to) {
   IntegrationValue result;
-  const char* end = span.data() + span.size();
+  auto separates = [&](size_t i) { return (masks[i / 64] >> (i % 64)) & 1; };
   auto forEachWord = [&](auto&& take) {
-    for (const char* p = span.data();;) {
-      while (p != end && isSpace(*p)) ++p;
-      if (p == end) return;
-      take(channelValue(p, end));
-      while (p != end && !isSpace(*p)) ++p;
+    for (size_t i = from;;) {
+      while (i != to && separates(i)) ++i;
+      if (i == to) return;
+      const size_t word = i;
+      while (i != to && !separates(i)) ++i;
+      take(channelValue(raw + word, raw + i));
     }
   };
   WideSum whole = 0;
@@ -456,36 +458,19 @@ IntegrationValue TextRangeSums::sum(Interval range) {
   const int64_t first = std::max<int64_t>(range.lower, 1);
   const int64_t last = range.upper;
   if (last < first) return result;
-  if (masks_.empty()) {
-    // One mask per 64 bytes; the bytes past the text count as whitespace, in
-    // a last mask that has at least one of them.
-    masks_.resize(text_.size() / 64 + 1);
-    for (size_t j = 0; j < masks_.size(); ++j) {
-      size_t at = 64 * j;
-      masks_[j] = whitespaceBits64(text_.data() + at, std::min<size_t>(64, text_.size() - at));
-    }
-  }
-  if (cursorSpent_ || cursorWord_ >= first) {
-    words_ = WordCursor(masks_.data(), masks_.size());
-    cursorWord_ = 0;
-    cursorSpent_ = false;
-  }
-  const size_t start = words_.advance(static_cast<int>(first - cursorWord_));
-  if (start == std::string_view::npos) {
-    cursorSpent_ = true;
-    return result;
-  }
-  const size_t lastStart = last > first ? words_.advance(static_cast<int>(last - first)) : start;
-  size_t end = text_.size();
-  if (lastStart == std::string_view::npos) {
-    cursorSpent_ = true;
-  } else {
-    cursorWord_ = last;
-    end = words_.wordEnd(lastStart);
-  }
-  const std::string_view span = text_.substr(start, end - start);
+  // The masks as far as the range needs: through word `last`, or all of
+  // them when the text ends before it.
+  size_t chunks;
+  const uint64_t* masks = text_->wordMasksThrough(last, &chunks);
+  size_t start, end;
+  if (!text_->findWord(first, &start, &end)) return result;
+  const std::string_view raw = text_->raw();
+  size_t lastStart;
+  if (last > first && !text_->findWord(last, &lastStart, &end)) end = raw.size();
   PlainDecimalTotal plain;
-  if (!sumPlainDecimals(span, &plain)) return sumWordByWord(span);
+  if (!sumPlainDecimalWords(raw.data(), raw.size(), masks, start, end, &plain)) {
+    return sumWordByWord(raw.data(), masks, start, end);
+  }
   result.kind = IntegrationValue::Kind::Integer;
   result.integer = plain > static_cast<PlainDecimalTotal>(INT64_MAX) ? INT64_MAX
                                                                      : static_cast<int64_t>(plain);

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "spectra/spectrum_options.h"
+#include "spectra/spectrum_text.h"
 #include "text/range_list.h"
-#include "text/word_cursor.h"
 
 enum class ReductionMode {
   Suppressed,    // -Pr a b with a >= 1 and b < a: no channel is written
@@ -135,27 +135,26 @@ class ChannelValues {
   std::vector<double> blockSums_;
 };
 
-// The integration of channel ranges read straight from a spectrum text:
-// sum(range) is what integrate(range, false) gives after parse(text) (with
-// any limit at or above range.upper), without forming the channel values.
-// A range whose words are all plain decimal numbers (text/plain_decimal_sum.h)
-// is summed by the SIMD digit sum; any other range is read word by word with
-// the rules of ChannelValues. The text must outlive this object and stay
-// unchanged.
+// The integration of channel ranges read straight from the raw text of a
+// spectrum block: sum(range) is what integrate(range, false) gives after
+// parse(text->assembled()) (with any limit at or above range.upper), without
+// joining the text or forming the channel values. The range ends are found
+// in the block's word masks, made only as far as the highest range needs
+// (SpectrumText::findWord); a range whose words are all plain decimal
+// numbers (text/plain_decimal_sum.h) is summed by the SIMD digit sum over
+// those masks, piece boundaries and all; any other range is read word by
+// word with the rules of ChannelValues. The text must outlive this object
+// and stay unchanged while it is used.
 class TextRangeSums {
  public:
   // Nothing of the text is read before the first sum().
-  explicit TextRangeSums(std::string_view text) : text_(text), words_(nullptr, 0) {}
+  explicit TextRangeSums(SpectrumText* text) : text_(text) {}
 
-  // Ranges may come in any order; ascending ones that do not overlap go on
-  // from where the previous one ended instead of counting words from the
-  // start again.
+  // Ranges may come in any order: each finds its ends from the running word
+  // counts of the masks (no walk from the start), and the masks already
+  // made for one serve the next.
   IntegrationValue sum(Interval range);
 
  private:
-  std::string_view text_;
-  std::vector<uint64_t> masks_;  // whitespace of text_, made at the first sum()
-  WordCursor words_;
-  int64_t cursorWord_ = 0;  // the word the cursor last returned (0: none yet)
-  bool cursorSpent_ = true;  // the cursor ran past the last word (or is not set up)
+  SpectrumText* text_;
 };

@@ -282,7 +282,11 @@ TEST(ChannelValues, IntegrationWithFractionalChannels) {
   EXPECT_EQ(values.smoothed(1), 1.75);
   values.parse("1e400 -1e400");
   EXPECT_TRUE(std::isnan(values.integrate({1, 2}, false).real));
-  EXPECT_EQ(TextRangeSums("7 1e400 0.5").sum({1, 3}).real, HUGE_VAL);
+  SpectrumText block;
+  const std::string raw = "7 1e400\\\n 0.5\n";
+  size_t length = 0;
+  ASSERT_TRUE(block.viewBlock(raw, BlockOrigin::SpecFile, &length));
+  EXPECT_EQ(TextRangeSums(&block).sum({1, 3}).real, HUGE_VAL);
   // Cancelling fractions: the compensated sum keeps the small part.
   values.parse("1e16 0.5 -1e16 0.25 1.5e16 -1.5e16");
   EXPECT_EQ(values.integrate({1, 6}, false).real, 0.75);
@@ -343,13 +347,39 @@ TEST(ChannelValues, BlockKernelAgreesWithWordByWordReading) {
   }
 }
 
+// A spectrum text as the raw text of a block: each of its line feeds and
+// some of its blanks become a continuation ("\\\n", "\\\r\n"), so that
+// pieces end right after a word, after whitespace and after a CR, and start
+// with a word or with whitespace.
+std::string asBlock(const std::string& text, std::mt19937_64& random) {
+  std::string raw;
+  for (char c : text) {
+    if (c == '\n') {
+      raw += random() % 4 ? "\\\n" : "\\\r\n";
+    } else if (c == ' ' && random() % 6 == 0) {
+      raw += random() % 2 ? "\\\n " : "\\\n";
+    } else {
+      raw.push_back(c);
+    }
+  }
+  return raw;
+}
+
 TEST(TextRangeSums, AgreeWithTheIntegrationOfParsedValues) {
   // Ranges in every order, overlapping, cut at either end or outside the
-  // spectrum, over texts with and without words the digit sum cannot take.
+  // spectrum, over blocks with and without words the digit sum cannot take,
+  // pieces of every length (words and spans across 64-byte masks, line
+  // breaks and the cut backslashes).
   std::mt19937_64 random(5);
   for (int round = 0; round < 1500; ++round) {
     const int words = static_cast<int>(random() % 300);
-    std::string text = randomSpectrum(random, words, round % 2 ? 0 : 1 + round % 60);
+    const std::string buffer =
+        asBlock(randomSpectrum(random, words, round % 2 ? 0 : 1 + round % 60), random) + "\n";
+    SpectrumText block;
+    size_t length = 0;
+    ASSERT_TRUE(block.viewBlock(buffer, BlockOrigin::SpecFile, &length)) << buffer;
+    ASSERT_EQ(length, buffer.size() - 1) << buffer;
+    const std::string text(block.assembled());
     std::vector<Interval> ranges;
     for (int r = 0; r < 1 + round % 5; ++r) {
       int lower = static_cast<int>(random() % 320) - 10;
@@ -361,15 +391,15 @@ TEST(TextRangeSums, AgreeWithTheIntegrationOfParsedValues) {
     for (const Interval& r : ranges) highest = std::max(highest, r.upper);
     ChannelValues values;
     values.parse(text, highest);
-    TextRangeSums sums(text);
+    TextRangeSums sums(&block);
     for (const Interval& r : ranges) {
       IntegrationValue want = values.integrate(r, false);
       IntegrationValue got = sums.sum(r);
       ASSERT_EQ(static_cast<int>(got.kind), static_cast<int>(want.kind))
-          << r.lower << ":" << r.upper << " of " << text;
-      ASSERT_EQ(got.integer, want.integer) << r.lower << ":" << r.upper << " of " << text;
+          << r.lower << ":" << r.upper << " of " << buffer;
+      ASSERT_EQ(got.integer, want.integer) << r.lower << ":" << r.upper << " of " << buffer;
       ASSERT_EQ(std::memcmp(&got.real, &want.real, sizeof got.real), 0)
-          << r.lower << ":" << r.upper << " of " << text;
+          << r.lower << ":" << r.upper << " of " << buffer;
     }
   }
 }

@@ -1,8 +1,10 @@
 #include "spectra/spectrum_text.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "text/chars.h"
+#include "text/whitespace_mask.h"
 
 namespace {
 
@@ -196,22 +198,132 @@ void SpectrumText::writeSpanByAppends(size_t from, size_t to, BufferedWriter* ou
 }
 
 const uint64_t* SpectrumText::wordMasks() {
-  if (masksValid_) return masks_.data();
+  // The rest at once, without counting their words (a walk over all words
+  // needs no counts).
   const size_t chunks = maskChunks(raw_.size());
-  if (masks_.size() < chunks) masks_.resize(chunks);
-  uint64_t* masks = masks_.data();
-  kernels_->whitespaceMasks(raw_.data(), raw_.size(), masks);
-  // The removed backslashes: right before each line break, or before the CR
-  // there (through locals, which the mask stores cannot change).
+  if (masksMade_ < chunks) {
+    if (masks_.size() < chunks) masks_.resize(chunks);
+    makeMasks(masksMade_, chunks, false);
+  }
+  return masks_.data();
+}
+
+const uint64_t* SpectrumText::wordMasksThrough(int64_t words, size_t* chunks) {
+  // n bytes hold at most (n + 1) / 2 words: beyond that all masks are
+  // needed, and counting their words would be wasted.
+  if (static_cast<uint64_t>(words) >= (raw_.size() + 1) / 2) {
+    *chunks = maskChunks(raw_.size());
+    return wordMasks();
+  }
+  makeMasksThrough(words);
+  *chunks = masksMade_;
+  return masks_.data();
+}
+
+void SpectrumText::makeMasksThrough(int64_t words) {
+  // n bytes hold at most n / 2 + 1 words.
+  const size_t wanted = std::min(static_cast<size_t>(words), raw_.size()) + 1;
+  const size_t chunks = maskChunks(raw_.size());
+  if (masksMade_ == 0) {
+    if (masks_.size() < chunks) masks_.resize(chunks);
+  }
+  if (wordsCounted_ == 0) {
+    if (wordsBefore_.size() < chunks + 1) wordsBefore_.resize(chunks + 1);
+    wordsBefore_[0] = 0;
+  }
+  if (wordsCounted_ < masksMade_) {
+    kernels_->countWordStarts(masks_.data(), wordsCounted_, masksMade_, wordsBefore_.data());
+    wordsCounted_ = masksMade_;
+  }
+  // Consecutive word starts lie at least two bytes apart, so the starts
+  // still missing need at least that many more masks; and the words made
+  // so far tell how many they are likely to need. Each step makes the
+  // larger number at once, so that a few steps do it, and no fewer than 2,
+  // 4, 8, ... masks in its successive steps (a long run of blanks takes a
+  // few steps, not one per two masks).
+  size_t least = 2;
+  while (masksMade_ < chunks && wordsBefore_[masksMade_] < wanted) {
+    const size_t counted = wordsBefore_[masksMade_];
+    const size_t missing = wanted - counted;
+    size_t step = 2 * (missing - 1) / 64 + 1;
+    if (counted > 0) {
+      const double likely = static_cast<double>(missing) * static_cast<double>(masksMade_) /
+                            static_cast<double>(counted);
+      step = std::max(step, static_cast<size_t>(std::min(likely, static_cast<double>(chunks))) + 1);
+    }
+    step = std::max(step, least);
+    least *= 2;
+    makeMasks(masksMade_, std::min(chunks, masksMade_ + step), true);
+  }
+}
+
+void SpectrumText::makeMasks(size_t from, size_t to, bool count) {
   const char* raw = raw_.data();
+  const size_t size = raw_.size();
+  uint64_t* masks = masks_.data();
+  if (to <= size / 64) {
+    kernels_->whitespaceChunks(raw + 64 * from, to - from, masks + from);
+  } else {
+    // Through the last mask, with the bytes past the end.
+    kernels_->whitespaceMasks(raw + 64 * from, size - 64 * from, masks + from);
+  }
+  // The removed backslashes in these masks: right before each line break,
+  // or before the CR there (through locals, which the mask stores cannot
+  // change), then the last piece's. With the last masks every cut lies in
+  // them, and the loop need not look.
+  const size_t limit = 64 * to;
   const size_t* breaks = breaks_.data();
   const size_t lines = breaks_.size();
-  for (size_t k = 0; k < lines; ++k) {
-    size_t cut = breaks[k] - (raw[breaks[k] - 1] == '\\' ? 1 : 2);
-    masks[cut / 64] |= uint64_t{1} << (cut % 64);
+  auto cutOfBreak = [raw](size_t lineFeed) {
+    return lineFeed - (raw[lineFeed - 1] == '\\' ? 1 : 2);
+  };
+  auto mark = [masks](size_t cut) { masks[cut / 64] |= uint64_t{1} << (cut % 64); };
+  size_t k = cutsMarked_;
+  if (to == maskChunks(size)) {
+    for (; k < lines; ++k) mark(cutOfBreak(breaks[k]));
+  } else {
+    for (; k < lines; ++k) {
+      const size_t cut = cutOfBreak(breaks[k]);
+      if (cut >= limit) break;
+      mark(cut);
+    }
   }
-  size_t cut = removedBackslash(lines);
-  if (cut != npos) masks_[cut / 64] |= uint64_t{1} << (cut % 64);
-  masksValid_ = true;
-  return masks_.data();
+  if (k == lines) {
+    const size_t cut = removedBackslash(lines);
+    if (cut == npos || cut < limit) {
+      if (cut != npos) mark(cut);
+      ++k;
+    }
+  }
+  cutsMarked_ = k;
+  if (count) {
+    kernels_->countWordStarts(masks, from, to, wordsBefore_.data());
+    wordsCounted_ = to;
+  }
+  masksMade_ = to;
+}
+
+bool SpectrumText::findWord(int64_t n, size_t* start, size_t* end) {
+  if (n < 1) return false;
+  makeMasksThrough(n);
+  const size_t* before = wordsBefore_.data();
+  const size_t wanted = static_cast<size_t>(n);
+  if (before[masksMade_] < wanted) return false;
+  // The mask that holds the word: guessed from the average number of words
+  // a mask holds, then moved to the right one (a step or two).
+  const double average = static_cast<double>(before[masksMade_]) / static_cast<double>(masksMade_);
+  size_t j =
+      std::min(static_cast<size_t>(static_cast<double>(wanted - 1) / average), masksMade_ - 1);
+  while (before[j] >= wanted) --j;
+  while (before[j + 1] < wanted) ++j;
+  const uint64_t* masks = masks_.data();
+  const int bit = nthSetBit(wordStartsOf(masks, j), static_cast<int>(wanted - 1 - before[j]));
+  *start = 64 * j + static_cast<size_t>(bit);
+  // Its end: the next separator, which the masks made hold (a later word
+  // starts after it, or they are all made and end with the bytes past the
+  // text).
+  uint64_t after = masks[j] & (~uint64_t{0} << bit);
+  while (after == 0) after = masks[++j];
+  *end = 64 * j + static_cast<size_t>(std::countr_zero(after));
+  return true;
 }

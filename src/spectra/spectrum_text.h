@@ -122,8 +122,22 @@ class SpectrumText {
 
   // Word separator masks of raw() (see block_scan.h, maskChunks(raw().size())
   // of them): whitespace, the removed backslashes, and the bytes past the
-  // end. Made at the first call after a change.
+  // end. Made at the first call after a change, as far as no earlier call
+  // made them.
   const uint64_t* wordMasks();
+
+  // The first masks of wordMasks(), made only as far as the first `words`
+  // words and their ends need (a region or a range that ends early reads no
+  // more of the block): *chunks is set to how many are made. A WordCursor
+  // over them finds those words and their ends; past them it may find
+  // nothing although the text goes on. REQUIRES: words >= 0.
+  const uint64_t* wordMasksThrough(int64_t words, size_t* chunks);
+
+  // Word n (n >= 1) of the channel text, found in the raw text: *start and
+  // *end are the raw offsets of its first byte and one past its last. False
+  // when the text has fewer than n words. Makes the masks only as far as
+  // word n needs (as wordMasksThrough(n)), in any order of calls.
+  bool findWord(int64_t n, size_t* start, size_t* end);
 
  private:
   // Copies pieces first .. end - 1 of the channel text to `at`, each after
@@ -161,8 +175,16 @@ class SpectrumText {
   size_t lineEnd(size_t i) const { return i < breaks_.size() ? breaks_[i] : raw_.size(); }
   void changed() {
     assembledValid_ = false;
-    masksValid_ = false;
+    masksMade_ = 0;
+    wordsCounted_ = 0;
+    cutsMarked_ = 0;
   }
+  // Makes masks until they hold more than `words` word starts, or all of
+  // them.
+  void makeMasksThrough(int64_t words);
+  // Makes masks from .. to - 1 (from = masksMade_), and counts their words
+  // when `count` (then from = wordsCounted_ too).
+  void makeMasks(size_t from, size_t to, bool count);
 
   const BlockScanKernels* kernels_;
   std::string_view raw_;
@@ -172,6 +194,16 @@ class SpectrumText {
   std::string copy_;
   std::string assembled_;
   bool assembledValid_ = false;
+  // The word masks are made in steps, as far as a caller needs them:
+  // masks_[0 .. masksMade_) are final, and wordsBefore_[j] (j <=
+  // wordsCounted_ <= masksMade_) is the number of word starts in
+  // masks_[0 .. j) (wordMasks() makes the rest without counting them, and
+  // a later findWord() counts them first). cutsMarked_ counts the
+  // removed backslashes already marked in them, in raw order (the one of
+  // the last piece, if any, after those of the line breaks).
   std::vector<uint64_t> masks_;
-  bool masksValid_ = false;
+  std::vector<size_t> wordsBefore_;
+  size_t masksMade_ = 0;
+  size_t wordsCounted_ = 0;
+  size_t cutsMarked_ = 0;
 };

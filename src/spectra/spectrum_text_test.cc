@@ -58,11 +58,11 @@ std::string written(const std::function<void(BufferedWriter*)>& write, size_t ca
 
 // Random blocks: lines of blanks, tabs, CRs, digits, backslashes and other
 // bytes, every line but the last ending in a backslash (and maybe a CR).
-std::vector<std::string> randomBlock(std::mt19937* rng) {
+std::vector<std::string> randomBlock(std::mt19937* rng, int mostLines = 6, int mostBytes = 40) {
   const char alphabet[] = {' ', ' ', ' ', '\t', '\r', '1', '2', 'x', '\\', '\0', '\v'};
-  std::vector<std::string> lines(1 + (*rng)() % 6);
+  std::vector<std::string> lines(1 + (*rng)() % mostLines);
   for (size_t i = 0; i < lines.size(); ++i) {
-    for (int n = static_cast<int>((*rng)() % 40); n > 0; --n) {
+    for (int n = static_cast<int>((*rng)() % mostBytes); n > 0; --n) {
       lines[i].push_back(alphabet[(*rng)() % sizeof alphabet]);
     }
     if (i + 1 < lines.size()) {
@@ -138,6 +138,69 @@ TEST(SpectrumText, WritersAgreeWithThePlainAssembling) {
             << round;
       }
     }
+  }
+}
+
+// Words found one by one, with the masks made only as far as each needs:
+// the same words as a walk over all masks finds, in any order of calls, and
+// the masks made so far the same as those made at once. Long blocks, so
+// that the masks are made in several steps.
+TEST(SpectrumText, WordsFoundAsFarAsTheyAreNeeded) {
+  std::mt19937 rng(17);
+  for (int round = 0; round < 1500; ++round) {
+    const std::vector<std::string> lines = randomBlock(&rng, 80, 70);
+    const BlockOrigin origin = round % 2 ? BlockOrigin::SpecFile : BlockOrigin::SeparateFile;
+    SpectrumText lazy, whole;
+    lazy.startLines(origin);
+    whole.startLines(origin);
+    for (const std::string& line : lines) {
+      lazy.appendLine(line);
+      whole.appendLine(line);
+    }
+    const size_t chunks = maskChunks(whole.raw().size());
+    const std::vector<uint64_t> masks(whole.wordMasks(), whole.wordMasks() + chunks);
+    std::vector<std::pair<size_t, size_t>> words;
+    WordCursor cursor(masks.data(), chunks);
+    for (size_t s = cursor.advance(1); s != WordCursor::npos; s = cursor.advance(1)) {
+      words.emplace_back(s, cursor.wordEnd(s));
+    }
+    const int64_t count = static_cast<int64_t>(words.size());
+    for (int call = 0; call < 6; ++call) {
+      // Ascending most of the time, sometimes back, sometimes past the end.
+      const int64_t n =
+          call % 3 == 2 ? 1 + static_cast<int64_t>(rng() % (count + 3)) : count * call / 5 + 1;
+      if (round % 3 == 0) {
+        size_t made = 0;
+        const uint64_t* prefix = lazy.wordMasksThrough(n, &made);
+        ASSERT_LE(made, chunks);
+        ASSERT_EQ(std::vector<uint64_t>(prefix, prefix + made),
+                  std::vector<uint64_t>(masks.begin(), masks.begin() + made))
+            << round;
+        WordCursor inPrefix(prefix, made);
+        for (int64_t w = 0; w < std::min(n, count); ++w) {
+          size_t s = inPrefix.advance(1);
+          ASSERT_EQ(s, words[w].first) << round << " word " << w + 1 << " of " << n;
+          ASSERT_EQ(inPrefix.wordEnd(s), words[w].second) << round;
+        }
+      }
+      size_t start = 0, end = 0;
+      const bool found = lazy.findWord(n, &start, &end);
+      ASSERT_EQ(found, n <= count) << round << " word " << n;
+      if (found) {
+        ASSERT_EQ(start, words[n - 1].first) << round << " word " << n;
+        ASSERT_EQ(end, words[n - 1].second) << round << " word " << n;
+      }
+    }
+    EXPECT_FALSE(lazy.findWord(0, nullptr, nullptr));
+    // Counted after all masks were made without counting.
+    size_t start = 0, end = 0;
+    ASSERT_EQ(whole.findWord(count, &start, &end), count > 0) << round;
+    if (count > 0) {
+      EXPECT_EQ(start, words.back().first) << round;
+      EXPECT_EQ(end, words.back().second) << round;
+    }
+    // The rest of the masks, made after some were counted.
+    ASSERT_EQ(std::vector<uint64_t>(lazy.wordMasks(), lazy.wordMasks() + chunks), masks) << round;
   }
 }
 

@@ -22,25 +22,37 @@ constexpr uint64_t kPow10[kMaxDigits] = {
     1000000000000, 10000000000000, 100000000000000, 1000000000000000, 10000000000000000,
     100000000000000000};
 
-// The plain version: word by word, digit by digit.
-bool sumPortable(std::string_view text, PlainDecimalTotal* sum) {
+// The plain version: word by word, digit by digit, over text[from, to)
+// where separates(i) tells the separators.
+template <class Separates>
+bool sumPortableOf(const char* text, size_t from, size_t to, Separates separates,
+                   PlainDecimalTotal* sum) {
   PlainDecimalTotal total = 0;
-  const char* p = text.data();
-  const char* end = p + text.size();
-  for (;;) {
-    while (p != end && isSpace(*p)) ++p;
-    if (p == end) break;
-    const char* word = p;
+  for (size_t i = from;;) {
+    while (i != to && separates(i)) ++i;
+    if (i == to) break;
+    const size_t word = i;
     uint64_t value = 0;
-    for (; p != end && !isSpace(*p); ++p) {
-      if (!isDigit(*p) || p - word == kMaxDigits) return false;
-      value = value * 10 + static_cast<uint64_t>(*p - '0');
+    for (; i != to && !separates(i); ++i) {
+      if (!isDigit(text[i]) || i - word == kMaxDigits) return false;
+      value = value * 10 + static_cast<uint64_t>(text[i] - '0');
     }
-    if (*word == '0' && p - word > 1) return false;
+    if (text[word] == '0' && i - word > 1) return false;
     total += value;
   }
   *sum = total;
   return true;
+}
+
+bool sumPortable(std::string_view text, PlainDecimalTotal* sum) {
+  return sumPortableOf(
+      text.data(), 0, text.size(), [&](size_t i) { return isSpace(text[i]); }, sum);
+}
+
+bool sumWordsPortable(const char* text, const uint64_t* separators, size_t from, size_t to,
+                      PlainDecimalTotal* sum) {
+  return sumPortableOf(
+      text, from, to, [&](size_t i) { return (separators[i / 64] >> (i % 64)) & 1; }, sum);
 }
 
 #if SCANSIFT_X86_KERNELS
@@ -140,11 +152,34 @@ struct Avx2Block {
   }
 };
 
-// The block walk, the same for every instruction set: Block classifies 64
-// bytes and adds the digits a mask picks into Lanes, its vector of 64-bit
-// partial sums.
-template <class Block, class Lanes>
-__attribute__((always_inline)) inline bool sumBlocks(std::string_view text,
+// Where words end in a block: the whitespace the block kernel found, or
+// the bits of given separator masks for the 64 bytes at text offset `at`
+// (two masks shifted together; the second only while it holds bytes before
+// `to`, so no mask past the span is read).
+struct ClassifiedSeparators {
+  uint64_t of(const DigitMasks& bits, size_t) const { return bits.space; }
+};
+
+struct MaskedSeparators {
+  const uint64_t* masks;
+  size_t to;
+
+  uint64_t of(const DigitMasks&, size_t at) const {
+    const size_t j = at / 64, shift = at % 64;
+    uint64_t m = masks[j] >> shift;
+    if (shift != 0 && 64 * (j + 1) < to) m |= masks[j + 1] << (64 - shift);
+    return m;
+  }
+};
+
+// The block walk over text[from, to), the same for every instruction set:
+// Block classifies 64 bytes and adds the digits a mask picks into Lanes, its
+// vector of 64-bit partial sums; Separators says where words end. A block
+// is read in place while its 64 bytes lie before `readable`, else from a
+// copy padded with blanks; its bits at and past `to` count as separators.
+template <class Block, class Lanes, class Separators>
+__attribute__((always_inline)) inline bool sumBlocks(const char* s, size_t from, size_t to,
+                                                     size_t readable, const Separators& separators,
                                                      PlainDecimalTotal* sum) {
   // Digit sums of place k (k digits before a word end); places[k] is set
   // when place k is first met (zeroing all 18 up front costs more than the
@@ -152,31 +187,28 @@ __attribute__((always_inline)) inline bool sumBlocks(std::string_view text,
   Lanes places[kMaxDigits];
   int placesUsed = 0;
   alignas(32) char padded[64];
-  const char* s = text.data();
-  const size_t n = text.size();
-  for (size_t at = 0; at < n;) {
+  for (size_t at = from; at < to;) {
     const char* b = s + at;
-    const size_t left = n - at;
-    if (left < 64) {
-      // The end of the text, padded with blanks.
+    const size_t left = to - at;
+    if (readable - at < 64) {
       std::memset(padded, ' ', sizeof padded);
-      std::memcpy(padded, b, left);
+      std::memcpy(padded, b, readable - at);
       b = padded;
     }
     Block block;
     block.load(b);
-    uint64_t digit = block.bits.digit;
-    uint64_t space = block.bits.space;
-    size_t used = left < 64 ? left : 64;
+    uint64_t space = separators.of(block.bits, at);
+    uint64_t digit = block.bits.digit & ~space;
+    size_t used = left;
     if (left > 64) {
       // A word that reaches byte 63 may go on in the next bytes: stop after
-      // the last whitespace byte and start the next block there.
+      // the last separator and start the next block there.
       if (space == 0) return false;
       used = 64 - static_cast<size_t>(__builtin_clzll(space));
-      const uint64_t keep = used == 64 ? ~uint64_t{0} : (uint64_t{1} << used) - 1;
-      digit &= keep;
-      space |= ~keep;
     }
+    const uint64_t keep = used >= 64 ? ~uint64_t{0} : (uint64_t{1} << used) - 1;
+    digit &= keep;
+    space |= ~keep;
     if ((digit | space) != ~uint64_t{0}) return false;  // a byte of neither kind
     const uint64_t ends = digit & ~(digit >> 1);
     const uint64_t starts = digit & ~(digit << 1);
@@ -202,31 +234,76 @@ __attribute__((always_inline)) inline bool sumBlocks(std::string_view text,
 }
 
 bool sumSse2(std::string_view text, PlainDecimalTotal* sum) {
-  return sumBlocks<Sse2Block, __m128i>(text, sum);
+  return sumBlocks<Sse2Block, __m128i>(text.data(), 0, text.size(), text.size(),
+                                       ClassifiedSeparators{}, sum);
 }
 
 __attribute__((target("avx2"))) bool sumAvx2(std::string_view text, PlainDecimalTotal* sum) {
-  return sumBlocks<Avx2Block, __m256i>(text, sum);
+  return sumBlocks<Avx2Block, __m256i>(text.data(), 0, text.size(), text.size(),
+                                       ClassifiedSeparators{}, sum);
+}
+
+bool sumWordsSse2(const char* text, size_t readable, const uint64_t* separators, size_t from,
+                  size_t to, PlainDecimalTotal* sum) {
+  return sumBlocks<Sse2Block, __m128i>(text, from, to, readable, MaskedSeparators{separators, to},
+                                       sum);
+}
+
+__attribute__((target("avx2"))) bool sumWordsAvx2(const char* text, size_t readable,
+                                                  const uint64_t* separators, size_t from,
+                                                  size_t to, PlainDecimalTotal* sum) {
+  return sumBlocks<Avx2Block, __m256i>(text, from, to, readable, MaskedSeparators{separators, to},
+                                       sum);
 }
 
 #endif  // SCANSIFT_X86_KERNELS
 
 using SumFunction = bool (*)(std::string_view, PlainDecimalTotal*);
+using WordsFunction = bool (*)(const char*, size_t, const uint64_t*, size_t, size_t,
+                               PlainDecimalTotal*);
 
-SumFunction fastestKernel() {
+bool sumWordsPortableOf(const char* text, size_t, const uint64_t* separators, size_t from,
+                        size_t to, PlainDecimalTotal* sum) {
+  return sumWordsPortable(text, separators, from, to, sum);
+}
+
+struct Kernel {
+  SumFunction sum;
+  WordsFunction words;
+};
+
+Kernel kernelOf(PlainDecimalKernel kernel) {
 #if SCANSIFT_X86_KERNELS
-  if (__builtin_cpu_supports("avx2")) return sumAvx2;
-  return sumSse2;
-#else
-  return sumPortable;
+  if (kernel == PlainDecimalKernel::Avx2) return {sumAvx2, sumWordsAvx2};
+  if (kernel == PlainDecimalKernel::Sse2) return {sumSse2, sumWordsSse2};
 #endif
+  (void)kernel;
+  return {sumPortable, sumWordsPortableOf};
+}
+
+Kernel fastestKernel() {
+#if SCANSIFT_X86_KERNELS
+  return kernelOf(__builtin_cpu_supports("avx2") ? PlainDecimalKernel::Avx2
+                                                 : PlainDecimalKernel::Sse2);
+#else
+  return kernelOf(PlainDecimalKernel::Portable);
+#endif
+}
+
+const Kernel& chosenKernel() {
+  static const Kernel kernel = fastestKernel();
+  return kernel;
 }
 
 }  // namespace
 
 bool sumPlainDecimals(std::string_view text, PlainDecimalTotal* sum) {
-  static const SumFunction kernel = fastestKernel();
-  return kernel(text, sum);
+  return chosenKernel().sum(text, sum);
+}
+
+bool sumPlainDecimalWords(const char* text, size_t readable, const uint64_t* separators,
+                          size_t from, size_t to, PlainDecimalTotal* sum) {
+  return chosenKernel().words(text, readable, separators, from, to, sum);
 }
 
 bool plainDecimalKernelAvailable(PlainDecimalKernel kernel) {
@@ -244,10 +321,11 @@ bool plainDecimalKernelAvailable(PlainDecimalKernel kernel) {
 
 bool sumPlainDecimalsWith(PlainDecimalKernel kernel, std::string_view text,
                           PlainDecimalTotal* sum) {
-#if SCANSIFT_X86_KERNELS
-  if (kernel == PlainDecimalKernel::Avx2) return sumAvx2(text, sum);
-  if (kernel == PlainDecimalKernel::Sse2) return sumSse2(text, sum);
-#endif
-  (void)kernel;
-  return sumPortable(text, sum);
+  return kernelOf(kernel).sum(text, sum);
+}
+
+bool sumPlainDecimalWordsWith(PlainDecimalKernel kernel, const char* text, size_t readable,
+                              const uint64_t* separators, size_t from, size_t to,
+                              PlainDecimalTotal* sum) {
+  return kernelOf(kernel).words(text, readable, separators, from, to, sum);
 }

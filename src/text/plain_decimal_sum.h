@@ -11,14 +11,15 @@
 // Why it is fast: over 64-byte blocks it finds, with SIMD compares, the
 // digits that stand k places before the end of their word, adds each such
 // set of digits with one SIMD sum (psadbw), and weighs the k-th sum by 10^k.
-// A block is cut after its last whitespace byte so that no word crosses into
-// the next one. There is no per-word or per-byte branch.
+// A block is cut after its last separator so that no word crosses into the
+// next one. There is no per-word or per-byte branch.
 //
 // The implementation is chosen once, at the first call, by the features of
 // the CPU (AVX2, else SSE2 on x86-64; the portable per-word loop elsewhere).
 // All of them give the same result; the tests hold them against each other.
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 __extension__ typedef unsigned __int128 PlainDecimalTotal;
@@ -27,12 +28,31 @@ __extension__ typedef unsigned __int128 PlainDecimalTotal;
 // words (0 for a text without words). On false *sum is unspecified.
 bool sumPlainDecimals(std::string_view text, PlainDecimalTotal* sum);
 
+// The same for the words of text[from, to) where masks, not whitespace, say
+// which bytes separate words: bit k of separators[j] is set when byte
+// 64 * j + k is a separator (whatever its value). Bytes before `from` and at
+// or past `to` count as separators, so a word cut by either end is taken as
+// the part inside. This sums the channels of a spectrum block straight from
+// its raw text, where a removed backslash separates words too
+// (spectra/spectrum_text.h), without joining the text first.
+//
+// Reads separators[from / 64 .. (to - 1) / 64] and bytes of text[from,
+// readable) only (up to 63 past `to` while they are readable, which is why
+// a caller passes all it may read). REQUIRES: from <= to <= readable.
+bool sumPlainDecimalWords(const char* text, size_t readable, const uint64_t* separators,
+                          size_t from, size_t to, PlainDecimalTotal* sum);
+
 // The implementations, for the tests.
 enum class PlainDecimalKernel { Portable, Sse2, Avx2 };
 
 // Whether this build and CPU can run `kernel`.
 bool plainDecimalKernelAvailable(PlainDecimalKernel kernel);
 
-// sumPlainDecimals by `kernel`. REQUIRES: plainDecimalKernelAvailable(kernel).
+// sumPlainDecimals and sumPlainDecimalWords by `kernel` (Portable: a word
+// by word loop that tests each byte). REQUIRES:
+// plainDecimalKernelAvailable(kernel).
 bool sumPlainDecimalsWith(PlainDecimalKernel kernel, std::string_view text,
                           PlainDecimalTotal* sum);
+bool sumPlainDecimalWordsWith(PlainDecimalKernel kernel, const char* text, size_t readable,
+                              const uint64_t* separators, size_t from, size_t to,
+                              PlainDecimalTotal* sum);

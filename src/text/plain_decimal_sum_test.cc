@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "text/chars.h"
+
 namespace {
 
 const PlainDecimalKernel kKernels[] = {PlainDecimalKernel::Portable, PlainDecimalKernel::Sse2,
@@ -20,8 +22,44 @@ std::string describe(PlainDecimalTotal v) {
   return digits;
 }
 
+// Separator masks of `text`: its whitespace and the bytes equal to `also`,
+// and every bit past its end.
+std::vector<uint64_t> separatorMasks(const std::string& text, char also) {
+  std::vector<uint64_t> masks(text.size() / 64 + 1, 0);
+  for (size_t i = 0; i < 64 * masks.size(); ++i) {
+    if (i >= text.size() || isSpace(text[i]) || text[i] == also) {
+      masks[i / 64] |= uint64_t{1} << (i % 64);
+    }
+  }
+  return masks;
+}
+
+// sumPlainDecimalWords of text[from, to) with those masks: "no" or the sum,
+// the same from every kernel this CPU runs and from the chosen one. The text
+// is copied into an exact allocation, so that a read past it shows under
+// ASan.
+std::string wordsSumOf(const std::string& text, char also, size_t from, size_t to) {
+  const std::vector<char> exact(text.begin(), text.end());
+  const std::vector<uint64_t> masks = separatorMasks(text, also);
+  PlainDecimalTotal sum = 0;
+  std::string result =
+      sumPlainDecimalWords(exact.data(), exact.size(), masks.data(), from, to, &sum) ? describe(sum)
+                                                                                     : "no";
+  for (PlainDecimalKernel kernel : kKernels) {
+    if (!plainDecimalKernelAvailable(kernel)) continue;
+    PlainDecimalTotal other = 0;
+    bool plain = sumPlainDecimalWordsWith(kernel, exact.data(), exact.size(), masks.data(), from,
+                                          to, &other);
+    EXPECT_EQ(plain ? describe(other) : "no", result)
+        << "kernel " << static_cast<int>(kernel) << " on [" << from << ", " << to << ") of \""
+        << text << "\"";
+  }
+  return result;
+}
+
 // "no" when the text is not plain, else the sum; the same from every kernel
-// this CPU runs, and from sumPlainDecimals.
+// this CPU runs, from sumPlainDecimals, and from the masked version given
+// the text's whitespace masks.
 std::string sumOf(const std::string& text) {
   PlainDecimalTotal sum = 0;
   std::string result = sumPlainDecimals(text, &sum) ? describe(sum) : "no";
@@ -32,6 +70,7 @@ std::string sumOf(const std::string& text) {
     EXPECT_EQ(plain ? describe(other) : "no", result)
         << "kernel " << static_cast<int>(kernel) << " on \"" << text << "\"";
   }
+  EXPECT_EQ(wordsSumOf(text, ' ', 0, text.size()), result) << "masked, on \"" << text << "\"";
   return result;
 }
 
@@ -111,6 +150,53 @@ TEST(PlainDecimalSum, RandomTextsAgreeWithTheirSum) {
     if (!spoil) {
       EXPECT_EQ(got, describe(expected)) << text;
     }
+  }
+}
+
+TEST(PlainDecimalSum, WordsSeparatedByMasks) {
+  // A byte that the masks mark separates whatever it is; the span ends cut
+  // words, and what lies past them is never taken.
+  struct Case {
+    std::string text;
+    size_t from, to;
+    const char* sum;
+  } cases[] = {
+      {"12\\34\\\n 5", 0, 9, "51"},  // backslashes marked, as a block's cut ones
+      {"12\\\r\n 3", 0, 7, "15"},   {"123 456 789", 1, 9, "486"},  // "23 456 7"
+      {"12 3x", 0, 4, "15"},  // the byte past `to` is not plain, and not read as a word
+      {"x12 3", 1, 5, "15"},        {"10 05", 4, 5, "5"},  // "5": the leading 0 lies before `from`
+      {"10 05", 3, 5, "no"},        {"7 8", 1, 2, "0"},    // only a separator
+      {"7 8", 2, 2, "0"},                                  // nothing
+      {"1\\a", 0, 3, "no"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wordsSumOf(c.text, '\\', c.from, c.to), c.sum)
+        << "[" << c.from << ", " << c.to << ") of \"" << c.text << "\"";
+  }
+}
+
+TEST(PlainDecimalSum, MaskedSpansAgreeWithTheirTextWithBlanks) {
+  // Random texts with marked backslashes and spans at random offsets: the
+  // masked sum of [from, to) is the plain sum of that part of the text once
+  // every marked byte is a blank.
+  std::mt19937_64 random(77);
+  const char alphabet[] = {'1', '2', '9', '0', '0', ' ', ' ', '\\', '\n', '\r', '-', 'x'};
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 300);
+    const size_t odd = round % 3 == 0 ? sizeof alphabet : sizeof alphabet - 2;
+    for (int i = 0; i < length; ++i) text.push_back(alphabet[random() % odd]);
+    size_t from = text.empty() ? 0 : random() % (text.size() + 1);
+    size_t to = from + (text.size() == from ? 0 : random() % (text.size() - from + 1));
+    std::string blanked = text;
+    for (char& c : blanked) {
+      if (c == '\\') c = ' ';
+    }
+    PlainDecimalTotal want = 0;
+    bool plain = sumPlainDecimalsWith(PlainDecimalKernel::Portable,
+                                      std::string_view(blanked).substr(from, to - from), &want);
+    ASSERT_EQ(wordsSumOf(text, '\\', from, to), plain ? describe(want) : "no")
+        << "[" << from << ", " << to << ") of \"" << text << "\"";
   }
 }
 
