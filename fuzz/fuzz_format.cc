@@ -82,10 +82,10 @@ void checkIntegers(const std::string& text) {
   bool ok = scanInteger(&in, &got);
   size_t gotLength = text.size() - in.size();
   if (ok != wantOk || (ok && (got != want || gotLength != wantLength))) {
-    mismatch("scanInteger", text,
-             std::to_string(ok) + " " + std::to_string(got) + " " + std::to_string(gotLength),
-             std::to_string(wantOk) + " " + std::to_string(want) + " " +
-                 std::to_string(wantLength));
+    mismatch(
+        "scanInteger", text,
+        std::to_string(ok) + " " + std::to_string(got) + " " + std::to_string(gotLength),
+        std::to_string(wantOk) + " " + std::to_string(want) + " " + std::to_string(wantLength));
   }
   in = text;
   int gotInt = 0;
@@ -131,9 +131,9 @@ void checkNumberKernels(std::string_view text) {
     }
   }
   const size_t from = text.empty() ? 0 : static_cast<unsigned char>(text[0]) % (text.size() + 1);
-  const size_t to =
-      text.size() < 2 ? text.size()
-                      : from + static_cast<unsigned char>(text[1]) * 7 % (text.size() - from + 1);
+  const size_t to = text.size() < 2
+                        ? text.size()
+                        : from + static_cast<unsigned char>(text[1]) * 7 % (text.size() - from + 1);
   // An exact copy, so that a read past the text shows under ASan.
   const std::vector<char> exact(text.begin(), text.end());
   want = 0;
@@ -142,8 +142,8 @@ void checkNumberKernels(std::string_view text) {
   for (PlainDecimalKernel kernel : {PlainDecimalKernel::Sse2, PlainDecimalKernel::Avx2}) {
     if (!plainDecimalKernelAvailable(kernel)) continue;
     PlainDecimalTotal got = 0;
-    bool plain = sumPlainDecimalWordsWith(kernel, exact.data(), exact.size(), masks.data(), from,
-                                          to, &got);
+    bool plain =
+        sumPlainDecimalWordsWith(kernel, exact.data(), exact.size(), masks.data(), from, to, &got);
     if (plain != wantPlain || (plain && got != want)) {
       mismatch("sumPlainDecimalWords", std::string(text), plain ? decimal(got) : "no",
                wantPlain ? decimal(want) : "no");
@@ -163,8 +163,7 @@ void checkNumberKernels(std::string_view text) {
     std::string word = read.substr(i, j - i);
     long long v = std::strtoll(word.c_str(), nullptr, 10);
     if (k >= run.words || values[k] != v || word.size() > 8 || (word[0] == '0' && j - i > 1)) {
-      mismatch("readShortDecimals", read, k < run.words ? std::to_string(values[k]) : "none",
-               word);
+      mismatch("readShortDecimals", read, k < run.words ? std::to_string(values[k]) : "none", word);
     }
     ++k;
     i = j;
@@ -205,8 +204,9 @@ void checkWordBlocks(const uint8_t* data, size_t size) {
       same = got[b].space == want[b].space && got[b].starts == want[b].starts &&
              got[b].before == want[b].before;
     }
-    if (!same) mismatch(name, std::to_string(size) + " bytes", blocksText(got, count),
-                        blocksText(want, wantCount));
+    if (!same)
+      mismatch(name, std::to_string(size) + " bytes", blocksText(got, count),
+               blocksText(want, wantCount));
   }
   if (size >= 9) {
     uint64_t x;

@@ -82,7 +82,9 @@ struct Avx2 {
   __attribute__((target("popcnt"))) static int bitCount(uint64_t x) {
     return __builtin_popcountll(x);
   }
-  __attribute__((target("avx2"))) static uint64_t lineFeeds(const char* p) { return lineFeedsAvx2(p); }
+  __attribute__((target("avx2"))) static uint64_t lineFeeds(const char* p) {
+    return lineFeedsAvx2(p);
+  }
   __attribute__((target("avx2"))) static uint64_t whitespace(const char* p) {
     return whitespaceAvx2(p);
   }
@@ -192,8 +194,7 @@ __attribute__((target("avx2"))) size_t findBlockEndAvx2(const char* p, size_t n,
                                                         LineBreaks* breaks) {
   return findBlockEndOf<Avx2>(p, n, breaks);
 }
-__attribute__((target("avx2"))) void whitespaceMasksAvx2(const char* p, size_t n,
-                                                         uint64_t* masks) {
+__attribute__((target("avx2"))) void whitespaceMasksAvx2(const char* p, size_t n, uint64_t* masks) {
   whitespaceMasksOf<Avx2>(p, n, masks);
 }
 __attribute__((target("avx2"))) void whitespaceChunksAvx2(const char* p, size_t chunks,

@@ -134,8 +134,8 @@ inline char* copyHead(char* to, const char* head, size_t length) {
 // copyHead(), with its channel number stepped in place, and a row is written
 // straight into the output buffer, the word in one 16-byte move. The cursor
 // and the head's extent are locals, which the writes cannot change.
-void writeWordRows(const PointOutput& point, std::string_view raw, WordCursor words,
-                   size_t start, int64_t first, int step, int64_t bound, std::string* head) {
+void writeWordRows(const PointOutput& point, std::string_view raw, WordCursor words, size_t start,
+                   int64_t first, int step, int64_t bound, std::string* head) {
   constexpr size_t kHeadPadding = 128;
   BufferedWriter* out = point.out;
   head->assign(point.data);
@@ -188,8 +188,8 @@ void writeWordRows(const PointOutput& point, std::string_view raw, WordCursor wo
 // The words of a walk in the column and "@A" layouts, one blank apart,
 // written straight into the output buffer, each in one 16-byte move; the
 // output is never longer than the raw text.
-void writeWordColumns(BufferedWriter* out, std::string_view raw, WordCursor words,
-                      size_t start, int64_t first, int step, int64_t bound) {
+void writeWordColumns(BufferedWriter* out, std::string_view raw, WordCursor words, size_t start,
+                      int64_t first, int step, int64_t bound) {
   const char* text = raw.data();
   const char* textEnd = text + raw.size();
   const size_t room = raw.size() + SpectrumText::kCopySlack;

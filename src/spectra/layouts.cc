@@ -58,12 +58,9 @@ int64_t SpectrumWriter::writtenChannel(int64_t k) const {
   switch (chooseReductionMode(s)) {
     case ReductionMode::SmoothedWalk:
       return (s.hasRegion() ? int64_t{s.roiFrom} - 1 : (step - 1) / 2) + 1 + k * step;
-    case ReductionMode::RegionSpan:
-      return int64_t{s.roiFrom} + k;
-    case ReductionMode::WordWalk:
-      return (s.hasRegion() ? int64_t{s.roiFrom} : 1) + k * step;
-    default:
-      return 1 + k;
+    case ReductionMode::RegionSpan: return int64_t{s.roiFrom} + k;
+    case ReductionMode::WordWalk: return (s.hasRegion() ? int64_t{s.roiFrom} : 1) + k * step;
+    default: return 1 + k;
   }
 }
 
@@ -101,9 +98,7 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, SpectrumText
   const bool region = s.hasRegion();
   const int step = std::max(s.everyNth, 1);
   switch (chooseReductionMode(s)) {
-    case ReductionMode::Suppressed:
-      writeSuppressed(point);
-      break;
+    case ReductionMode::Suppressed: writeSuppressed(point); break;
     case ReductionMode::SmoothedWalk: {
       int64_t first = region ? int64_t{s.roiFrom} - 1 : (int64_t{step} - 1) / 2;
       int64_t last = parsedCount - 1;
@@ -111,17 +106,13 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, SpectrumText
       writeSmoothedWalk(point, values, first, last, step);
       break;
     }
-    case ReductionMode::RegionSpan:
-      writeRegionSpan(point, spectrum, s.roiFrom, s.roiTo);
-      break;
+    case ReductionMode::RegionSpan: writeRegionSpan(point, spectrum, s.roiFrom, s.roiTo); break;
     case ReductionMode::WordWalk: {
       // Without a region the walk goes on to the last word of the text.
       int64_t bound = region ? int64_t{s.roiTo} : INT64_MAX;
       writeWordWalk(point, spectrum, region ? s.roiFrom : 1, step, bound);
       break;
     }
-    case ReductionMode::WholeText:
-      writeWholeText(point, spectrum);
-      break;
+    case ReductionMode::WholeText: writeWholeText(point, spectrum); break;
   }
 }

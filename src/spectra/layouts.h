@@ -35,8 +35,7 @@ class SpectrumWriter {
 
   // Writes the point: its data part `pointLine` (the integration columns are
   // appended to it), the channels of `spectrum`, and the final line feed.
-  void writePointWithSpectrum(std::string* pointLine, SpectrumText* spectrum,
-                              BufferedWriter* out);
+  void writePointWithSpectrum(std::string* pointLine, SpectrumText* spectrum, BufferedWriter* out);
 
  private:
   const SpectrumOptions& options_;

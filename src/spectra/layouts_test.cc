@@ -44,8 +44,8 @@ void setChannels(SpectrumText* text, std::string_view channels) {
   text->appendLine(std::string(channels) + "\\");
 }
 
-std::string writeRawPoint(const std::vector<Options>& options, std::string data,
-                          SpectrumText* text, size_t outputCapacity = 1 << 16) {
+std::string writeRawPoint(const std::vector<Options>& options, std::string data, SpectrumText* text,
+                          size_t outputCapacity = 1 << 16) {
   SpectrumOptions settings;
   settings.writeSpectra = true;
   for (const Options& option : options) option(&settings);
@@ -76,6 +76,7 @@ struct LayoutCase {
 const char kTen[] = "1 2 3 4 5 6 7 8 9 10";
 
 TEST(SpectrumWriter, Layouts) {
+  // clang-format off
   const LayoutCase cases[] = {
       {"default", {}, "1 2", "5 6 7", "1 2\t5 6 7\n"},
       {"@A lines", {atLines}, "1 2", "5 6 7", "1 2\n@A 5 6 7\n"},
@@ -152,6 +153,7 @@ TEST(SpectrumWriter, Layouts) {
       {"smoothed fractions", {average(2)}, "1 2", "0.5 1.5 2", "1 2\t1 1.75 2\n"},
       {"empty data part, rows", {rows}, "", "5 6", "\t1\t5\n\t2\t6\n\n"},
   };
+  // clang-format on
   for (const LayoutCase& c : cases) {
     EXPECT_EQ(writePoint(c.options, c.data, c.text), c.expected) << c.name;
   }
@@ -180,11 +182,13 @@ TEST(SpectrumWriter, BlocksOfManyLinesAsOneLine) {
       {" 100 200 300 400 500 600 700 800 900 1000 1100 1200 1300 1400 1500 1600\\",
        " 1700 1800 1900 2000 2100 2200 2300 2400 2500 2600 2700 2800 2900 3000\\", " 3100"},
   };
+  // clang-format off
   const std::vector<std::vector<Options>> optionSets = {
       {},          {atLines},          {rows},          {every(2)},
       {every(3), rows}, {region(2, 4)}, {region(3, 30), atLines}, {region(2, 5), every(2)},
       {region(2, 3), rows}, {integrate("1:3,5")}, {average(3)}, {region(9, 20)},
   };
+  // clang-format on
   for (const std::vector<std::string>& lines : blocks) {
     SpectrumText raw;
     raw.startLines(BlockOrigin::SpecFile);
@@ -203,8 +207,8 @@ TEST(SpectrumWriter, BlocksOfManyLinesAsOneLine) {
 TEST(SpectrumWriter, AnglesWithoutChannelsPerDegree) {
   char expected[64];
   double zero = 0.0;
-  std::snprintf(expected, sizeof expected, "\t%g\t5\n\t%g\t6\n\t%g\t7\n\n", -1 / zero,
-                0 / zero, 1 / zero);
+  std::snprintf(expected, sizeof expected, "\t%g\t5\n\t%g\t6\n\t%g\t7\n\n", -1 / zero, 0 / zero,
+                1 / zero);
   EXPECT_EQ(writePoint({rows, angles(2, 0)}, "", "5 6 7"), expected);
 }
 
@@ -218,7 +222,8 @@ TEST(SpectrumWriter, WalksGoThroughEveryChannel) {
     return std::make_pair(std::count(line.begin(), line.end(), ' ') + 1,
                           line.substr(line.rfind(' ') + 1));
   };
-  EXPECT_EQ(lastWords(writePoint({every(2)}, "", text)), std::make_pair(20000L, std::string("39999")));
+  EXPECT_EQ(lastWords(writePoint({every(2)}, "", text)),
+            std::make_pair(20000L, std::string("39999")));
   EXPECT_EQ(writePoint({integrate("1:40000,4097,40000,40001"), region(5, 1)}, "", text),
             "\t800020000\t4097\t40000\t-1\n");
   std::string rowText = writePoint({rows}, "", text);
@@ -249,7 +254,8 @@ TEST(SpectrumWriter, Titles) {
       {{integrate("10:20,30"), rows}, true, "#L H  Detector  MCA10:20  MCA30  MCAchan  MCAint"},
       {{integrate("10:20,30"), atLines}, true, "#L H  Detector  MCA10:20  MCA30"},
       {{integrate("10:20,30"), region(5, 1)}, true, "#L H  Detector  MCA10:20  MCA30"},
-      {{integrate("3:1,-2:-2"), region(0, 1), average(3), every(2), angles(1, 2)}, true,
+      {{integrate("3:1,-2:-2"), region(0, 1), average(3), every(2), angles(1, 2)},
+       true,
        "#L H  Detector  MCA1:3  MCA-2  MCAroi"},
       {{}, true, "#L H  Detector  MCAroi"},
       {{integrate("10:20")}, false, "#L H  Detector"},

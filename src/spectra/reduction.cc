@@ -38,7 +38,8 @@ int64_t channelParseLimit(const SpectrumOptions& o) {
   bool walkUsesCount = !o.hasRegion() && (o.everyNth > 1 || o.layout == SpectrumLayout::Rows);
   if (o.smooths() || walkUsesCount) return kAllChannels;
   int highest = 0;
-  for (const Interval& range : o.integrationList.intervals) highest = std::max(highest, range.upper);
+  for (const Interval& range : o.integrationList.intervals)
+    highest = std::max(highest, range.upper);
   return highest;
 }
 
@@ -200,9 +201,8 @@ void ChannelValues::parse(std::string_view text, int64_t limit) {
   const char* end = p + text.size();
   for (;;) {
     // Runs of short plain numbers, the common case, go to the block kernel.
-    ShortDecimalRun run =
-        readShortDecimals(std::string_view(p, static_cast<size_t>(end - p)), out + count,
-                          static_cast<size_t>(most - count));
+    ShortDecimalRun run = readShortDecimals(std::string_view(p, static_cast<size_t>(end - p)),
+                                            out + count, static_cast<size_t>(most - count));
     count += static_cast<int64_t>(run.words);
     largest = std::max(largest, run.largest);
     p += run.bytes;
@@ -472,7 +472,7 @@ IntegrationValue TextRangeSums::sum(Interval range) {
     return sumWordByWord(raw.data(), masks, start, end);
   }
   result.kind = IntegrationValue::Kind::Integer;
-  result.integer = plain > static_cast<PlainDecimalTotal>(INT64_MAX) ? INT64_MAX
-                                                                     : static_cast<int64_t>(plain);
+  result.integer =
+      plain > static_cast<PlainDecimalTotal>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(plain);
   return result;
 }

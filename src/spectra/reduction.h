@@ -122,7 +122,7 @@ class ChannelValues {
   std::unique_ptr<int64_t[]> values_;
   int64_t capacity_ = 0;
   int64_t count_ = 0;
-  uint64_t largestMagnitude_ = 0;  // of the whole values
+  uint64_t largestMagnitude_ = 0;    // of the whole values
   std::vector<Fraction> fractions_;  // the fractional channels, by index
   // The moving averages as prefix sums (prefixSums_[i]: the sum of the first
   // i values) and the window, or (fromPrefixSums_ false) all of them in

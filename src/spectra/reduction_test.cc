@@ -48,8 +48,8 @@ TEST(ChannelValues, ParsesWordsAsPercentI) {
             (std::vector<int64_t>{INT64_MAX, INT64_MIN}));
   EXPECT_EQ(parsed("999999999999999999 -999999999999999999 9223372036854775807 "
                    "9223372036854775808 -9223372036854775808 123456789012345678x"),
-            (std::vector<int64_t>{999999999999999999, -999999999999999999, INT64_MAX,
-                                  INT64_MAX, INT64_MIN, 123456789012345678}));
+            (std::vector<int64_t>{999999999999999999, -999999999999999999, INT64_MAX, INT64_MAX,
+                                  INT64_MIN, 123456789012345678}));
   EXPECT_EQ(parsed("+-5 -0x10 5abc 00012 -09 \\ \x80 0 -0 0x 0X1f 0x1.8 0x1e3 1.x"),
             (std::vector<int64_t>{0, -16, 5, 10, 0, 0, 0, 0, 0, 0, 31, 1, 483, 1}));
   EXPECT_EQ(parsed(""), std::vector<int64_t>{});
@@ -60,12 +60,14 @@ TEST(ChannelValues, ReadsFractionsAndExponentsAsRealNumbers) {
   // "%i" read 0.113 as 0 and 1.5 as 1; a decimal number with a fraction or an
   // exponent is read as strtod reads it. Whole ones stay exact integers.
   ChannelValues values;
-  values.parse("15627.0 1e3 -2.5E+2 0.113158 .5 -.25 +1.5 010.5 7 1.5abc 2e-1x 1e400 -1e400 "
-               "1e-400 9.3e18 -9223372036854775808.0");
+  values.parse(
+      "15627.0 1e3 -2.5E+2 0.113158 .5 -.25 +1.5 010.5 7 1.5abc 2e-1x 1e400 -1e400 "
+      "1e-400 9.3e18 -9223372036854775808.0");
   EXPECT_TRUE(values.hasFractions());
   std::vector<int64_t> whole{15627, 1000, -250, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, INT64_MIN};
-  std::vector<double> real{15627, 1000, -250, 0.113158, 0.5, -0.25, 1.5, 10.5, 7, 1.5, 0.2,
-                           HUGE_VAL, -HUGE_VAL, 0.0, 9.3e18, -9223372036854775808.0};
+  std::vector<double> real{
+      15627, 1000, -250, 0.113158, 0.5,       -0.25, 1.5,    10.5,
+      7,     1.5,  0.2,  HUGE_VAL, -HUGE_VAL, 0.0,   9.3e18, -9223372036854775808.0};
   ASSERT_EQ(values.count(), static_cast<int64_t>(whole.size()));
   for (size_t i = 0; i < whole.size(); ++i) {
     EXPECT_EQ(values.value(static_cast<int64_t>(i)), whole[i]) << i;
@@ -296,9 +298,11 @@ TEST(ChannelValues, IntegrationWithFractionalChannels) {
 // runs of every other kind of word the rules read (octal, hexadecimal,
 // signed, real, junk, longer numbers) and every kind of whitespace.
 std::string randomSpectrum(std::mt19937_64& random, int words, int oddOneIn) {
+  // clang-format off
   static const char* odd[] = {"010", "0x1F", "-3", "+7", "15627.0", "0.113158", "1e3", "1.5e-2",
                               "abc", "12x", "-", "00", "123456789", "99999999999999999999",
                               "999999999999999999", "-0", ".5", "0X", "1e400"};
+  // clang-format on
   static const char* blanks[] = {" ", " ", " ", "  ", "\t", "\r\n", "\n "};
   std::string text;
   const int digits = 1 + static_cast<int>(random() % 8);

@@ -24,9 +24,8 @@ bool SeparateFileSource::findBlockStart() {
   return false;
 }
 
-BlockResult SeparateFileSource::readBlock(std::string_view prefix, int scanNumber,
-                                          int pointNumber, bool take, SpectrumText* text,
-                                          BufferedWriter* messages) {
+BlockResult SeparateFileSource::readBlock(std::string_view prefix, int scanNumber, int pointNumber,
+                                          bool take, SpectrumText* text, BufferedWriter* messages) {
   formatSpectrumFileName(&name_, prefix, scanNumber, pointNumber);
   if (!input_) input_ = std::make_unique<InputStream>(kInitialCapacity);
   // A file that cannot be read (missing, a directory) holds no spectrum.

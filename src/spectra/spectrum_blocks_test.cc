@@ -19,10 +19,10 @@ const BlockCase kSpecFileCases[] = {
     {"values right after @A", "@A12 13\n", BlockResult::BlockRead, "12 13", ""},
     {"continuation without blank", "@A 1 2 3\\\n4 5\nx\n", BlockResult::BlockRead, "1 2 3 4 5",
      "x\n"},
-    {"continuation keeps blanks before backslash", "@A 1 2 3 \\\n  4 5\n",
-     BlockResult::BlockRead, "1 2 3  4 5", ""},
-    {"blank after backslash ends the block", "@A 1 2 \\ \n4 5\n", BlockResult::BlockRead,
-     "1 2 \\", "4 5\n"},
+    {"continuation keeps blanks before backslash", "@A 1 2 3 \\\n  4 5\n", BlockResult::BlockRead,
+     "1 2 3  4 5", ""},
+    {"blank after backslash ends the block", "@A 1 2 \\ \n4 5\n", BlockResult::BlockRead, "1 2 \\",
+     "4 5\n"},
     {"CR LF", "@A 1 2\r\n3\r\n", BlockResult::BlockRead, "1 2", "3\r\n"},
     {"backslash before CR LF continues", "@A 1\\\r\n2 \r\n\r\n", BlockResult::BlockRead, "1 2",
      "\r\n"},
@@ -67,8 +67,7 @@ TEST(SpectrumBlocks, SkippedBlocksConsumeTheSameLines) {
     BlockResult expected =
         c.result == BlockResult::NoBlock ? BlockResult::NoBlock : BlockResult::BlockSkipped;
     int next = 0;
-    EXPECT_EQ(readSpecFileBlock(input.stream(), SpectrumLineNames(), false, &text, &next),
-              expected)
+    EXPECT_EQ(readSpecFileBlock(input.stream(), SpectrumLineNames(), false, &text, &next), expected)
         << c.name;
     EXPECT_EQ(text.assembled(), "kept") << c.name;
     EXPECT_EQ(input.rest(), c.rest) << c.name;
@@ -129,20 +128,20 @@ TEST(SpectrumBlocks, LongLinesAreTakenWhole) {
 
 TEST(SpectrumLineNames, AnnouncementsAndBlockLines) {
   SpectrumLineNames names;
-  for (const char* line : {"#@mca1 %25C", "#@xia 16C", "#@A1\t%16C ", "#@mca1 %4C",
-                           // no announcement: not a channel format, or no name
-                           "#@CHANN 2048 0 2047 1", "#@CALIB 0 0.01 0", "#@MCADEV 1",
-                           "#@DET_0 spec", "#@ROI x 1 2", "#@bad %C", "#@bad C", "#@bad 16Cx",
-                           "#@bad %%16C", "#@bad", "#@ 16C", "#L x 16C"}) {
+  for (const char* line :
+       {"#@mca1 %25C", "#@xia 16C", "#@A1\t%16C ", "#@mca1 %4C",
+        // no announcement: not a channel format, or no name
+        "#@CHANN 2048 0 2047 1", "#@CALIB 0 0.01 0", "#@MCADEV 1", "#@DET_0 spec", "#@ROI x 1 2",
+        "#@bad %C", "#@bad C", "#@bad 16Cx", "#@bad %%16C", "#@bad", "#@ 16C", "#L x 16C"}) {
     names.noteHeaderLine(line);
   }
   struct Case {
     const char* line;
     size_t prefix;
   } cases[] = {
-      {"@mca1 1 2", 5}, {"@mca1\t1", 5}, {"@xia 3", 4},  {"@A1 5", 3},    {"@A 1", 2},
-      {"@AB 1", 2},     {"@A", 2},        {"@mca1", 0}, {"@mca1x 1", 0}, {"@mca 1", 0},
-      {"@bad 1", 0},    {"@CHANN 1", 0},  {"@B 1", 0},  {"mca1 1", 0},   {"", 0},
+      {"@mca1 1 2", 5}, {"@mca1\t1", 5}, {"@xia 3", 4}, {"@A1 5", 3},    {"@A 1", 2},
+      {"@AB 1", 2},     {"@A", 2},       {"@mca1", 0},  {"@mca1x 1", 0}, {"@mca 1", 0},
+      {"@bad 1", 0},    {"@CHANN 1", 0}, {"@B 1", 0},   {"mca1 1", 0},   {"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(names.blockPrefix(c.line), c.prefix) << c.line;
   names.clear();

@@ -24,10 +24,10 @@ struct SpectrumOptions {
   int mcaDevice = -1;         // -PMCADEV: -1 takes the first block of each point
   int roiFrom = -1;           // -Pr from to: the region of interest
   int roiTo = -1;
-  int everyNth = 1;     // -Pe: never below 1
+  int everyNth = 1;      // -Pe: never below 1
   int smoothWidth = -1;  // -Pa: smoothing happens for widths above 1
   SpectrumLayout layout = SpectrumLayout::Columns;
-  bool useAngles = false;  // -P0 or -P1 given: the rows' channel column holds angles
+  bool useAngles = false;          // -P0 or -P1 given: the rows' channel column holds angles
   double beamChannel = 0.0;        // -P0
   double channelsPerDegree = 1.0;  // -P1
   std::optional<std::string> mcaFilePrefix;  // -PM: spectra in files of their own

@@ -94,7 +94,7 @@ class SpectrumReader {
   int deviceLineCount_ = 0;  // device announcements of this scan so far
   SpectrumLineNames lineNames_;
   bool spectrumFirst_ = false;
-  int pendingBlocks_ = 0;     // blocks of the pending point so far
+  int pendingBlocks_ = 0;      // blocks of the pending point so far
   bool pendingTaken_ = false;  // one of them was taken into text_
   SeparateFileSource separateFile_;
 };

@@ -22,6 +22,7 @@ struct DeviceCase {
 };
 
 TEST(SpectrumReader, ChoosesTheBlockOfTheAnnouncedDevice) {
+  // clang-format off
   const DeviceCase cases[] = {
       {"no device: first block", true, -1, {}, true, "10"},
       {"announcements ignored without a device", true, -1, {"#@MCADEV 1"}, true, "10"},
@@ -49,6 +50,7 @@ TEST(SpectrumReader, ChoosesTheBlockOfTheAnnouncedDevice) {
       {"spectra off", false, -1, {}, false, ""},
       {"spectra off with a device", false, 0, {"#@MCADEV 0"}, false, ""},
   };
+  // clang-format on
   for (const DeviceCase& c : cases) {
     SpectrumOptions settings;
     settings.writeSpectra = c.writeSpectra;
@@ -58,8 +60,7 @@ TEST(SpectrumReader, ChoosesTheBlockOfTheAnnouncedDevice) {
     for (const std::string& line : c.headerLines) reader.noteCommentLine(line);
     TextInput input(kThreeBlocks);
     CapturedOutput messages;
-    EXPECT_EQ(reader.readPointSpectrum(input.stream(), 1, 1, messages.writer()), c.found)
-        << c.name;
+    EXPECT_EQ(reader.readPointSpectrum(input.stream(), 1, 1, messages.writer()), c.found) << c.name;
     EXPECT_EQ(reader.text().assembled(), c.text) << c.name;
     EXPECT_EQ(input.rest(), "0.5 1\n") << c.name;  // every block consumed
   }
@@ -103,12 +104,9 @@ TEST(SeparateFile, NameFormat) {
     int point;
     const char* name;
   } cases[] = {
-      {13, 2, "mca/b1_013_002.mca"},
-      {1, -1, "mca/b1_001_-01.mca"},
-      {-12, 0, "mca/b1_-12_000.mca"},
-      {-123, 5, "mca/b1_-123_005.mca"},
-      {12345, 1000, "mca/b1_12345_1000.mca"},
-      {-2147483647 - 1, 0, "mca/b1_-2147483648_000.mca"},
+      {13, 2, "mca/b1_013_002.mca"},          {1, -1, "mca/b1_001_-01.mca"},
+      {-12, 0, "mca/b1_-12_000.mca"},         {-123, 5, "mca/b1_-123_005.mca"},
+      {12345, 1000, "mca/b1_12345_1000.mca"}, {-2147483647 - 1, 0, "mca/b1_-2147483648_000.mca"},
   };
   std::string name;
   for (const Case& c : cases) {
@@ -137,8 +135,8 @@ TEST(SpectrumReader, SeparateFiles) {
       {"empty file", true, "", true, false, "", true},
       {"@A at the end of the file", true, "@A", true, true, "", true},
       {"long words before the block", true,
-       "@AB" + std::string(300000, 'x') + " @A 4\n" + std::string(300000, '@') + "\n@A 8 9\n",
-       true, true, "8 9", true},
+       "@AB" + std::string(300000, 'x') + " @A 4\n" + std::string(300000, '@') + "\n@A 8 9\n", true,
+       true, "8 9", true},
       {"spectra off: consulted and passed over", false, "@A 1\n", true, false, "", true},
   };
   for (const FileCase& c : cases) {
@@ -151,8 +149,7 @@ TEST(SpectrumReader, SeparateFiles) {
     reader.resetScanSpectra();
     TextInput input("1 2\n");
     CapturedOutput messages;
-    EXPECT_EQ(reader.readPointSpectrum(input.stream(), 3, 2, messages.writer()), c.found)
-        << c.name;
+    EXPECT_EQ(reader.readPointSpectrum(input.stream(), 3, 2, messages.writer()), c.found) << c.name;
     EXPECT_EQ(reader.text().assembled(), c.text) << c.name;
     std::string note = c.noted ? " (" + dir.path() + "/PREFIX_003_001.mca)" : "";
     EXPECT_EQ(messages.text(), note) << c.name;

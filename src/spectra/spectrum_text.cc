@@ -170,8 +170,8 @@ void SpectrumText::writeSpan(size_t from, size_t to, BufferedWriter* out) const 
   const char* rawEnd = raw + raw_.size();
   char* at = out->room(room);
   // The pieces that hold `from` and `to`.
-  const size_t k = static_cast<size_t>(std::upper_bound(breaks_.begin(), breaks_.end(), from) -
-                                       breaks_.begin());
+  const size_t k =
+      static_cast<size_t>(std::upper_bound(breaks_.begin(), breaks_.end(), from) - breaks_.begin());
   const size_t m = static_cast<size_t>(std::lower_bound(breaks_.begin() + k, breaks_.end(), to) -
                                        breaks_.begin());
   if (k < m) {
@@ -187,8 +187,8 @@ void SpectrumText::writeSpan(size_t from, size_t to, BufferedWriter* out) const 
 }
 
 void SpectrumText::writeSpanByAppends(size_t from, size_t to, BufferedWriter* out) const {
-  size_t k = static_cast<size_t>(std::upper_bound(breaks_.begin(), breaks_.end(), from) -
-                                 breaks_.begin());
+  size_t k =
+      static_cast<size_t>(std::upper_bound(breaks_.begin(), breaks_.end(), from) - breaks_.begin());
   for (; k < breaks_.size() && breaks_[k] < to; ++k) {
     out->append(raw_.substr(from, cutOf(k) - from));
     size_t limit = k + 1 < breaks_.size() ? cutOf(k + 1) : raw_.size();

@@ -106,8 +106,7 @@ TEST(SpectrumText, WritersAgreeWithThePlainAssembling) {
       if (text == &viewed && !viewable) continue;
       ASSERT_EQ(text->assembled(), plain) << round;
       for (size_t capacity : {size_t{8}, size_t{1} << 16}) {
-        ASSERT_EQ(written([&](BufferedWriter* out) { text->writeAssembled(out); }, capacity),
-                  plain)
+        ASSERT_EQ(written([&](BufferedWriter* out) { text->writeAssembled(out); }, capacity), plain)
             << round << " " << capacity;
       }
       const std::vector<std::pair<size_t, size_t>> words = plainWords(plain);
@@ -126,14 +125,18 @@ TEST(SpectrumText, WritersAgreeWithThePlainAssembling) {
       size_t i = rng() % words.size();
       size_t j = i + rng() % (words.size() - i);
       for (size_t capacity : {size_t{8}, size_t{1} << 16}) {
-        ASSERT_EQ(written([&](BufferedWriter* out) {
-                    text->writeSpan(rawWords[i].first, rawWords[j].second, out);
-                  }, capacity),
+        ASSERT_EQ(written(
+                      [&](BufferedWriter* out) {
+                        text->writeSpan(rawWords[i].first, rawWords[j].second, out);
+                      },
+                      capacity),
                   plain.substr(words[i].first, words[j].second - words[i].first))
             << round;
-        ASSERT_EQ(written([&](BufferedWriter* out) {
-                    text->writeSpan(rawWords[i].first, text->raw().size(), out);
-                  }, capacity),
+        ASSERT_EQ(written(
+                      [&](BufferedWriter* out) {
+                        text->writeSpan(rawWords[i].first, text->raw().size(), out);
+                      },
+                      capacity),
                   plain.substr(words[i].first))
             << round;
       }

@@ -16,11 +16,13 @@ namespace {
 // Longer words are not plain: their sum could leave 64 bits per word.
 constexpr int kMaxDigits = 18;
 
+// clang-format off
 constexpr uint64_t kPow10[kMaxDigits] = {
     1,          10,          100,          1000,          10000,          100000,
     1000000,    10000000,    100000000,    1000000000,    10000000000,    100000000000,
     1000000000000, 10000000000000, 100000000000000, 1000000000000000, 10000000000000000,
     100000000000000000};
+// clang-format on
 
 // The plain version: word by word, digit by digit, over text[from, to)
 // where separates(i) tells the separators.
@@ -68,8 +70,8 @@ struct Sse2Block {
     const __m128i zeroChar = _mm_set1_epi8('0');
     const __m128i nine = _mm_set1_epi8(9);
     for (int i = 0; i < 4; ++i) {
-      __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * i)),
-                               zeroChar);
+      __m128i d =
+          _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * i)), zeroChar);
       values[i] = _mm_and_si128(d, _mm_cmpeq_epi8(_mm_max_epu8(d, nine), nine));
     }
   }
@@ -77,9 +79,8 @@ struct Sse2Block {
   // 16 mask bits to 16 bytes of 0xff (bit set) or 0.
   static __m128i expand16(uint64_t m) {
     const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
-    __m128i spread =
-        _mm_set_epi64x(static_cast<long long>(0x0101010101010101u * ((m >> 8) & 0xff)),
-                       static_cast<long long>(0x0101010101010101u * (m & 0xff)));
+    __m128i spread = _mm_set_epi64x(static_cast<long long>(0x0101010101010101u * ((m >> 8) & 0xff)),
+                                    static_cast<long long>(0x0101010101010101u * (m & 0xff)));
     return _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit);
   }
 
@@ -130,8 +131,8 @@ struct Avx2Block {
   __attribute__((target("avx2"))) void addDigits(uint64_t select, __m256i* sums) const {
     // Byte k of a 32-bit mask goes to bytes 8k..8k+7, then each byte keeps
     // its own bit.
-    const __m256i spreadIndex = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,
-                                                 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i spreadIndex = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2,
+                                                 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
     const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
     __m256i total = *sums;
     for (int i = 0; i < 2; ++i) {

@@ -51,8 +51,7 @@ bool plainDecimalKernelAvailable(PlainDecimalKernel kernel);
 // sumPlainDecimals and sumPlainDecimalWords by `kernel` (Portable: a word
 // by word loop that tests each byte). REQUIRES:
 // plainDecimalKernelAvailable(kernel).
-bool sumPlainDecimalsWith(PlainDecimalKernel kernel, std::string_view text,
-                          PlainDecimalTotal* sum);
+bool sumPlainDecimalsWith(PlainDecimalKernel kernel, std::string_view text, PlainDecimalTotal* sum);
 bool sumPlainDecimalWordsWith(PlainDecimalKernel kernel, const char* text, size_t readable,
                               const uint64_t* separators, size_t from, size_t to,
                               PlainDecimalTotal* sum);
