@@ -81,6 +81,20 @@ bool viewBlockInBuffer(InputStream* input, size_t prefix, SpectrumText* text, in
   return true;
 }
 
+// The same for a block that is passed over: its end is found by the same
+// scan, and the text (which may hold a block taken before) stays as it is.
+bool skipBlockInBuffer(InputStream* input, size_t prefix, SpectrumText* text, int* next) {
+  std::string_view held = input->available();
+  if (held.size() <= prefix) return false;
+  size_t length;
+  if (!text->measureBlock(held.substr(prefix), &length)) return false;
+  size_t consumed = prefix + length + 1;
+  if (consumed >= held.size()) return false;
+  input->advance(consumed);
+  *next = static_cast<unsigned char>(held[consumed]);
+  return true;
+}
+
 }  // namespace
 
 BlockResult readSpecFileBlock(InputStream* input, const SpectrumLineNames& names, bool take,
@@ -96,6 +110,7 @@ BlockResult readSpecFileBlock(InputStream* input, const SpectrumLineNames& names
     return BlockResult::NoBlock;
   }
   if (take && viewBlockInBuffer(input, prefix, text, next)) return BlockResult::BlockRead;
+  if (!take && skipBlockInBuffer(input, prefix, text, next)) return BlockResult::BlockSkipped;
   input->peekLine(&line);  // the same line again, after available()
   input->consumeLine();
   BlockResult result = BlockResult::BlockSkipped;

@@ -58,19 +58,25 @@ TEST(SpectrumBlocks, TakenSpecFileBlocks) {
   }
 }
 
+// Passed over, a block ends where a taken one does, whether its end is found
+// in the buffer or line by line, and the text taken before stays.
 TEST(SpectrumBlocks, SkippedBlocksConsumeTheSameLines) {
-  for (const BlockCase& c : kSpecFileCases) {
-    TextInput input(c.input);
-    SpectrumText text;
-    text.startLines(BlockOrigin::SpecFile);
-    text.appendLine("kept");
-    BlockResult expected =
-        c.result == BlockResult::NoBlock ? BlockResult::NoBlock : BlockResult::BlockSkipped;
-    int next = 0;
-    EXPECT_EQ(readSpecFileBlock(input.stream(), SpectrumLineNames(), false, &text, &next), expected)
-        << c.name;
-    EXPECT_EQ(text.assembled(), "kept") << c.name;
-    EXPECT_EQ(input.rest(), c.rest) << c.name;
+  for (size_t capacity : kCapacities) {
+    for (const BlockCase& c : kSpecFileCases) {
+      TextInput input(c.input, capacity);
+      SpectrumText text;
+      text.startLines(BlockOrigin::SpecFile);
+      text.appendLine("kept");
+      BlockResult expected =
+          c.result == BlockResult::NoBlock ? BlockResult::NoBlock : BlockResult::BlockSkipped;
+      int next = 0;
+      EXPECT_EQ(readSpecFileBlock(input.stream(), SpectrumLineNames(), false, &text, &next),
+                expected)
+          << c.name << " / " << capacity;
+      EXPECT_EQ(text.assembled(), "kept") << c.name << " / " << capacity;
+      EXPECT_EQ(input.rest(), c.rest) << c.name << " / " << capacity;
+      EXPECT_EQ(next, c.rest.empty() ? -1 : static_cast<unsigned char>(c.rest[0])) << c.name;
+    }
   }
 }
 

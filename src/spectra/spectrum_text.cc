@@ -35,6 +35,14 @@ bool SpectrumText::viewBlock(std::string_view raw, BlockOrigin origin, size_t* l
   return true;
 }
 
+bool SpectrumText::measureBlock(std::string_view raw, size_t* length) {
+  measured_.clear();
+  size_t end = kernels_->findBlockEnd(raw.data(), raw.size(), &measured_);
+  if (end == npos) return false;
+  *length = end;
+  return true;
+}
+
 void SpectrumText::keep() {
   if (owned_) return;
   copy_.assign(raw_);

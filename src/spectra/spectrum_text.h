@@ -78,6 +78,11 @@ class SpectrumText {
   // False otherwise, and the text is cleared.
   bool viewBlock(std::string_view raw, BlockOrigin origin, size_t* length);
 
+  // The same search for a block that is passed over: true with *length as
+  // viewBlock() gives it, false when the block's last line feed is not within
+  // `raw`. The text itself does not change.
+  bool measureBlock(std::string_view raw, size_t* length);
+
   // Makes a text that views a buffer a copy of its own, so that it survives
   // reading on in that buffer's input. Nothing happens to a copy.
   void keep();
@@ -189,8 +194,9 @@ class SpectrumText {
   const BlockScanKernels* kernels_;
   std::string_view raw_;
   BlockOrigin origin_ = BlockOrigin::SpecFile;
-  bool owned_ = true;  // raw_ views copy_ (or nothing), not an input buffer
-  LineBreaks breaks_;  // raw offsets of the line feeds between the lines
+  bool owned_ = true;    // raw_ views copy_ (or nothing), not an input buffer
+  LineBreaks breaks_;    // raw offsets of the line feeds between the lines
+  LineBreaks measured_;  // the line feeds of the last block measureBlock() found
   std::string copy_;
   std::string assembled_;
   bool assembledValid_ = false;
