@@ -51,14 +51,11 @@ BufferedWriter::OpenResult BufferedWriter::openFile(const std::string& path,
 }
 
 void BufferedWriter::hold(const std::string& path, const FileIdentity* refused) {
-  fd_ = -1;
-  used_ = 0;
-  errno_ = 0;
+  attach(-1);
   holding_ = true;
   heldPath_ = path;
   heldRefusing_ = refused != nullptr;
   if (refused) heldRefused_ = *refused;
-  deferredOpen_ = OpenResult::Opened;
 }
 
 void BufferedWriter::takeHeld(std::unique_ptr<char[]>* buffer, size_t* size) {
@@ -76,21 +73,21 @@ void BufferedWriter::openHeldFile() {
   used_ = held;  // openFile() attached the file with an empty buffer
 }
 
+// Every way of starting a new destination comes through here, so that
+// nothing of the one before (its length, above all) carries over.
 void BufferedWriter::attach(int fd) {
   fd_ = fd;
   sink_ = nullptr;
   used_ = 0;
   errno_ = 0;
-}
-
-void BufferedWriter::attachMemory(std::string* sink) {
-  fd_ = -1;
-  sink_ = sink;
-  used_ = 0;
-  errno_ = 0;
   written_ = 0;
   sizeBefore_ = 0;
   deferredOpen_ = OpenResult::Opened;
+}
+
+void BufferedWriter::attachMemory(std::string* sink) {
+  attach(-1);
+  sink_ = sink;
 }
 
 void BufferedWriter::appendInt(long long value) {

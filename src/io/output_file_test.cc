@@ -169,6 +169,31 @@ TEST(BufferedWriter, ExistingFileHoldsExactlyTheNewText) {
   }
 }
 
+// One writer serves file after file (per-scan output): what it wrote into
+// the files before must not count for the next one's length.
+TEST(BufferedWriter, WriterReusedForTheNextFileCutsItToItsOwnText) {
+  BufferedWriter w(16);
+  std::string memory;
+  w.attachMemory(&memory);
+  w.append(std::string(40, 'm'));
+  ASSERT_EQ(w.close(), 0);
+  for (const char* text : {"first scan text", "2nd", "a third, longer than the second"}) {
+    TempFile file(std::string(5000, 'o'));
+    ASSERT_TRUE(file.ok());
+    ASSERT_EQ(w.openFile(file.name()), BufferedWriter::OpenResult::Opened);
+    w.append(text);
+    EXPECT_EQ(w.close(), 0);
+    EXPECT_EQ(readFile(file.name()), text);
+  }
+  // The same through a held text that outgrows the buffer and opens its file.
+  TempFile held(std::string(5000, 'o'));
+  w.hold(held.name(), nullptr);
+  w.append(std::string(20, 'h'));
+  ASSERT_FALSE(w.holding());
+  EXPECT_EQ(w.close(), 0);
+  EXPECT_EQ(readFile(held.name()), std::string(20, 'h'));
+}
+
 TEST(BufferedWriter, WriterDestroyedWithoutCloseCutsItsFileToWhatWasWritten) {
   TempFile file(std::string(100, 'o'));
   ASSERT_TRUE(file.ok());
