@@ -117,6 +117,8 @@ class CliCase : public testing::TestWithParam<std::string> {};
 
 TEST_P(CliCase, MatchesExpected) {
   fs::path caseDir = fs::path(SCANSIFT_CASES_DIR) / GetParam();
+  EXPECT_EQ(readFile(caseDir / "cmd").rfind("# ", 0), 0u)
+      << "the first line of cmd is a comment that says which behaviour the case pins";
   std::string templ = (fs::temp_directory_path() / "scansift-cli-XXXXXX").string();
   ASSERT_NE(mkdtemp(templ.data()), nullptr);
   fs::path scratch = templ;
