@@ -140,6 +140,14 @@ Status Driver::run() {
   return Status::ok();
 }
 
+namespace {
+
+// "#O" rows name the motors, "#o" rows give their mnemonics: the search
+// hands both to the column selection, wherever it meets them.
+bool isMotorRowLetter(char c) { return c == 'O' || c == 'o'; }
+
+}  // namespace
+
 void Driver::noteMotorNames(std::string_view line) {
   int row, digits;
   if (settings_.columns.active() && motorLine(line, 'O', &row, &digits)) {
@@ -185,7 +193,7 @@ Status Driver::searchScans() {
       std::string_view word;
       if (!input_.readWordPrefix(&word, kSearchWordPrefix)) return Status::ok();
       step = SearchStep::AtLineStart;
-      if (word.size() > 2 && word[0] == '#' && (word[1] == 'O' || word[1] == 'o')) {
+      if (word.size() > 2 && word[0] == '#' && isMotorRowLetter(word[1])) {
         const bool mnemonics = word[1] == 'o';  // the word's view ends at readLine
         int row, digits;
         if (readMotorRow(word.substr(2), &row, &digits)) {
@@ -225,8 +233,8 @@ bool Driver::passLinesToNextWord() {
     std::string_view text = withoutFinalCr(line);
     size_t i = 0;
     while (i < text.size() && isSpace(text[i])) ++i;
-    const bool scanOrMotorWord =
-        text.size() - i >= 2 && text[i] == '#' && (text[i + 1] == 'S' || text[i + 1] == 'O');
+    const bool scanOrMotorWord = text.size() - i >= 2 && text[i] == '#' &&
+                                 (text[i + 1] == 'S' || isMotorRowLetter(text[i + 1]));
     if (inSkippedBody_) {
       if (text.empty()) {
         // The empty line ends the scan; it is no part of what follows.

@@ -89,7 +89,7 @@ class Driver {
   Status searchScans();
   // -H: moves through the lines between scans, handing them to the file
   // headers, and through the bodies of scans that are not written, up to
-  // the next line whose first word begins with "#S" or "#O". False at the
+  // the next line whose first word begins with "#S", "#O" or "#o". False at the
   // end of the input.
   bool passLinesToNextWord();
   // The "#S" word has been read: number, stop test, selection, scan body.
