@@ -9,6 +9,7 @@
 #include "run/messages.h"
 #include "run/scan_selection.h"
 #include "text/chars.h"
+#include "text/stretches.h"
 #include "text/words.h"
 
 namespace {
@@ -48,8 +49,9 @@ bool dataLinesOnlyProjected(const RunSettings& s) {
 
 namespace {
 
-// What the input stream's readInt() reads at the start of `text`: optional
-// whitespace and sign, then decimal digits whose value fits an int.
+// What the input stream's readInt() takes at the start of `text`, within
+// this line: optional whitespace and sign, then decimal digits whose value
+// fits an int.
 bool beginsWithInt(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && isSpace(text[i])) ++i;
@@ -158,7 +160,7 @@ void Driver::noteMotorNames(std::string_view line) {
 }
 
 Status Driver::searchAndExtract() {
-  if (settings_.text.copyHeader) {
+  if (followHeaders_) {
     scanText_.collectHeaderText(&input_, [this](std::string_view line) { noteMotorNames(line); });
   }
   if (settings_.listScans) {
@@ -173,7 +175,6 @@ Status Driver::searchAndExtract() {
   Status searched = searchScans();
   if (!searched.isOk()) return searched;
   if (tally_.stoppedAt && tally_.scansWritten == 0 && input_.readsRegularFile()) {
-    lookingPastStop_ = true;
     tally_.lookedPastStop = true;
     return searchScans();
   }
@@ -273,7 +274,7 @@ Driver::ScanStart Driver::startScan() {
   fileScanNumber_ = currentScanNumber_ = number;
   if (followHeaders_) scanText_.headers().noteScanStart();
   const SelectionOptions& selection = settings_.selection;
-  if (!lookingPastStop_ && stopBeforeScan(selection, fileScanNumber_)) {
+  if (!tally_.lookedPastStop && stopBeforeScan(selection, fileScanNumber_)) {
     tally_.stoppedAt = fileScanNumber_;
     return {Status::ok(), SearchStep::Stop};
   }
@@ -284,11 +285,11 @@ Driver::ScanStart Driver::startScan() {
   const bool numberAsked = numberSelected(selection, currentScanNumber_);
   if (numberAsked) tally_.numberAskedFor = true;
   const bool selected = numberAsked && commandSelected(selection, rest);
-  if (selected && lookingPastStop_) {
+  if (selected && tally_.lookedPastStop) {
     tally_.askedForAfterStop = currentScanNumber_;
     return {Status::ok(), SearchStep::Stop};
   }
-  if (!selected || lookingPastStop_) {
+  if (!selected || tally_.lookedPastStop) {
     inSkippedBody_ = true;
     return {Status::ok(), rest == "#S" ? SearchStep::ScanWord : SearchStep::AtLineStart};
   }
@@ -322,11 +323,7 @@ namespace {
 
 // A field of the --list table: no leading or trailing whitespace, no tab.
 void appendField(BufferedWriter* out, std::string_view text) {
-  size_t first = 0;
-  while (first < text.size() && isSpace(text[first])) ++first;
-  size_t last = text.size();
-  while (last > first && isSpace(text[last - 1])) --last;
-  for (size_t i = first; i < last; ++i) out->append(isSpace(text[i]) ? ' ' : text[i]);
+  for (char c : trimSpace(text)) out->append(isSpace(c) ? ' ' : c);
 }
 
 }  // namespace
@@ -337,23 +334,9 @@ Status Driver::listScan(std::string_view command, int occurrence, long long line
   long long points = 0;
   for (;;) {
     // Runs of plain data lines are counted where they stand.
-    for (;;) {
-      std::string_view text = input_.available();
-      int lines;
-      size_t length = plainDataRunLength(text, &lines);
-      if (length == 0) break;
-      input_.advance(length);
-      points += lines;
-    }
+    while (int lines = takePlainDataRun(nullptr)) points += lines;
     std::string_view line;
-    if (!input_.peekLine(&line)) break;
-    line = withoutFinalCr(line);
-    if (line.empty()) {
-      input_.consumeLine();
-      break;
-    }
-    if (endsScanBody(line)) break;
-    input_.consumeLine();
+    if (!nextBodyLine(&line)) break;
     if (line[0] == '#') {
       if (!dated && line.size() >= 2 && line[1] == 'D') {
         date.assign(line.substr(2));
@@ -394,12 +377,7 @@ Status Driver::readScanBody() {
       if (!s.isOk()) return s;
     }
     std::string_view line;
-    const bool more = input_.peekLine(&line);
-    line = withoutFinalCr(line);
-    // The scan ends at an empty line (consumed), at the end of the input,
-    // and at the next scan or a new file header (read again by the search).
-    if (!more || line.empty() || endsScanBody(line)) {
-      if (more && line.empty()) input_.consumeLine();
+    if (!nextBodyLine(&line)) {
       finishScanSpectra();
       if (table_) {
         emitTableRows();
@@ -408,7 +386,6 @@ Status Driver::readScanBody() {
       }
       return target_.writeStatus();
     }
-    input_.consumeLine();
     Status s = line[0] == '#' ? handleCommentLine(line) : handleDataLine(line);
     if (!s.isOk()) return s;
     if (table_) emitTableRows();
@@ -530,16 +507,30 @@ size_t plainDataRunLength(std::string_view text, int* lines) {
   return length;
 }
 
-void Driver::copyPlainDataLines(BufferedWriter* out) {
-  for (;;) {
-    std::string_view text = input_.available();
-    int lines;
-    size_t length = plainDataRunLength(text, &lines);
-    if (length == 0) return;
-    out->append(text.substr(0, length));
-    input_.advance(length);
-    scanText_.countPlainPoints(lines);
+bool Driver::nextBodyLine(std::string_view* line) {
+  if (!input_.peekLine(line)) return false;
+  *line = withoutFinalCr(*line);
+  if (line->empty()) {
+    input_.consumeLine();
+    return false;
   }
+  if (endsScanBody(*line)) return false;
+  input_.consumeLine();
+  return true;
+}
+
+int Driver::takePlainDataRun(BufferedWriter* out) {
+  std::string_view text = input_.available();
+  int lines;
+  size_t length = plainDataRunLength(text, &lines);
+  if (length == 0) return 0;
+  if (out != nullptr) out->append(text.substr(0, length));
+  input_.advance(length);
+  return lines;
+}
+
+void Driver::copyPlainDataLines(BufferedWriter* out) {
+  while (int lines = takePlainDataRun(out)) scanText_.countPlainPoints(lines);
 }
 
 Status Driver::projectPlainDataLines(BufferedWriter* out) {

@@ -31,7 +31,7 @@
 
 // True when every data line of a selected scan goes out exactly as it came
 // in, with nothing looked for after it and nothing counted per line: no -w,
-// no spectra, no separate spectrum files, no -b. The driver then copies runs
+// no spectra, no separate spectrum files, no -b, no table. The driver then copies runs
 // of data lines straight from the input buffer.
 bool dataLinesPassUnchanged(const RunSettings& settings);
 
@@ -46,14 +46,18 @@ size_t plainDataLineLength(std::string_view text);
 
 // The length of the run of whole data lines at the start of `text` that are
 // written unchanged: lines whose first word does not begin with '#', that do
-// not begin with '@', are not empty, carry no final CR, and are not followed
-// by a line beginning with '@' (a spectrum). *lines receives their number.
+// not begin with '@', are not empty, carry no final CR, and are followed by
+// a line that is in `text` and does not begin with '@' (a spectrum).
+// *lines receives their number.
 size_t plainDataRunLength(std::string_view text, int* lines);
 
 // True when `line` (without its final CR), met in a scan body, ends the scan
 // and belongs to what follows: its first word is "#S" and an integer that
-// fits an int follows (the next scan), or it begins with "#F" or "#E" (a new
-// file header).
+// fits an int follows on the same line (the next scan), or it begins with
+// "#F" or "#E" (a new file header). The search between scans reads words,
+// not lines: it also starts a scan at a "#S" whose number stands on the next
+// line, or at a later "#S" word of a line; inside a body those stay comment
+// and data lines.
 bool endsScanBody(std::string_view line);
 
 class Driver {
@@ -94,7 +98,7 @@ class Driver {
   bool passLinesToNextWord();
   // The "#S" word has been read: number, stop test, selection, scan body.
   // After an early stop that left nothing written, a regular input is
-  // searched on (lookingPastStop_) only to say why nothing came: scans are
+  // searched on (tally_.lookedPastStop) only to say why nothing came: scans are
   // then tested, not written.
   ScanStart startScan();
   // Counts a scan start; returns how often its number has been met now.
@@ -123,6 +127,15 @@ class Driver {
   // scan, after its last line and before its output is ended.
   void finishScanSpectra();
   void noteMotorNames(std::string_view line);
+  // The next line of a scan body (its final CR removed), consumed; false
+  // where the body ends: at an empty line (consumed), at the end of the
+  // input, and at the next scan or a new file header (left to the search).
+  // The view lives until the next read.
+  bool nextBodyLine(std::string_view* line);
+  // Takes the run of plain data lines (plainDataRunLength()) at the read
+  // position, writing it to *out unless out is null; returns its number of
+  // lines, 0 when there is none.
+  int takePlainDataRun(BufferedWriter* out);
   // Copies the data lines that go out unchanged, in runs, straight from the
   // input buffer (only when no option changes or counts them).
   void copyPlainDataLines(BufferedWriter* out);
@@ -149,8 +162,7 @@ class Driver {
   std::vector<std::string> tableTitles_;
   bool titlesPending_ = false;  // tableTitles_ wait for the scan's first row
   bool lastPointHadSpectrum_ = false;
-  bool inSkippedBody_ = false;    // -H: the search is inside a scan that is not written
-  bool lookingPastStop_ = false;  // lookPastEarlyStop() is searching
+  bool inSkippedBody_ = false;  // -H: the search is inside a scan that is not written
   RunTally tally_;
   int fileScanNumber_ = 0;
   int currentScanNumber_ = -1;

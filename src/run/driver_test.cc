@@ -25,7 +25,7 @@ TEST(Driver, FastPathsOnlyWithoutOptionsThatTouchDataLines) {
        },
        true, false},
       {"-w", [](RunSettings* s) { (void)parseColumnSpec("1", &s->columns); }, false, true},
-      {"-w -c l -H",
+      {"-w -H",
        [](RunSettings* s) {
          (void)parseColumnSpec("1", &s->columns);
          s->text.copyHeader = true;

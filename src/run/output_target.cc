@@ -30,6 +30,21 @@ int writerThreadsForOutput(const OutputOptions& o) {
   return ::writerThreadsFor(usableCores(), kMaxWriterThreads);
 }
 
+// The message for the file `path` that could not be written: how its open
+// went, and the errno of the failure.
+Status fileFailure(const std::string& path, BufferedWriter::OpenResult open, int error) {
+  switch (open) {
+    case BufferedWriter::OpenResult::Failed: return cannotOpenError(path, error);
+    case BufferedWriter::OpenResult::Refused: return outputIsInputError(path);
+    case BufferedWriter::OpenResult::Opened: break;
+  }
+  return cannotWriteError(path, error);
+}
+
+Status fileFailure(const WriterPool::Failure& failure) {
+  return fileFailure(failure.path, failure.outcome.open, failure.outcome.error);
+}
+
 }  // namespace
 
 std::string composeOutputName(const OutputOptions& o, int number, int occurrence) {
@@ -110,30 +125,19 @@ Status OutputTarget::openScanOutput(int fileScanNumber, int* currentScanNumber,
     writer_.append(headerText);
     return Status::ok();
   }
-  switch (writer_.openFile(fileName_, refused)) {
-    case BufferedWriter::OpenResult::Opened: break;
-    case BufferedWriter::OpenResult::Failed: return cannotOpenError(fileName_, writer_.error());
-    case BufferedWriter::OpenResult::Refused: return outputIsInputError(fileName_);
+  const BufferedWriter::OpenResult opened = writer_.openFile(fileName_, refused);
+  if (opened != BufferedWriter::OpenResult::Opened) {
+    return fileFailure(fileName_, opened, writer_.error());
   }
   if (mode_ == OutputMode::OneFilePending) mode_ = OutputMode::OneFileOpen;
   writer_.append(headerText);
   return Status::ok();
 }
 
-Status OutputTarget::failureStatus(const WriterPool::Failure& failure) {
-  switch (failure.outcome.open) {
-    case BufferedWriter::OpenResult::Failed:
-      return cannotOpenError(failure.path, failure.outcome.error);
-    case BufferedWriter::OpenResult::Refused: return outputIsInputError(failure.path);
-    case BufferedWriter::OpenResult::Opened: break;
-  }
-  return cannotWriteError(failure.path, failure.outcome.error);
-}
-
 Status OutputTarget::poolFailure() {
   std::optional<WriterPool::Failure> failure = pool_->finish();
   // A pool that refuses files has a failure; EIO stands in should it not.
-  return failure ? failureStatus(*failure) : cannotWriteError(fileName_, EIO);
+  return failure ? fileFailure(*failure) : cannotWriteError(fileName_, EIO);
 }
 
 Status OutputTarget::writeStatus() {
@@ -142,15 +146,10 @@ Status OutputTarget::writeStatus() {
   // The files on the writer threads belong to earlier scans.
   if (pool_) {
     if (std::optional<WriterPool::Failure> failure = pool_->finish()) {
-      return failureStatus(*failure);
+      return fileFailure(*failure);
     }
   }
-  switch (writer_.deferredOpen()) {
-    case BufferedWriter::OpenResult::Failed: return cannotOpenError(fileName_, writer_.error());
-    case BufferedWriter::OpenResult::Refused: return outputIsInputError(fileName_);
-    case BufferedWriter::OpenResult::Opened: break;
-  }
-  return cannotWriteError(fileName_, writer_.error());
+  return fileFailure(fileName_, writer_.deferredOpen(), writer_.error());
 }
 
 Status OutputTarget::handOverHeldScan() {
@@ -174,7 +173,7 @@ Status OutputTarget::finishRun() {
   if (mode_ == OutputMode::StandardOutput) (void)writer_.flush();
   if (pool_) {
     if (std::optional<WriterPool::Failure> failure = pool_->finish()) {
-      return failureStatus(*failure);
+      return fileFailure(*failure);
     }
   }
   return writeStatus();

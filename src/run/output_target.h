@@ -109,8 +109,6 @@ class OutputTarget {
   // highestScanSeen_ can take once a scan has been seen.
   static constexpr int kNothingReported = -65535;
 
-  // The message for a file the writer threads could not write.
-  static Status failureStatus(const WriterPool::Failure& failure);
   // Waits for the writer threads; the message of their earliest failed
   // file. REQUIRES: pool_ has failed.
   Status poolFailure();

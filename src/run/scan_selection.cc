@@ -13,10 +13,6 @@ bool commandSelected(const SelectionOptions& s, std::string_view command) {
   return !s.commandFilter || command.find(*s.commandFilter) != std::string_view::npos;
 }
 
-bool selectScan(const SelectionOptions& s, int scanNumber, std::string_view command) {
-  return numberSelected(s, scanNumber) && commandSelected(s, command);
-}
-
 RangeList namedScanNumbers(const SelectionOptions& s) {
   RangeList named;
   if (s.useScanList) {

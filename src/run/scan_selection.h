@@ -28,10 +28,8 @@ struct SelectionOptions {
 // -S is off and the number lies above the last scan asked for.
 bool stopBeforeScan(const SelectionOptions& options, int fileScanNumber);
 
-// True when the scan numbered `scanNumber`, whose "#S" line continues with
-// `command` after the number, is written: both tests below hold.
-bool selectScan(const SelectionOptions& options, int scanNumber, std::string_view command);
-// The number test: in the -R list, or within the bounds of -s, -r, -f, -t.
+// A scan is written when both tests hold. The number test: in the -R list,
+// or within the bounds of -s, -r, -f, -t.
 bool numberSelected(const SelectionOptions& options, int scanNumber);
 // The -T test: `command` holds the filter text (always true without -T).
 bool commandSelected(const SelectionOptions& options, std::string_view command);
