@@ -82,11 +82,9 @@ class InputStream {
   // Kept across open() and close().
   void setFlushHook(FlushHook hook) { hook_ = std::move(hook); }
 
-  // True once reading failed; why it failed. readErrno() is the errno of a
-  // failed system call, 0 for a decoding failure.
+  // True once reading failed; why it failed.
   bool readFailed() const { return failure_.failed(); }
   const ReadFailure& readFailure() const { return failure_; }
-  int readErrno() const { return failure_.error; }
 
   // The next byte, or -1 at the end of the input. Consumes nothing.
   int peekChar() {
