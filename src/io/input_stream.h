@@ -167,8 +167,10 @@ class InputStream {
   void countLineFeedsUpTo(size_t offset);
   // The look of open() and openDescriptor() at the first bytes: reads until
   // they tell the format, then, for a compressed input, hands them to a
-  // decoding source.
-  void startDecoding(bool pipeLike, unsigned long long size);
+  // decoding source. `regularSize`: the size of a regular file, -1 for a
+  // pipe-like input (which also makes reads flush the hook when they would
+  // wait).
+  void startDecoding(long long regularSize);
 
   static constexpr size_t kBufferAlignment = 4096;
   static constexpr size_t kReadAlignment = 64;
