@@ -1,7 +1,7 @@
 #pragma once
 
 // Recognition of compressed input by its first bytes (never by the name),
-// and whether this build can decode each format.
+// and the names of the formats and of the libraries that decode them.
 
 #include <cstddef>
 #include <string_view>
@@ -18,5 +18,7 @@ constexpr size_t kLongestMagic = 6;
 // could change the answer.
 Compression detectCompression(std::string_view head, bool* undecided);
 
-// True when this build links the format's decoder (None is always true).
-bool compressionBuiltIn(Compression format);
+// "gzip", "bzip2", "xz", "zstd" ("" for None).
+std::string_view compressionName(Compression format);
+// The library that decodes the format: "ISA-L or zlib", "libbz2", ...
+std::string_view compressionLibrary(Compression format);

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "io/decoder.h"
 #include "io/input_stream.h"
 #include "support/test_io.h"
 

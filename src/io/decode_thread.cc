@@ -77,7 +77,6 @@ size_t DecodeThread::read(char* dst, size_t size, const FlushHook& hook) {
       freed_.notify_one();
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!thread_.joinable()) return 0;
     if (produced_ == consumed_ && !finished_ && hook.active()) {
       // The read would wait: let what is written so far go out first.
       lock.unlock();

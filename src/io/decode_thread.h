@@ -35,6 +35,7 @@ class DecodeThread : public ByteSource {
   DecodeThread& operator=(const DecodeThread&) = delete;
 
   // Runs `hook` when no decoded piece is ready, before it waits for one.
+  // REQUIRES: start() was called.
   size_t read(char* dst, size_t size, const FlushHook& hook) override;
   ReadFailure failure() const override;
 

@@ -1,6 +1,5 @@
 #include "io/decoder.h"
 
-#include "io/compression.h"
 #include "io/decoders.h"
 
 bool compressionBuiltIn(Compression format) {

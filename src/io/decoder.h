@@ -30,6 +30,9 @@ class Decoder {
   virtual bool reset(ReadFailure* failure) = 0;
 };
 
+// True when this build links the format's decoder (None is always true).
+bool compressionBuiltIn(Compression format);
+
 // A decoder for `format`; null when this build has none (see
 // compressionBuiltIn()) or, with *failure set to its errno, when the
 // library could not set one up.

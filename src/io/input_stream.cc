@@ -32,9 +32,7 @@ int InputStream::open(const std::string& path) {
   if (error != 0) return error;
   attach(fd.get());
   owned_ = std::move(fd);
-  pollBeforeRead_ = regularSize < 0;
-  startDecoding(regularSize < 0,
-                regularSize < 0 ? 0 : static_cast<unsigned long long>(regularSize));
+  startDecoding(regularSize);
   return 0;
 }
 
@@ -42,11 +40,12 @@ void InputStream::openDescriptor(int fd) {
   attach(fd);
   struct stat st;
   const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  pollBeforeRead_ = !regular;
-  startDecoding(!regular, regular ? static_cast<unsigned long long>(st.st_size) : 0);
+  startDecoding(regular ? static_cast<long long>(st.st_size) : -1);
 }
 
-void InputStream::startDecoding(bool pipeLike, unsigned long long size) {
+void InputStream::startDecoding(long long regularSize) {
+  const bool pipeLike = regularSize < 0;
+  pollBeforeRead_ = pipeLike;
   // Read until the first bytes tell: at once for a '#', up to
   // kLongestMagic bytes for a prefix of a magic number.
   Compression format = Compression::None;
@@ -66,7 +65,7 @@ void InputStream::startDecoding(bool pipeLike, unsigned long long size) {
     atEof_ = true;
     return;
   }
-  if (!pipeLike && size <= kInlineDecodeLimit) {
+  if (!pipeLike && static_cast<unsigned long long>(regularSize) <= kInlineDecodeLimit) {
     source_ = std::make_unique<DecodingSource>(fd_, head, format, std::move(decoder), false);
     return;
   }

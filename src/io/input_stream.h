@@ -25,10 +25,12 @@
 // behaves as at its end, and readFailed() tells the caller that data may be
 // missing. A format this build cannot decode ends the input at once.
 //
-// Before a read of a pipe-like input (anything but a regular file) that
-// would wait for data, the stream runs the FlushHook its owner set, so that
-// whatever the program has written so far reaches its reader first. Reads
-// of a regular file never look at the hook.
+// An input given to open() or openDescriptor() runs the FlushHook its owner
+// set before a read that would wait: of a pipe-like input (anything but a
+// regular file) with no data there yet, or of a compressed input whose
+// decode thread has no decoded piece ready. So whatever the program has
+// written so far reaches its reader first. A plain regular file never looks
+// at the hook, nor does an input given to attach().
 
 #include <cstddef>
 #include <memory>
@@ -82,11 +84,9 @@ class InputStream {
   // Kept across open() and close().
   void setFlushHook(FlushHook hook) { hook_ = std::move(hook); }
 
-  // True once reading failed; why it failed. readErrno() is the errno of a
-  // failed system call, 0 for a decoding failure.
+  // True once reading failed; why it failed.
   bool readFailed() const { return failure_.failed(); }
   const ReadFailure& readFailure() const { return failure_; }
-  int readErrno() const { return failure_.error; }
 
   // The next byte, or -1 at the end of the input. Consumes nothing.
   int peekChar() {
@@ -165,9 +165,12 @@ class InputStream {
   bool skipSpace();
   // Adds the line feeds of buf_[counted_, offset) to lineFeeds_.
   void countLineFeedsUpTo(size_t offset);
-  // open()'s look at the first bytes: reads until they tell the format,
-  // then, for a compressed input, hands them to a decoding source.
-  void startDecoding(bool pipeLike, unsigned long long size);
+  // The look of open() and openDescriptor() at the first bytes: reads until
+  // they tell the format, then, for a compressed input, hands them to a
+  // decoding source. `regularSize`: the size of a regular file, -1 for a
+  // pipe-like input (which also makes reads flush the hook when they would
+  // wait).
+  void startDecoding(long long regularSize);
 
   static constexpr size_t kBufferAlignment = 4096;
   static constexpr size_t kReadAlignment = 64;
@@ -186,7 +189,7 @@ class InputStream {
   FileDescriptor owned_;                // the descriptor open() opened
   std::unique_ptr<ByteSource> source_;  // the decoded bytes; reads fd_ itself
   Compression compression_ = Compression::None;
-  bool pollBeforeRead_ = false;  // a pipe-like input opened by open()
+  bool pollBeforeRead_ = false;  // a pipe-like input given to open() or openDescriptor()
   FlushHook hook_;
   bool atEof_ = false;
   ReadFailure failure_;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_io.h"
+
 namespace {
 
 std::string slurp(int fd) {
@@ -86,32 +88,6 @@ TEST(BufferedWriter, OpenFailureKeepsTheErrno) {
   EXPECT_FALSE(w.isOpen());
 }
 
-TEST(BufferedWriter, RefusedFileIsLeftUntouched) {
-  char name[] = "/tmp/scansift-writer-XXXXXX";
-  int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, "keep", 4), 4);
-  struct stat st;
-  ASSERT_EQ(fstat(fd, &st), 0);
-  close(fd);
-  BufferedWriter::FileIdentity identity{static_cast<unsigned long long>(st.st_dev),
-                                        static_cast<unsigned long long>(st.st_ino)};
-  BufferedWriter w;
-  EXPECT_EQ(w.openFile(name, &identity), BufferedWriter::OpenResult::Refused);
-  EXPECT_FALSE(w.isOpen());
-  fd = open(name, O_RDONLY);
-  EXPECT_EQ(slurp(fd), "keep");
-  close(fd);
-  unlink(name);
-}
-
-std::string readFile(const std::string& name) {
-  int fd = open(name.c_str(), O_RDONLY);
-  std::string text = fd >= 0 ? slurp(fd) : "(missing)";
-  if (fd >= 0) close(fd);
-  return text;
-}
-
 // A temporary file holding `text`, removed at the end of the scope.
 class TempFile {
  public:
@@ -140,6 +116,15 @@ class TempFile {
   BufferedWriter::FileIdentity identity_{};
 };
 
+TEST(BufferedWriter, RefusedFileIsLeftUntouched) {
+  TempFile file("keep");
+  ASSERT_TRUE(file.ok());
+  BufferedWriter w;
+  EXPECT_EQ(w.openFile(file.name(), file.identity()), BufferedWriter::OpenResult::Refused);
+  EXPECT_FALSE(w.isOpen());
+  EXPECT_EQ(fileText(file.name()), "keep");
+}
+
 // An existing file is written over, not emptied first: afterwards it holds
 // exactly the new text, whatever its old length, also when the new text went
 // out in several writes or straight through.
@@ -165,7 +150,7 @@ TEST(BufferedWriter, ExistingFileHoldsExactlyTheNewText) {
     ASSERT_EQ(w.openFile(file.name()), BufferedWriter::OpenResult::Opened);
     w.append(c.appended);
     EXPECT_EQ(w.close(), 0);
-    EXPECT_EQ(readFile(file.name()), c.appended) << "old length " << c.old.size();
+    EXPECT_EQ(fileText(file.name()), c.appended) << "old length " << c.old.size();
   }
 }
 
@@ -183,7 +168,7 @@ TEST(BufferedWriter, WriterReusedForTheNextFileCutsItToItsOwnText) {
     ASSERT_EQ(w.openFile(file.name()), BufferedWriter::OpenResult::Opened);
     w.append(text);
     EXPECT_EQ(w.close(), 0);
-    EXPECT_EQ(readFile(file.name()), text);
+    EXPECT_EQ(fileText(file.name()), text);
   }
   // The same through a held text that outgrows the buffer and opens its file.
   TempFile held(std::string(5000, 'o'));
@@ -191,7 +176,7 @@ TEST(BufferedWriter, WriterReusedForTheNextFileCutsItToItsOwnText) {
   w.append(std::string(20, 'h'));
   ASSERT_FALSE(w.holding());
   EXPECT_EQ(w.close(), 0);
-  EXPECT_EQ(readFile(held.name()), std::string(20, 'h'));
+  EXPECT_EQ(fileText(held.name()), std::string(20, 'h'));
 }
 
 TEST(BufferedWriter, WriterDestroyedWithoutCloseCutsItsFileToWhatWasWritten) {
@@ -203,7 +188,7 @@ TEST(BufferedWriter, WriterDestroyedWithoutCloseCutsItsFileToWhatWasWritten) {
     w.append("written");  // past the capacity: goes out at once
     w.append("xy");       // held in the buffer, never flushed
   }
-  EXPECT_EQ(readFile(file.name()), "written");
+  EXPECT_EQ(fileText(file.name()), "written");
 }
 
 // The running test program cannot be opened for writing (ETXTBSY, also as
@@ -276,7 +261,7 @@ TEST(BufferedWriter, HeldTextThatOutgrowsTheBufferOpensItsFile) {
     c.grow(&w);
     EXPECT_EQ(w.close(), 0) << c.what;
     EXPECT_EQ(w.deferredOpen(), BufferedWriter::OpenResult::Opened);
-    EXPECT_EQ(readFile(file.name()), c.expected) << c.what;
+    EXPECT_EQ(fileText(file.name()), c.expected) << c.what;
   }
 }
 
@@ -290,7 +275,7 @@ TEST(BufferedWriter, HeldTextForTheRefusedFileFailsAndLeavesItUntouched) {
   EXPECT_EQ(w.deferredOpen(), BufferedWriter::OpenResult::Refused);
   EXPECT_FALSE(w.isOpen());
   (void)w.close();
-  EXPECT_EQ(readFile(file.name()), "keep");
+  EXPECT_EQ(fileText(file.name()), "keep");
 }
 
 TEST(BufferedWriter, WholeFileOutcomes) {
@@ -298,7 +283,7 @@ TEST(BufferedWriter, WholeFileOutcomes) {
   ASSERT_TRUE(file.ok());
   FileWriteOutcome written = writeWholeFile(file.name(), "whole", nullptr);
   EXPECT_TRUE(written.ok());
-  EXPECT_EQ(readFile(file.name()), "whole");
+  EXPECT_EQ(fileText(file.name()), "whole");
   FileWriteOutcome full = writeWholeFile("/dev/full", "x", nullptr);
   EXPECT_EQ(full.open, BufferedWriter::OpenResult::Opened);
   EXPECT_EQ(full.error, ENOSPC);

@@ -25,8 +25,3 @@ struct ReadFailure {
 
   bool failed() const { return error != 0 || decode != DecodeFailure::None; }
 };
-
-// "gzip", "bzip2", "xz", "zstd" ("" for None).
-std::string_view compressionName(Compression format);
-// The library that decodes the format: "zlib or ISA-L", "libbz2", ...
-std::string_view compressionLibrary(Compression format);

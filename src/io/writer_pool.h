@@ -85,8 +85,9 @@ class WriterPool {
   std::unique_ptr<char[]> takeBuffer();
 
   // Hands over the file `path` with the first `size` bytes of `buffer`
-  // (from takeBuffer()). Waits while the queue is full. Returns false, and
-  // writes nothing, once a failure is known or after finish().
+  // (from takeBuffer()). While the queue is full, writes the oldest waiting
+  // file on the calling thread first (see above). Returns false, and writes
+  // nothing more, once a failure is known or after finish().
   bool submit(const std::string& path, std::unique_ptr<char[]> buffer, size_t size);
 
   // A write has failed: the caller should stop handing over files.

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <set>
@@ -14,33 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_io.h"
+
 namespace {
 
 using OpenResult = BufferedWriter::OpenResult;
-
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/scansift-pool-XXXXXX";
-    path_ = mkdtemp(name);
-  }
-  ~TempDir() { (void)std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::string readFile(const std::string& name) {
-  std::string text;
-  int fd = open(name.c_str(), O_RDONLY);
-  if (fd < 0) return "(missing)";
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, n);
-  close(fd);
-  return text;
-}
 
 // Hands `text` to the pool as the file `path`.
 bool submitText(WriterPool* pool, const std::string& path, const std::string& text) {
@@ -71,7 +48,7 @@ TEST(WriterThreads, NoneOnOneCoreFewerThanTheCoresAndAtMostTheLimit) {
 // Many files through few threads and a short queue: every file holds its
 // text, and the buffers are reused rather than made per file.
 TEST(WriterPool, WritesEveryFileWithBoundedBuffers) {
-  TempDir dir;
+  ScratchDir dir;
   constexpr int kThreads = 3, kQueue = 2, kFiles = 300;
   WriterPool pool({kThreads, kQueue, 1 << 20, 64}, realFiles());
   std::set<const char*> buffers;
@@ -85,7 +62,7 @@ TEST(WriterPool, WritesEveryFileWithBoundedBuffers) {
   EXPECT_FALSE(pool.finish().has_value());
   EXPECT_LE(buffers.size(), static_cast<size_t>(kQueue + kThreads + 1));
   for (int i = 0; i < kFiles; ++i) {
-    ASSERT_EQ(readFile(dir.path() + "/f" + std::to_string(i)),
+    ASSERT_EQ(fileText(dir.path() + "/f" + std::to_string(i)),
               "file " + std::to_string(i) + "\n" + std::string(i % 50, 'x'));
   }
   EXPECT_FALSE(pool.submit(dir.path() + "/late", pool.takeBuffer(), 0));  // after finish()
@@ -94,7 +71,7 @@ TEST(WriterPool, WritesEveryFileWithBoundedBuffers) {
 // Buffers that held large files give pages back after the write; the files
 // and the later files written from the same buffers keep every byte.
 TEST(WriterPool, LargeFilesAndTheFilesAfterThemArriveWhole) {
-  TempDir dir;
+  ScratchDir dir;
   constexpr size_t kCapacity = size_t{1} << 20;
   WriterPool pool({1, 1, kCapacity, kCapacity}, realFiles());
   std::vector<std::string> texts;
@@ -107,7 +84,7 @@ TEST(WriterPool, LargeFilesAndTheFilesAfterThemArriveWhole) {
   }
   EXPECT_FALSE(pool.finish().has_value());
   for (size_t i = 0; i < texts.size(); ++i) {
-    EXPECT_EQ(readFile(dir.path() + "/f" + std::to_string(i + 1)), texts[i]) << "file " << i + 1;
+    EXPECT_EQ(fileText(dir.path() + "/f" + std::to_string(i + 1)), texts[i]) << "file " << i + 1;
   }
 }
 
@@ -115,7 +92,7 @@ TEST(WriterPool, LargeFilesAndTheFilesAfterThemArriveWhole) {
 // a folder in the file's place cannot be opened, /dev/full cannot be
 // written, the refused file is left as it is.
 TEST(WriterPool, ReportsHowAFileFailed) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string refusedPath = dir.path() + "/input";
   {
     int fd = open(refusedPath.c_str(), O_WRONLY | O_CREAT, 0644);
@@ -148,9 +125,9 @@ TEST(WriterPool, ReportsHowAFileFailed) {
     EXPECT_EQ(failure->path, c.path);
     EXPECT_EQ(failure->outcome.open, c.open) << c.path;
     EXPECT_EQ(failure->outcome.error, c.error) << c.path;
-    EXPECT_EQ(readFile(dir.path() + "/before"), "written");
+    EXPECT_EQ(fileText(dir.path() + "/before"), "written");
   }
-  EXPECT_EQ(readFile(refusedPath), "keep");
+  EXPECT_EQ(fileText(refusedPath), "keep");
 }
 
 // A fault injected into the write: the file that fails first in time is a

@@ -2,8 +2,9 @@
 
 // Helpers of the unit tests: a pipe fed by a thread in chunks of a given
 // size, an InputStream over a given text, a BufferedWriter whose output can
-// be read back, and a scratch directory.
+// be read back, a scratch directory and the text of a file.
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -107,7 +108,8 @@ class CapturedOutput {
 class ScratchDir {
  public:
   ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "spectra-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "scansift-test-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
   }
   ~ScratchDir() { std::filesystem::remove_all(path_); }
@@ -119,3 +121,15 @@ class ScratchDir {
  private:
   std::string path_;
 };
+
+// Everything in the file at `path`, or "(missing)" when it cannot be opened.
+inline std::string fileText(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return "(missing)";
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  return text;
+}
