@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::string_view kUnknownPosition = "-1e38";
-
 // Copies n bytes in one or two 16-byte moves (most values are a few bytes
 // long, where a call of memcpy costs more than the copy). REQUIRES:
 // max(n, 16) bytes readable at `from` and writable at `to`.

@@ -103,10 +103,7 @@ void MotorPositionTable::parse(int row, std::string_view text) {
 
 std::string_view MotorPositionTable::position(int row, int cell) const {
   if (!validRow(row) || cell < 0) return {};
-  std::string_view text = rows_[row];
-  size_t start = wordStart(text, cell + 1);
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, wordEnd(text, cell + 1) - start);
+  return wordAt(rows_[row], cell + 1);
 }
 
 Status LabelList::split(std::string_view line) {

@@ -2,10 +2,13 @@
 
 // The tables that column selection reads from a spec file's header lines:
 // motor names ("#O" rows), motor mnemonics ("#o" rows), motor positions ("#P"
-// rows), the labels of an "#L" line and the values of one data line. Names and labels are stored
-// without their whitespace ("Two Theta" becomes "TwoTheta"); positions and values are kept as the
-// text written in the file. Every table reuses its storage from line to line; rows and cells grow
-// as needed, so no name, position or field is ever cut.
+// rows), the labels of an "#L" line and the values of one data line. Names
+// and labels are stored without their whitespace ("Two Theta" becomes
+// "TwoTheta") and also as written, inner blanks kept, for titles
+// (displayName, displayLabel); mnemonics, positions and values are kept as
+// the text written in the file. Every table reuses its storage from line to
+// line; rows and cells grow as needed, so no name, position or field is ever
+// cut.
 
 #include <array>
 #include <cstdint>
@@ -110,11 +113,11 @@ class MotorMnemonicTable : public MotorRows {
 // position, and a scan's "#P" lines are read for every scan.
 class MotorPositionTable {
  public:
-  // Replaces row `row` by the whitespace-separated texts of `text`. Rows
-  // outside 0..99 are ignored.
+  // Replaces row `row` by `text`, stored whole; its whitespace-separated
+  // words are the positions. Rows outside 0..99 are ignored.
   void parse(int row, std::string_view text);
-  // Position text of motor (row, cell); empty when none is known. Takes a
-  // walk over the row.
+  // Position text of motor (row, cell): word cell + 1 of the row, found by a
+  // walk over it; empty when none is known.
   std::string_view position(int row, int cell) const;
 
  private:

@@ -78,7 +78,7 @@ struct DataLine {
       case ColumnRef::Kind::Label: return field(fieldPosition(ref, values.count()));
       case ColumnRef::Kind::Motor: {
         std::string_view position = positions.position(ref.index, ref.cell);
-        return text(position.empty() ? std::string_view("-1e38") : position);
+        return text(position.empty() ? kUnknownPosition : position);
       }
       case ColumnRef::Kind::ScanNumber: return text(scanNumber.view());
       case ColumnRef::Kind::PointNumber: return text(pointNumber.view());

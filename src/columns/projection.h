@@ -29,6 +29,10 @@ struct ProjectionPlan {
   void flatten();
 };
 
+// The text written for a motor without a known position (here and by
+// DataLinePlan).
+inline constexpr std::string_view kUnknownPosition = "-1e38";
+
 // Position (1..count) that a Column or Label reference takes in a line of
 // `count` fields; 0 when the line has no such field (the reference then
 // leaves no trace) or for the other kinds.
@@ -42,8 +46,8 @@ void writeLabelColumns(const ProjectionPlan& plan, const LabelList& labels,
                        std::vector<std::string_view>* pieces, std::string* out);
 
 // Appends the values of the selected columns of the split data line, one tab
-// apart. Motors without a known position give "-1e38". The plain version of
-// DataLinePlan (data_line_plan.h), which writes the data lines.
+// apart. Motors without a known position give kUnknownPosition. The plain
+// version of DataLinePlan (data_line_plan.h), which writes the data lines.
 void writeDataColumns(const ProjectionPlan& plan, const ValueList& values,
                       const MotorPositionTable& positions, int scanNumber, int pointNumber,
                       std::vector<std::string_view>* pieces, std::string* out);

@@ -6,10 +6,6 @@
 
 namespace {
 
-bool startsWith(std::string_view line, std::string_view prefix) {
-  return line.substr(0, prefix.size()) == prefix;
-}
-
 // "#O" followed by a row number: motor names.
 bool isMotorNameRow(std::string_view line) {
   return line.size() > 2 && line[0] == '#' && line[1] == 'O' && isDigit(line[2]);
@@ -30,18 +26,17 @@ void FileHeaders::setFirst(std::string text) {
 void FileHeaders::startHeader(std::string_view line) {
   pending_.clear();
   appendLine(&pending_, line);
-  found_ = true;
   pendingHasF_ = line[1] == 'F';
   run_.clear();
 }
 
 void FileHeaders::noteLineBetweenScans(std::string_view line) {
-  if (startsWith(line, "#F")) {
+  if (line.starts_with("#F")) {
     startHeader(line);
     return;
   }
-  if (startsWith(line, "#E")) {
-    if (found_ && pendingHasF_) {
+  if (line.starts_with("#E")) {
+    if (pendingHasF_) {
       pendingHasF_ = false;
       appendLine(&pending_, line);
     } else {
@@ -49,7 +44,7 @@ void FileHeaders::noteLineBetweenScans(std::string_view line) {
     }
     return;
   }
-  if (found_) {
+  if (!pending_.empty()) {
     appendLine(&pending_, line);
     return;
   }
@@ -61,18 +56,16 @@ void FileHeaders::noteLineBetweenScans(std::string_view line) {
   if (isMotorNameRow(line)) {
     pending_ = std::move(run_);
     run_.clear();
-    found_ = true;
     pendingHasF_ = false;
   }
 }
 
 void FileHeaders::noteScanStart() {
-  if (found_) {
+  if (!pending_.empty()) {
     current_ = std::move(pending_);
     ++generation_;
   }
   pending_.clear();
   run_.clear();
-  found_ = false;
   pendingHasF_ = false;
 }

@@ -44,8 +44,7 @@ class FileHeaders {
   std::string current_;
   uint64_t generation_ = 0;
   // The stretch between scans read so far.
-  std::string pending_;  // the header found in it, while `found_`
-  std::string run_;      // the current run of non-empty lines, while no header is found
-  bool found_ = false;
+  std::string pending_;       // the header found in it; empty while none is found
+  std::string run_;           // the current run of non-empty lines, while no header is found
   bool pendingHasF_ = false;  // the pending header began with "#F" and has no "#E" yet
 };

@@ -23,8 +23,7 @@ std::string capitals(std::string letters) {
 ScanText::ScanText(const ScanTextOptions& options)
     : options_(options),
       commentCharsUpper_(capitals(options.commentChars)),
-      motorNamesGoWithPositions_(options.copyHeader && !letterIn(options.commentChars, 'O') &&
-                                 !letterIn(commentCharsUpper_, 'O')) {}
+      motorNamesGoWithPositions_(options.copyHeader && !letterIn(commentCharsUpper_, 'O')) {}
 
 void ScanText::collectHeaderText(InputStream* input,
                                  const std::function<void(std::string_view)>& onLine) {

@@ -51,17 +51,6 @@ void TableText::appendTitles(const std::vector<std::string>& titles, BufferedWri
   out->append('\n');
 }
 
-int TableText::countFields(std::string_view line) {
-  int count = 0;
-  bool inWord = false;
-  for (char c : line) {
-    bool space = isSpace(c);
-    if (!space && !inWord) ++count;
-    inWord = !space;
-  }
-  return count;
-}
-
 void appendTitles(std::string_view text, std::vector<std::string>* titles) {
   size_t p = 0;
   while (p < text.size() && isSpace(text[p])) ++p;

@@ -28,9 +28,6 @@ class TableText {
   // The title row.
   void appendTitles(const std::vector<std::string>& titles, BufferedWriter* out) const;
 
-  // The number of fields appendRow() makes of `line`.
-  static int countFields(std::string_view line);
-
  private:
   void appendField(std::string_view field, BufferedWriter* out) const;
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text/words.h"
+
 namespace {
 
 std::string rows(TableFormat format, std::string_view text) {
@@ -46,7 +48,7 @@ TEST(TableText, TitlesKeepInnerBlanks) {
   TableText(TableFormat::Csv).appendTitles(titles, &out);
   (void)out.flush();
   EXPECT_EQ(written, "Two Theta,Epoch,Det,Counter 5,\"a,\"\"b\"\"\"\n");
-  EXPECT_EQ(TableText::countFields("  1 2\t3 "), 3);
+  EXPECT_EQ(countWords("  1 2\t3 "), 3);
 }
 
 }  // namespace

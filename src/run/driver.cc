@@ -587,8 +587,8 @@ void Driver::emitTableRows() {
         !spectra.regionSuppressed()) {
       std::string_view text = tableRows_;
       while (!text.empty() && text.front() == '\n') text.remove_prefix(1);
-      const int64_t channels = TableText::countFields(text.substr(0, text.find('\n'))) -
-                               static_cast<int64_t>(tableTitles_.size());
+      const int64_t channels =
+          countWords(text.substr(0, text.find('\n'))) - static_cast<int64_t>(tableTitles_.size());
       for (int64_t k = 0; k < channels; ++k) {
         std::string title = "MCA";
         title += std::to_string(spectrumWriter_.writtenChannel(k));

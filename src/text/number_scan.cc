@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "text/chars.h"
+#include "text/stretches.h"
 
 namespace {
 
@@ -92,24 +93,13 @@ int atoiValue(std::string_view text) {
 
 double atofValue(const char* text) { return std::strtod(text, nullptr); }
 
-namespace {
-
-bool onlySpace(std::string_view text) {
-  for (char c : text) {
-    if (!isSpace(c)) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool wholeInt(std::string_view text, int* value) {
   size_t i = 0;
   while (i < text.size() && isSpace(text[i])) ++i;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   size_t digits = i;
   while (i < text.size() && isDigit(text[i])) ++i;
-  if (i == digits || !onlySpace(text.substr(i))) return false;
+  if (i == digits || !trimSpace(text.substr(i)).empty()) return false;
   *value = atoiValue(text);
   return true;
 }
@@ -117,7 +107,7 @@ bool wholeInt(std::string_view text, int* value) {
 bool wholeReal(const char* text, double* value) {
   char* end = nullptr;
   double v = std::strtod(text, &end);
-  if (end == text || !onlySpace(end)) return false;
+  if (end == text || !trimSpace(end).empty()) return false;
   *value = v;
   return true;
 }

@@ -2,17 +2,10 @@
 
 #include <utility>
 
-#include "text/chars.h"
 #include "text/number_scan.h"
+#include "text/stretches.h"
 
 namespace {
-
-bool onlySpace(std::string_view text) {
-  for (char c : text) {
-    if (!isSpace(c)) return false;
-  }
-  return true;
-}
 
 // One item: "%i" or, when `hasColon`, "%i:%i", with nothing but whitespace
 // after it. False when it is anything else.
@@ -26,7 +19,7 @@ bool readItem(std::string_view item, bool hasColon, Interval* out) {
     if (!scanInt(&item, &upper)) return false;
     if (upper < lower) std::swap(lower, upper);
   }
-  if (!onlySpace(item)) return false;
+  if (!trimSpace(item).empty()) return false;
   *out = Interval{lower, upper};
   return true;
 }

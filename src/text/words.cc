@@ -31,16 +31,20 @@ size_t wordStart(std::string_view text, int n) {
   }
 }
 
+std::string_view wordAt(std::string_view text, int n) {
+  const size_t start = wordStart(text, n);
+  if (start == std::string_view::npos) return {};
+  size_t end = start;
+  while (end < text.size() && !isSpace(text[end])) ++end;
+  return text.substr(start, end - start);
+}
+
 size_t wordEnd(std::string_view text, int n) {
-  size_t i = wordStart(text, n);
-  if (i == std::string_view::npos) return i;
-  while (i < text.size() && !isSpace(text[i])) ++i;
-  return i;
+  const std::string_view word = wordAt(text, n);
+  if (word.empty()) return std::string_view::npos;
+  return static_cast<size_t>(word.data() - text.data()) + word.size();
 }
 
 void copyWord(std::string* destination, std::string_view text, int n) {
-  destination->clear();
-  size_t start = wordStart(text, n);
-  if (start == std::string_view::npos) return;
-  destination->assign(text.substr(start, wordEnd(text, n) - start));
+  destination->assign(wordAt(text, n));
 }

@@ -32,3 +32,7 @@ size_t wordStart(std::string_view text, int n);
 // Offset one past the last byte of word `n`, or npos where wordStart gives
 // npos.
 size_t wordEnd(std::string_view text, int n);
+
+// Word `n` as a view into `text` (one walk); empty where wordStart gives
+// npos.
+std::string_view wordAt(std::string_view text, int n);

@@ -54,4 +54,31 @@ TEST(Words, WordStartAndEnd) {
   EXPECT_EQ(wordEnd("abc", 2), npos);
 }
 
+TEST(Words, WordAtIsAViewIntoTheText) {
+  constexpr size_t none = std::string_view::npos;
+  struct Case {
+    std::string_view text;
+    int n;
+    size_t start;  // offset of the word in `text`; none: no such word
+    std::string_view word;
+  } cases[] = {
+      // clang-format off
+      {"  hkl  scan",     1, 2,    "hkl"},
+      {"  hkl  scan",     2, 7,    "scan"},
+      {"10\t-3 0.002\n",  2, 3,    "-3"},
+      {"  hkl  scan",     3, none, ""},
+      {"a b",             0, none, ""},
+      {"a b",            -1, none, ""},
+      {"",                1, none, ""},
+      // clang-format on
+  };
+  for (const Case& c : cases) {
+    std::string_view word = wordAt(c.text, c.n);
+    EXPECT_EQ(word, c.word) << c.text << " " << c.n;
+    if (c.start != none) {
+      EXPECT_EQ(static_cast<size_t>(word.data() - c.text.data()), c.start) << c.text << " " << c.n;
+    }
+  }
+}
+
 }  // namespace
