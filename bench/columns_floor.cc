@@ -214,9 +214,7 @@ struct ColumnsJob {
       writeLabelLine(out);
       return;
     }
-    if (!keptComment(b, e)) return;
-    out->append(b, static_cast<size_t>(e - b));
-    out->put('\n');
+    if (keptComment(b, e)) writeLine(b, static_cast<size_t>(e - b), out);
   }
 
   void writeLabelLine(Output* out) {

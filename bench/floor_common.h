@@ -287,7 +287,7 @@ void walkScans(Input* in, Output* out, Job* job, bool blankBetween = true) {
   }
 }
 
-// Writes a data line as it stands, with its line feed.
+// Writes a line as it stands, with its line feed.
 inline void writeLine(const char* b, size_t n, Output* out) {
   char* at = out->room(n + 1);
   std::memcpy(at, b, n);
@@ -322,11 +322,7 @@ struct DefaultScanText {
   void outside(const char*, const char*) {}
   void scanLine(const char* b, const char* e, Output* out) { writeScanLine(b, e, out); }
   void comment(const char* b, const char* e, Output* out) {
-    if (!keptComment(b, e)) return;
-    char* at = out->room(static_cast<size_t>(e - b) + 1);
-    std::memcpy(at, b, static_cast<size_t>(e - b));
-    at[e - b] = '\n';
-    out->commit(at + (e - b) + 1);
+    if (keptComment(b, e)) writeLine(b, static_cast<size_t>(e - b), out);
   }
 };
 
