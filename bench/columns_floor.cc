@@ -76,6 +76,13 @@ bool matches(std::string_view text, std::string_view name, bool whole) {
   return true;
 }
 
+// The position (1-based) of column `a` among `count`, counted from the last
+// when negative; -1 when there is no such column.
+long columnPosition(int a, long count) {
+  if (a > count || -static_cast<long>(a) > count) return -1;
+  return a > 0 ? a : count + a + 1;
+}
+
 struct Item {
   enum Kind { Nothing, Column, Label, Motor, Scan, Point } kind = Nothing;
   int a = 0;  // column number, label position (1-based) or motor row
@@ -125,8 +132,7 @@ struct ColumnsJob {
 
   void scanLine(const char* b, const char* e, Output* out) {
     writeScanLine(b, e, out);
-    const char* p = b + 3;
-    while (p < e && *p >= '0' && *p <= '9') ++p;
+    const char* p = scanNumberEnd(b, e);
     scanNumber.assign(b + 3, p);
     guessMotors(std::string_view(p, static_cast<size_t>(e - p)));
     pointNumber.set(0);
@@ -214,9 +220,7 @@ struct ColumnsJob {
       writeLabelLine(out);
       return;
     }
-    if (!keptComment(b, e)) return;
-    out->append(b, static_cast<size_t>(e - b));
-    out->put('\n');
+    if (keptComment(b, e)) writeLine(b, static_cast<size_t>(e - b), out);
   }
 
   void writeLabelLine(Output* out) {
@@ -227,9 +231,8 @@ struct ColumnsJob {
       bool nothing = false;
       switch (item.kind) {
         case Item::Column: {
-          long count = static_cast<long>(labels.size());
-          long p = item.a > 0 ? item.a : count + item.a + 1;
-          if (item.a > count || -static_cast<long>(item.a) > count) continue;
+          long p = columnPosition(item.a, static_cast<long>(labels.size()));
+          if (p < 0) continue;
           text = labels[static_cast<size_t>(p - 1)];
           break;
         }
@@ -257,10 +260,7 @@ struct ColumnsJob {
       const Item& item = items[i];
       long p = 0;  // no value of the line
       if (item.kind == Item::Label) p = item.a <= count ? item.a : -1;
-      if (item.kind == Item::Column) {
-        p = item.a > 0 ? item.a : count + item.a + 1;
-        if (item.a > count || -static_cast<long>(item.a) > count) p = -1;  // leaves no trace
-      }
+      if (item.kind == Item::Column) p = columnPosition(item.a, count);  // -1 leaves no trace
       want[i] = p;
       if (p > 0) positions_[positionCount++] = p;
     }

@@ -38,29 +38,20 @@ while (($#)); do
 done
 [[ $RUNS =~ ^[1-9][0-9]*$ ]] || { echo "compressed_bench.sh: --runs must be a positive number" >&2; exit 2; }
 
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-if [[ ! -d $BUILD && -d $ROOT/$BUILD ]]; then BUILD=$ROOT/$BUILD; fi
-[[ -x $BUILD/scansift ]] || { echo "compressed_bench.sh: no $BUILD/scansift (cmake -B $BUILD && cmake --build $BUILD)" >&2; exit 1; }
-BUILD=$(cd "$BUILD" && pwd)
+# shellcheck source=bench/bench_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/bench_lib.sh"
+resolve_build
 SCANSIFT=$BUILD/scansift
+[[ -x $SCANSIFT ]] || { log "compressed_bench.sh: no $SCANSIFT (cmake -B $BUILD && cmake --build $BUILD)"; exit 1; }
 for tool in gzip zstd; do
-  command -v $tool >/dev/null || { echo "compressed_bench.sh: $tool is needed" >&2; exit 1; }
+  command -v $tool >/dev/null || { log "compressed_bench.sh: $tool is needed"; exit 1; }
 done
 
-log() { echo "$*" >&2; }
+build_tools make_input timeit
+MAKE_INPUT=$(find_tool make_input)
+TIMEIT=$(find_tool timeit)
 
-if [[ ! -x $BUILD/bench/make_input || ! -x $BUILD/bench/timeit ]]; then
-  log "building make_input and timeit in $BUILD"
-  cmake --build "$BUILD" --target make_input timeit >&2
-fi
-MAKE_INPUT=$BUILD/bench/make_input
-TIMEIT=$BUILD/bench/timeit
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/scansift-cbench.XXXXXX")
-cleanup() {
-  if ((KEEP)); then log "kept $WORK"; else rm -rf "$WORK"; fi
-}
-trap cleanup EXIT
+make_work scansift-cbench
 
 PLAIN=$WORK/big.spec
 log "making $PLAIN ($SIZE)"
@@ -71,7 +62,7 @@ log "compressing with $GZIP_TOOL -6 and zstd -3"
 "$GZIP_TOOL" -6 -c "$PLAIN" > "$PLAIN.gz"
 zstd -q -3 -T0 -c "$PLAIN" > "$PLAIN.zst"
 BYTES=$(stat -c %s "$PLAIN")
-LAST=$(tail -c 8388608 "$PLAIN" | grep -a '^#S ' | tail -n 1 | awk '{print $2}')
+LAST=$(last_scan "$PLAIN")
 
 # Both outputs must agree before anything is timed.
 "$SCANSIFT" "$PLAIN" - -v | md5sum > "$WORK/plain.md5"
@@ -80,15 +71,14 @@ for ext in gz zst; do
     { echo "compressed_bench.sh: scansift $PLAIN.$ext differs from the plain file" >&2; exit 1; }
 done
 
-median() { sort -g | awk '{v[NR] = $1} END {if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-
 # once COMMAND...: one timed run; prints "WALL RSS_KIB".
 once() {
   local line
   line=$("$TIMEIT" --stdout /dev/null --stderr "$WORK/stderr.txt" "$@")
-  [[ $line =~ wall=([0-9.]+)\ rss_kib=([0-9]+).*status=0 ]] ||
-    { echo "compressed_bench.sh: failed: $* ($line): $(head -c 300 "$WORK/stderr.txt")" >&2; exit 1; }
-  echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
+  if ! parse_timeit "$line" || ((STATUS != 0)); then
+    log "compressed_bench.sh: failed: $* ($line): $(head -c 300 "$WORK/stderr.txt")"; exit 1
+  fi
+  echo "$WALL $RSS_KIB"
 }
 
 ROWS=()

@@ -114,8 +114,7 @@ struct FilesJob {
   void scanLine(const char* b, const char* e, Output*) {
     finishScan();
     cur = queue ? queue->emptyBuffer() : &single;
-    const char* p = b + 3;
-    while (p < e && *p >= '0' && *p <= '9') ++p;
+    const char* p = scanNumberEnd(b, e);
     char name[4096];
     std::snprintf(name, sizeof name, "%s%02ld", prefix, std::strtol(b + 3, nullptr, 10));
     cur->name = name;

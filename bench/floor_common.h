@@ -235,11 +235,16 @@ inline bool keptComment(const char* b, const char* e) {
   return c == 'S' || c == 'D' || c == 'T' || c == 'P' || c == 'L';
 }
 
+// The end of the scan number of the "#S" line [b, e): past the digits after "#S ".
+inline const char* scanNumberEnd(const char* b, const char* e) {
+  const char* p = b + 3;
+  while (p < e && *p >= '0' && *p <= '9') ++p;
+  return p;
+}
+
 // Writes the "#S" line the way scansift does: one more blank after the number.
 inline void writeScanLine(const char* b, const char* e, Output* out) {
-  const char* number = b + 3;
-  const char* p = number;
-  while (p < e && *p >= '0' && *p <= '9') ++p;
+  const char* p = scanNumberEnd(b, e);
   char* at = out->room(static_cast<size_t>(e - b) + 2);
   std::memcpy(at, b, static_cast<size_t>(p - b));
   at += p - b;
@@ -287,7 +292,7 @@ void walkScans(Input* in, Output* out, Job* job, bool blankBetween = true) {
   }
 }
 
-// Writes a data line as it stands, with its line feed.
+// Writes a line as it stands, with its line feed.
 inline void writeLine(const char* b, size_t n, Output* out) {
   char* at = out->room(n + 1);
   std::memcpy(at, b, n);
@@ -322,11 +327,7 @@ struct DefaultScanText {
   void outside(const char*, const char*) {}
   void scanLine(const char* b, const char* e, Output* out) { writeScanLine(b, e, out); }
   void comment(const char* b, const char* e, Output* out) {
-    if (!keptComment(b, e)) return;
-    char* at = out->room(static_cast<size_t>(e - b) + 1);
-    std::memcpy(at, b, static_cast<size_t>(e - b));
-    at[e - b] = '\n';
-    out->commit(at + (e - b) + 1);
+    if (keptComment(b, e)) writeLine(b, static_cast<size_t>(e - b), out);
   }
 };
 

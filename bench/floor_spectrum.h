@@ -22,6 +22,17 @@ struct SpectrumJob : DefaultScanText {
     in->pos = p + block.length;
     return p;
   }
+
+  // The end of the byte span of channels first..last, with `words` at
+  // channel `first`, whose word starts at `start`: the end of channel
+  // `last` (of `first` when last <= first), or of the text when the spectrum
+  // has fewer channels. Always inlined: left to GCC 12, integrate_floor's
+  // point loop takes 0.6% more instructions than with the code written out.
+  [[gnu::always_inline]] size_t endOfChannel(WordCursor* words, size_t start, long first,
+                                             long last) const {
+    size_t lastStart = last > first ? words->advance(last - first) : start;
+    return lastStart == WordCursor::npos ? block.length - 1 : wordEnd(block.sep, lastStart);
+  }
 };
 
 }  // namespace floors

@@ -75,8 +75,7 @@ struct IntegrateJob : SpectrumJob {
     if (last < first) return false;
     size_t s = words.advance(first + 1);  // past "@A"
     if (s == WordCursor::npos) return false;
-    size_t lastStart = last > first ? words.advance(last - first) : s;
-    size_t t = lastStart == WordCursor::npos ? block.length - 1 : wordEnd(block.sep, lastStart);
+    size_t t = endOfChannel(&words, s, first, last);
     if (!digitWeightedSum(p, s, t, sum)) *sum = scalarSum(p, s, t);
     return true;
   }

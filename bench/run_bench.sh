@@ -55,41 +55,20 @@ done
 [[ $RUNS =~ ^[1-9][0-9]*$ ]] || { echo "run_bench.sh: --runs must be a positive number" >&2; exit 2; }
 MCA_SIZE=${MCA_SIZE:-$SIZE}
 
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-if [[ ! -d $BUILD && -d $ROOT/$BUILD ]]; then BUILD=$ROOT/$BUILD; fi
-[[ -d $BUILD ]] || { echo "run_bench.sh: build directory $BUILD not found (cmake -B $BUILD && cmake --build $BUILD)" >&2; exit 1; }
-BUILD=$(cd "$BUILD" && pwd)
-
-log() { echo "$*" >&2; }
-
-find_tool() {
-  local name=$1 dir
-  for dir in "$BUILD/bench" "$BUILD"; do
-    if [[ -x $dir/$name && ! -d $dir/$name ]]; then echo "$dir/$name"; return 0; fi
-  done
-  return 1
-}
+# shellcheck source=bench/bench_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/bench_lib.sh"
+resolve_build
 
 TOOLS=(make_input split_floor timeit columns_floor copy_floor walk_floor rows_floor integrate_floor
        smooth_floor files_floor)
-missing_tool=0
-for t in "${TOOLS[@]}"; do find_tool "$t" >/dev/null || missing_tool=1; done
-if ((missing_tool)); then
-  log "building the benchmark tools in $BUILD"
-  cmake --build "$BUILD" --target "${TOOLS[@]}" >&2 ||
-    { log "run_bench.sh: cannot build ${TOOLS[*]} in $BUILD"; exit 1; }
-fi
+build_tools "${TOOLS[@]}"
 MAKE_INPUT=$(find_tool make_input)
 SPLIT_FLOOR=$(find_tool split_floor)
 TIMEIT=$(find_tool timeit)
 declare -A FLOOR_BIN
 for t in "${TOOLS[@]}"; do FLOOR_BIN[$t]=$(find_tool "$t"); done
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/scansift-bench.XXXXXX")
-cleanup() {
-  if ((KEEP)); then log "kept $WORK"; else rm -rf "$WORK"; fi
-}
-trap cleanup EXIT
+make_work scansift-bench
 OUT=$WORK/out
 mkdir "$OUT"
 
@@ -105,13 +84,6 @@ log "$GEN_MCA"
 
 file_bytes() { stat -c %s "$1"; }
 scan_count() { grep -c '^#S ' "$1" || true; }
-# Number of the last scan: look at the end of the file first.
-last_scan() {
-  local n
-  n=$(tail -c 8388608 "$1" | grep -a '^#S ' | tail -n 1 | awk '{print $2}' || true)
-  [[ -n $n ]] || n=$(grep -a '^#S ' "$1" | tail -n 1 | awk '{print $2}' || true)
-  echo "$n"
-}
 
 declare -A BYTES SCANS
 BYTES[big]=$(file_bytes "$BIG"); SCANS[big]=$(scan_count "$BIG")
@@ -143,8 +115,6 @@ CSPLIT=$(command -v csplit || true)
 ORDER=()                       # keys in the order of measuring
 declare -A FILEOF KINDOF SHOWN MEDIAN RSS NOTE
 
-median() { sort -g | awk '{v[NR] = $1} END {if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-
 # measure KEY FILEKEY KIND SHOWN EXPECTED_FILES TIMEIT-ARGS...
 # KIND: floor, job or peer. EXPECTED_FILES > 0: after the last run OUT must
 # hold that many files (a check that per-scan splitting really happened).
@@ -161,17 +131,17 @@ measure() {
     rm -rf "$OUT"; mkdir "$OUT"
     if ((${#PREP[@]})); then "${PREP[@]}" >/dev/null 2>&1 || { NOTE[$key]="preparing OUT failed"; return; }; fi
     line=$("$TIMEIT" --stderr "$WORK/stderr.txt" "$@" || true)
-    if [[ ! $line =~ wall=([0-9.]+)\ rss_kib=([0-9]+).*status=([0-9]+) ]]; then
+    if ! parse_timeit "$line"; then
       NOTE[$key]="timeit failed"; return
     fi
-    if ((BASH_REMATCH[3] != 0)); then
-      NOTE[$key]="failed (status ${BASH_REMATCH[3]})"
+    if ((STATUS != 0)); then
+      NOTE[$key]="failed (status $STATUS)"
       log "    $(head -c 300 "$WORK/stderr.txt")"
       return
     fi
     ((r > 0)) || continue
-    walls+=("${BASH_REMATCH[1]}")
-    if ((BASH_REMATCH[2] > rss)); then rss=${BASH_REMATCH[2]}; fi
+    walls+=("$WALL")
+    if ((RSS_KIB > rss)); then rss=$RSS_KIB; fi
   done
   MEDIAN[$key]=$(printf '%s\n' "${walls[@]}" | median)
   RSS[$key]=$rss

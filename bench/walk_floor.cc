@@ -35,7 +35,7 @@ struct WalkJob : SpectrumJob {
     at += n;
     *at++ = '\t';
     if (last != 0 && every == 1) {
-      at = copySpan(at, p, start, endOfChannel(&words, start), block.backslash);
+      at = copySpan(at, p, start, endOfChannel(&words, start, first, last), block.backslash);
     } else {
       long bound = last != 0 ? last : kNoBound;
       for (long channel = first;; channel += every) {
@@ -50,12 +50,6 @@ struct WalkJob : SpectrumJob {
     }
     *at++ = '\n';
     out->commit(at);
-  }
-
-  // End of channel `last`, or of the text when it has fewer channels.
-  size_t endOfChannel(WordCursor* words, size_t start) {
-    size_t lastStart = last > first ? words->advance(last - first) : start;
-    return lastStart == WordCursor::npos ? block.length - 1 : wordEnd(block.sep, lastStart);
   }
 
   // Text bytes [from, to) of block p, each "\\\n" of a continuation dropped.

@@ -302,7 +302,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // 0: scans written; 1: an error reported; 2: a complete run that wrote no
   // scan. Anything else is a fault.
   int status = runScansift(static_cast<int>(args.size()), argv.data());
-  // 0 written, 1 an error, 2 nothing matched: anything else is a fault.
   if (status < 0 || status > 2) abort();
 
   removeFilesIn(s.outputDir);

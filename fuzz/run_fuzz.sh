@@ -41,10 +41,11 @@ flags=(-max_total_time="$seconds" -dict=fuzz/spec.dict -max_len=65536 -timeout=3
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1} \
   "$target" "${flags[@]}" "$build/corpus" "$seeds"
-# The number conversions against the C library: a tenth of the time
-# (10 to 120 s), no seeds needed.
+# The other two targets, when built, need no seeds and run a tenth of
+# the time each (10 to 120 s).
+format_seconds=$(( seconds / 10 < 10 ? 10 : seconds / 10 > 120 ? 120 : seconds / 10 ))
+# The number conversions against the C library.
 if [ -x "$build/fuzz/fuzz_format" ]; then
-  format_seconds=$(( seconds / 10 < 10 ? 10 : seconds / 10 > 120 ? 120 : seconds / 10 ))
   mkdir -p "$build/corpus-format"
   echo "fuzzing the number conversions for ${format_seconds}s"
   "$build/fuzz/fuzz_format" -max_total_time="$format_seconds" -print_final_stats=1 \
@@ -53,8 +54,8 @@ fi
 # The spectrum block scans and copies against their plain versions: as long.
 if [ -x "$build/fuzz/fuzz_blocks" ]; then
   mkdir -p "$build/corpus-blocks"
-  echo "fuzzing the spectrum block scans for ${format_seconds:-10}s"
-  "$build/fuzz/fuzz_blocks" -max_total_time="${format_seconds:-10}" -print_final_stats=1 \
+  echo "fuzzing the spectrum block scans for ${format_seconds}s"
+  "$build/fuzz/fuzz_blocks" -max_total_time="$format_seconds" -print_final_stats=1 \
     -artifact_prefix="$build/findings/" "$build/corpus-blocks"
 fi
 found=$(find "$build/findings" -type f | wc -l)
