@@ -49,7 +49,7 @@ sanitize:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) -LE long
 
-# The libFuzzer target (clang): FUZZ_SECONDS of fuzzing, FUZZ_JOBS workers.
+# The libFuzzer targets (clang: fuzz_run, fuzz_format, fuzz_blocks): FUZZ_SECONDS of fuzzing, FUZZ_JOBS workers.
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS ?= 1
 fuzz:

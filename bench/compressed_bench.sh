@@ -71,14 +71,16 @@ for ext in gz zst; do
     { echo "compressed_bench.sh: scansift $PLAIN.$ext differs from the plain file" >&2; exit 1; }
 done
 
-# once COMMAND...: one timed run; prints "WALL RSS_KIB".
+# once COMMAND...: one timed run into w (seconds) and m (peak RSS, KiB). It
+# runs in this shell, not in a command substitution, so that a failed run
+# ends the script.
 once() {
   local line
   line=$("$TIMEIT" --stdout /dev/null --stderr "$WORK/stderr.txt" "$@")
   if ! parse_timeit "$line" || ((STATUS != 0)); then
     log "compressed_bench.sh: failed: $* ($line): $(head -c 300 "$WORK/stderr.txt")"; exit 1
   fi
-  echo "$WALL $RSS_KIB"
+  w=$WALL m=$RSS_KIB
 }
 
 ROWS=()
@@ -90,9 +92,9 @@ pair() {
   local native=() piped=() nrss=0 r w m
   log "  $title"
   for ((r = 0; r <= RUNS; r++)); do
-    read -r w m < <(once "$SCANSIFT" "$file" "$@")
+    once "$SCANSIFT" "$file" "$@"
     if ((r > 0)); then native+=("$w"); ((m > nrss)) && nrss=$m; fi
-    read -r w m < <(once sh -c "$decompressor '$file' | '$SCANSIFT' /dev/stdin $args")
+    once sh -c "$decompressor '$file' | '$SCANSIFT' /dev/stdin $args"
     if ((r > 0)); then piped+=("$w"); fi
   done
   local n p
@@ -114,7 +116,7 @@ declare -A ALONE
 for cmd in "zcat $PLAIN.gz" "zstd -dc $PLAIN.zst" "$SCANSIFT $PLAIN - -v"; do
   walls=()
   for ((r = 0; r <= RUNS; r++)); do
-    read -r w m < <(once sh -c "$cmd")
+    once sh -c "$cmd"
     ((r > 0)) && walls+=("$w")
   done
   ALONE[$cmd]=$(printf '%s\n' "${walls[@]}" | median)
@@ -142,7 +144,7 @@ echo
 echo "| input | native peak MiB, 1/8 of the input | native peak MiB, whole input |"
 echo "|---|---|---|"
 for fmt in gz zst; do
-  read -r w small < <(once "$SCANSIFT" "$SMALL.$fmt" - -v)
-  read -r w big < <(once "$SCANSIFT" "$PLAIN.$fmt" - -v)
+  once "$SCANSIFT" "$SMALL.$fmt" - -v; small=$m
+  once "$SCANSIFT" "$PLAIN.$fmt" - -v; big=$m
   echo "| $fmt | $((small / 1024)) | $((big / 1024)) |"
 done
