@@ -72,7 +72,7 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, SpectrumText
   // Smoothing needs every channel value; integration alone sums the ranges
   // straight from the channel text.
   if (s.smooths()) {
-    values.parse(spectrum->assembled(), channelParseLimit(s));
+    values.parse(spectrum->assembled());
     values.smooth(s.smoothWidth);
     parsedCount = values.count();
   }

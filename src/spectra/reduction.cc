@@ -34,15 +34,6 @@ ReductionMode chooseReductionMode(const SpectrumOptions& o) {
   return ReductionMode::WholeText;
 }
 
-int64_t channelParseLimit(const SpectrumOptions& o) {
-  bool walkUsesCount = !o.hasRegion() && (o.everyNth > 1 || o.layout == SpectrumLayout::Rows);
-  if (o.smooths() || walkUsesCount) return kAllChannels;
-  int highest = 0;
-  for (const Interval& range : o.integrationList.intervals)
-    highest = std::max(highest, range.upper);
-  return highest;
-}
-
 namespace {
 
 // One channel word read: a whole value, or a fractional one.

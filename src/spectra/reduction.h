@@ -33,11 +33,6 @@ ReductionMode chooseReductionMode(const SpectrumOptions& options);
 // Parse limit meaning every channel of the text.
 constexpr int64_t kAllChannels = INT64_MAX;
 
-// How many channels a point needs parsed: all of them where smoothing or a
-// walk over the whole spectrum uses the channel count, otherwise only those
-// up to the highest end of the -PI ranges.
-int64_t channelParseLimit(const SpectrumOptions& options);
-
 // The value of one integration range: none (no channel of the range exists),
 // an integer sum (every channel of the range holds a whole number), or a
 // double sum (moving averages, or a channel with a fractional value).
