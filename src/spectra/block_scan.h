@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "text/whitespace_mask.h"
+
 // Offsets of line feeds, in a growing array that is reused from block to
 // block (it never shrinks, so a block costs no allocation once the longest
 // has been seen). The kernels write into room() and then setEnd().
@@ -80,7 +82,6 @@ inline size_t maskChunks(size_t n) { return n / 64 + 1; }
 
 const BlockScanKernels& scalarBlockScan();
 const BlockScanKernels& sse2BlockScan();  // the scalar one where SSE2 is missing
-const BlockScanKernels& avx2BlockScan();  // REQUIRES: cpuHasAvx2()
-bool cpuHasAvx2();                        // AVX2 and POPCNT
+const BlockScanKernels& avx2BlockScan();  // REQUIRES: cpuHasAvx2() (text/whitespace_mask.h)
 // AVX2 when the CPU has it, else SSE2 (the x86-64 baseline), else scalar.
 const BlockScanKernels& blockScanKernels();
