@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "text/whitespace_mask.h"
+#include "text/word_cursor.h"  // wordStartsOf
 
 // Offsets of line feeds, in a growing array that is reused from block to
 // block (it never shrinks, so a block costs no allocation once the longest
@@ -70,12 +71,6 @@ struct BlockScanKernels {
   // byte before masks[0] counts as one); masks[from - 1] is read for that.
   void (*countWordStarts)(const uint64_t* masks, size_t from, size_t to, size_t* before);
 };
-
-// Word starts in mask j of separator masks (see countWordStarts).
-inline uint64_t wordStartsOf(const uint64_t* masks, size_t j) {
-  const uint64_t before = j == 0 ? 1 : masks[j - 1] >> 63;
-  return ~masks[j] & ((masks[j] << 1) | before);
-}
 
 // Number of masks whitespaceMasks() fills for n bytes.
 inline size_t maskChunks(size_t n) { return n / 64 + 1; }

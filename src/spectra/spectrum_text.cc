@@ -1,10 +1,10 @@
 #include "spectra/spectrum_text.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "text/chars.h"
 #include "text/whitespace_mask.h"
+#include "text/word_cursor.h"
 
 namespace {
 
@@ -327,11 +327,8 @@ bool SpectrumText::findWord(int64_t n, size_t* start, size_t* end) {
   const uint64_t* masks = masks_.data();
   const int bit = nthSetBit(wordStartsOf(masks, j), static_cast<int>(wanted - 1 - before[j]));
   *start = 64 * j + static_cast<size_t>(bit);
-  // Its end: the next separator, which the masks made hold (a later word
-  // starts after it, or they are all made and end with the bytes past the
-  // text).
-  uint64_t after = masks[j] & (~uint64_t{0} << bit);
-  while (after == 0) after = masks[++j];
-  *end = 64 * j + static_cast<size_t>(std::countr_zero(after));
+  // Its end: the masks made hold it (a later word starts after it, or they
+  // are all made and end with the bytes past the text).
+  *end = wordEndOf(masks, j, static_cast<unsigned>(bit));
   return true;
 }
