@@ -332,3 +332,13 @@ bool SpectrumText::findWord(int64_t n, size_t* start, size_t* end) {
   *end = wordEndOf(masks, j, static_cast<unsigned>(bit));
   return true;
 }
+
+const uint64_t* SpectrumText::findWordSpan(int64_t first, int64_t last, size_t* start,
+                                           size_t* end) {
+  size_t chunks;
+  const uint64_t* masks = wordMasksThrough(last, &chunks);
+  if (!findWord(first, start, end)) return nullptr;
+  size_t lastStart;
+  if (last > first && !findWord(last, &lastStart, end)) *end = raw_.size();
+  return masks;
+}

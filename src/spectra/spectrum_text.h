@@ -144,6 +144,14 @@ class SpectrumText {
   // word n needs (as wordMasksThrough(n)), in any order of calls.
   bool findWord(int64_t n, size_t* start, size_t* end);
 
+  // Words first..last (1 <= first, first <= last) as one raw span: *start
+  // is where word `first` starts, *end where word `last` ends, or raw().size()
+  // when the text has fewer words (writeSpan() then goes to the end of the
+  // channel text). Makes the masks as far as word `last` needs (as
+  // wordMasksThrough(last)) and returns them; nullptr when the text has
+  // fewer than `first` words.
+  const uint64_t* findWordSpan(int64_t first, int64_t last, size_t* start, size_t* end);
+
  private:
   // Copies pieces first .. end - 1 of the channel text to `at`, each after
   // its joining blank; returns the end of the copy. REQUIRES: 1 <= first,
