@@ -230,7 +230,7 @@ void writeWordWalk(const PointOutput& point, SpectrumText* text, int first, int 
     point.out->append('\n');
     return;
   }
-  if (!point.useAngles && point.scratch != nullptr) {
+  if (!point.useAngles) {
     writeWordRows(point, raw, words, start, first, step, bound, point.scratch);
     return;
   }
