@@ -69,9 +69,7 @@ void SpectrumText::appendLine(std::string_view line) {
 }
 
 bool SpectrumText::lastLineContinues() const {
-  std::string_view last = raw_.substr(lineStart(pieceCount() - 1));
-  if (!last.empty() && last.back() == '\r') last.remove_suffix(1);
-  return !last.empty() && last.back() == '\\';
+  return lineContinues(raw_.substr(lineStart(pieceCount() - 1)));
 }
 
 std::string_view SpectrumText::piece(size_t i) const {

@@ -35,6 +35,7 @@
 #include "io/output_file.h"
 #include "spectra/block_scan.h"
 #include "text/chars.h"
+#include "text/words.h"
 
 // Which separators join the pieces of a block.
 enum class BlockOrigin {
@@ -57,6 +58,13 @@ inline char* copyRun(char* to, const char* from, size_t n, const char* readEnd) 
     std::memcpy(to, from, n);
   }
   return to + n;
+}
+
+// Whether a line of a block (without its line feed) goes on in the next
+// line: it ends in a backslash once one final CR is set aside.
+inline bool lineContinues(std::string_view line) {
+  line = withoutFinalCr(line);
+  return !line.empty() && line.back() == '\\';
 }
 
 class SpectrumText {
@@ -92,8 +100,7 @@ class SpectrumText {
   void startLines(BlockOrigin origin);
   void appendLine(std::string_view line);
 
-  // Whether the last line added ends in a backslash once one final CR is set
-  // aside (so the block goes on).
+  // Whether the last line added goes on in the next (lineContinues()).
   bool lastLineContinues() const;
 
   // ---- reading (the writers) ----
