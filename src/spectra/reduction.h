@@ -1,7 +1,7 @@
 #pragma once
 
 // Spectrum reduction: which channels of a spectrum are written (ReductionMode,
-// decided from the settings alone), the parsed channel values with their
+// decided from the SpectrumOptions alone), the parsed channel values with their
 // moving averages (ChannelValues), and the integration of channel ranges.
 //
 // Channel numbers are counted from 1 as the user sees them (-Pr, -PI, row
