@@ -47,8 +47,7 @@ struct Sse2 {
     }
     return m;
   }
-  // The SSE2 classifier of the word walks elsewhere (text/whitespace_mask).
-  static uint64_t whitespace(const char* p) { return whitespaceBits64(p, 64); }
+  static uint64_t whitespace(const char* p) { return whitespaceBits64Sse2(p); }
 };
 #endif
 
@@ -62,22 +61,6 @@ __attribute__((target("avx2"))) inline uint64_t lineFeedsAvx2(const char* p) {
   return low | (high << 32);
 }
 
-// Blank, or 9..13 (tab to CR): adding 119 moves exactly 9..13 to the signed
-// bytes -128..-124 (as whitespaceBits64() does with SSE2).
-__attribute__((target("avx2"))) inline uint64_t whitespaceAvx2(const char* p) {
-  const __m256i blank = _mm256_set1_epi8(' ');
-  const __m256i shift = _mm256_set1_epi8(119);
-  const __m256i limit = _mm256_set1_epi8(-123);
-  uint64_t m = 0;
-  for (int i = 0; i < 2; ++i) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
-    __m256i space = _mm256_or_si256(_mm256_cmpeq_epi8(v, blank),
-                                    _mm256_cmpgt_epi8(limit, _mm256_add_epi8(v, shift)));
-    m |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(space))} << (32 * i);
-  }
-  return m;
-}
-
 struct Avx2 {
   __attribute__((target("popcnt"))) static int bitCount(uint64_t x) {
     return __builtin_popcountll(x);
@@ -86,7 +69,7 @@ struct Avx2 {
     return lineFeedsAvx2(p);
   }
   __attribute__((target("avx2"))) static uint64_t whitespace(const char* p) {
-    return whitespaceAvx2(p);
+    return whitespaceBits64Avx2(p);
   }
 };
 #endif
@@ -230,14 +213,6 @@ const BlockScanKernels& sse2BlockScan() {
 #endif
 }
 
-bool cpuHasAvx2() {
-#if SCANSIFT_X86
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-#else
-  return false;
-#endif
-}
-
 const BlockScanKernels& avx2BlockScan() {
 #if SCANSIFT_X86
   return kAvx2;
@@ -247,5 +222,6 @@ const BlockScanKernels& avx2BlockScan() {
 }
 
 const BlockScanKernels& blockScanKernels() {
-  return cpuHasAvx2() ? avx2BlockScan() : sse2BlockScan();
+  static const BlockScanKernels& chosen = cpuHasAvx2() ? avx2BlockScan() : sse2BlockScan();
+  return chosen;
 }

@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "text/whitespace_mask.h"
+#include "text/word_cursor.h"  // wordStartsOf
+
 // Offsets of line feeds, in a growing array that is reused from block to
 // block (it never shrinks, so a block costs no allocation once the longest
 // has been seen). The kernels write into room() and then setEnd().
@@ -69,18 +72,11 @@ struct BlockScanKernels {
   void (*countWordStarts)(const uint64_t* masks, size_t from, size_t to, size_t* before);
 };
 
-// Word starts in mask j of separator masks (see countWordStarts).
-inline uint64_t wordStartsOf(const uint64_t* masks, size_t j) {
-  const uint64_t before = j == 0 ? 1 : masks[j - 1] >> 63;
-  return ~masks[j] & ((masks[j] << 1) | before);
-}
-
 // Number of masks whitespaceMasks() fills for n bytes.
 inline size_t maskChunks(size_t n) { return n / 64 + 1; }
 
 const BlockScanKernels& scalarBlockScan();
 const BlockScanKernels& sse2BlockScan();  // the scalar one where SSE2 is missing
-const BlockScanKernels& avx2BlockScan();  // REQUIRES: cpuHasAvx2()
-bool cpuHasAvx2();                        // AVX2 and POPCNT
+const BlockScanKernels& avx2BlockScan();  // REQUIRES: cpuHasAvx2() (text/whitespace_mask.h)
 // AVX2 when the CPU has it, else SSE2 (the x86-64 baseline), else scalar.
 const BlockScanKernels& blockScanKernels();

@@ -69,12 +69,11 @@ void writeWholeText(const PointOutput& point, SpectrumText* text) {
 void writeRegionSpan(const PointOutput& point, SpectrumText* text, int first, int last) {
   // The word masks are made only as far as word `last` (and found from their
   // word counts, not stepped through).
-  size_t start, end, lastStart;
-  if (!text->findWord(first, &start, &end)) {
+  size_t start, end;
+  if (text->findWordSpan(first, last, &start, &end) == nullptr) {
     writeSuppressed(point);
     return;
   }
-  if (last > first && !text->findWord(last, &lastStart, &end)) end = text->raw().size();
   beginChannels(point);
   text->writeSpan(start, end, point.out);
   point.out->append('\n');
@@ -231,7 +230,7 @@ void writeWordWalk(const PointOutput& point, SpectrumText* text, int first, int 
     point.out->append('\n');
     return;
   }
-  if (!point.useAngles && point.scratch != nullptr) {
+  if (!point.useAngles) {
     writeWordRows(point, raw, words, start, first, step, bound, point.scratch);
     return;
   }

@@ -25,7 +25,7 @@ struct PointOutput {
   double beamChannel = 0.0;
   double channelsPerDegree = 1.0;
   BufferedWriter* out = nullptr;
-  std::string* scratch = nullptr;  // the writer's, reused from point to point
+  std::string* scratch = nullptr;  // the writer's, reused from point to point (required)
 };
 
 // D, then LF; nothing in the "@A" layout when D is empty.

@@ -15,17 +15,24 @@ void appendG(std::string* text, double value) {
   text->append(digits, formatG(value, digits));
 }
 
+// The title of an integration column: "MCA<lower>", with ":<upper>" when the
+// range has more than one channel.
+void appendRangeTitle(std::string* text, const Interval& range) {
+  text->append("MCA");
+  appendDecimal(text, range.lower);
+  if (range.upper != range.lower) {
+    text->push_back(':');
+    appendDecimal(text, range.upper);
+  }
+}
+
 }  // namespace
 
 void SpectrumWriter::appendSpectrumTitles(std::string* labelLine) const {
   if (!options_.writeSpectra) return;
   for (const Interval& range : options_.integrationList.intervals) {
-    labelLine->append("  MCA");
-    appendDecimal(labelLine, range.lower);
-    if (range.upper != range.lower) {
-      labelLine->push_back(':');
-      appendDecimal(labelLine, range.upper);
-    }
+    labelLine->append("  ");
+    appendRangeTitle(labelLine, range);
   }
   if (options_.regionSuppressed()) return;
   if (options_.layout == SpectrumLayout::Rows) {
@@ -38,12 +45,8 @@ void SpectrumWriter::appendSpectrumTitles(std::string* labelLine) const {
 void SpectrumWriter::appendTableTitles(std::vector<std::string>* titles) const {
   if (!options_.writeSpectra) return;
   for (const Interval& range : options_.integrationList.intervals) {
-    std::string title = "MCA";
-    appendDecimal(&title, range.lower);
-    if (range.upper != range.lower) {
-      title.push_back(':');
-      appendDecimal(&title, range.upper);
-    }
+    std::string title;
+    appendRangeTitle(&title, range);
     titles->push_back(std::move(title));
   }
   if (!options_.regionSuppressed() && options_.layout == SpectrumLayout::Rows) {
@@ -54,7 +57,7 @@ void SpectrumWriter::appendTableTitles(std::vector<std::string>* titles) const {
 
 int64_t SpectrumWriter::writtenChannel(int64_t k) const {
   const SpectrumOptions& s = options_;
-  const int64_t step = std::max(s.everyNth, 1);
+  const int64_t step = s.everyNth;
   switch (chooseReductionMode(s)) {
     case ReductionMode::SmoothedWalk:
       return (s.hasRegion() ? int64_t{s.roiFrom} - 1 : (step - 1) / 2) + 1 + k * step;
@@ -72,7 +75,7 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, SpectrumText
   // Smoothing needs every channel value; integration alone sums the ranges
   // straight from the channel text.
   if (s.smooths()) {
-    values.parse(spectrum->assembled(), channelParseLimit(s));
+    values.parse(spectrum->assembled());
     values.smooth(s.smoothWidth);
     parsedCount = values.count();
   }
@@ -96,7 +99,7 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, SpectrumText
   point.out = out;
   point.scratch = &scratch_;
   const bool region = s.hasRegion();
-  const int step = std::max(s.everyNth, 1);
+  const int step = s.everyNth;
   switch (chooseReductionMode(s)) {
     case ReductionMode::Suppressed: writeSuppressed(point); break;
     case ReductionMode::SmoothedWalk: {

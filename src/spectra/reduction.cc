@@ -34,15 +34,6 @@ ReductionMode chooseReductionMode(const SpectrumOptions& o) {
   return ReductionMode::WholeText;
 }
 
-int64_t channelParseLimit(const SpectrumOptions& o) {
-  bool walkUsesCount = !o.hasRegion() && (o.everyNth > 1 || o.layout == SpectrumLayout::Rows);
-  if (o.smooths() || walkUsesCount) return kAllChannels;
-  int highest = 0;
-  for (const Interval& range : o.integrationList.intervals)
-    highest = std::max(highest, range.upper);
-  return highest;
-}
-
 namespace {
 
 // One channel word read: a whole value, or a fractional one.
@@ -460,13 +451,10 @@ IntegrationValue TextRangeSums::sum(Interval range) {
   if (last < first) return result;
   // The masks as far as the range needs: through word `last`, or all of
   // them when the text ends before it.
-  size_t chunks;
-  const uint64_t* masks = text_->wordMasksThrough(last, &chunks);
   size_t start, end;
-  if (!text_->findWord(first, &start, &end)) return result;
+  const uint64_t* masks = text_->findWordSpan(first, last, &start, &end);
+  if (masks == nullptr) return result;
   const std::string_view raw = text_->raw();
-  size_t lastStart;
-  if (last > first && !text_->findWord(last, &lastStart, &end)) end = raw.size();
   PlainDecimalTotal plain;
   if (!sumPlainDecimalWords(raw.data(), raw.size(), masks, start, end, &plain)) {
     return sumWordByWord(raw.data(), masks, start, end);

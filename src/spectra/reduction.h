@@ -1,7 +1,7 @@
 #pragma once
 
 // Spectrum reduction: which channels of a spectrum are written (ReductionMode,
-// decided from the settings alone), the parsed channel values with their
+// decided from the SpectrumOptions alone), the parsed channel values with their
 // moving averages (ChannelValues), and the integration of channel ranges.
 //
 // Channel numbers are counted from 1 as the user sees them (-Pr, -PI, row
@@ -32,11 +32,6 @@ ReductionMode chooseReductionMode(const SpectrumOptions& options);
 
 // Parse limit meaning every channel of the text.
 constexpr int64_t kAllChannels = INT64_MAX;
-
-// How many channels a point needs parsed: all of them where smoothing or a
-// walk over the whole spectrum uses the channel count, otherwise only those
-// up to the highest end of the -PI ranges.
-int64_t channelParseLimit(const SpectrumOptions& options);
 
 // The value of one integration range: none (no channel of the range exists),
 // an integer sum (every channel of the range holds a whole number), or a

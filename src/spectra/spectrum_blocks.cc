@@ -2,12 +2,6 @@
 
 #include "text/chars.h"
 
-namespace {
-
-bool endsInBackslash(std::string_view line) { return !line.empty() && line.back() == '\\'; }
-
-}  // namespace
-
 void copyBlockLines(InputStream* input, std::string_view firstLine, BlockOrigin origin,
                     SpectrumText* text) {
   text->startLines(origin);
@@ -62,34 +56,28 @@ size_t SpectrumLineNames::blockPrefix(std::string_view line) const {
 namespace {
 
 // The fast way: the block and the byte after it lie in the bytes the input
-// holds, so the block is taken as a view (one scan of its line feeds, no
-// line read on its own, nothing copied). False when they do not; nothing was
-// consumed then.
-bool viewBlockInBuffer(InputStream* input, size_t prefix, SpectrumText* text, int* next) {
+// holds, so its end is found by one scan of its line feeds (no line read on
+// its own, nothing copied). A block taken becomes a view; a block passed
+// over is only measured, and the text (which may hold a block taken before)
+// stays as it is. False when they do not lie there; nothing was consumed
+// then.
+template <bool kTake>
+bool blockInBuffer(InputStream* input, size_t prefix, SpectrumText* text, int* next) {
   std::string_view held = input->available();
   if (held.size() <= prefix) return false;
+  const std::string_view raw = held.substr(prefix);
   size_t length;
-  if (!text->viewBlock(held.substr(prefix), BlockOrigin::SpecFile, &length)) return false;
+  if constexpr (kTake) {
+    if (!text->viewBlock(raw, BlockOrigin::SpecFile, &length)) return false;
+  } else {
+    if (!text->measureBlock(raw, &length)) return false;
+  }
   size_t consumed = prefix + length + 1;
   if (consumed >= held.size()) {
-    text->clear();
+    if (kTake) text->clear();
     return false;
   }
-  // advance() only moves the read position: the view stays valid.
-  input->advance(consumed);
-  *next = static_cast<unsigned char>(held[consumed]);
-  return true;
-}
-
-// The same for a block that is passed over: its end is found by the same
-// scan, and the text (which may hold a block taken before) stays as it is.
-bool skipBlockInBuffer(InputStream* input, size_t prefix, SpectrumText* text, int* next) {
-  std::string_view held = input->available();
-  if (held.size() <= prefix) return false;
-  size_t length;
-  if (!text->measureBlock(held.substr(prefix), &length)) return false;
-  size_t consumed = prefix + length + 1;
-  if (consumed >= held.size()) return false;
+  // advance() only moves the read position: a view stays valid.
   input->advance(consumed);
   *next = static_cast<unsigned char>(held[consumed]);
   return true;
@@ -109,8 +97,10 @@ BlockResult readSpecFileBlock(InputStream* input, const SpectrumLineNames& names
     *next = input->peekChar();
     return BlockResult::NoBlock;
   }
-  if (take && viewBlockInBuffer(input, prefix, text, next)) return BlockResult::BlockRead;
-  if (!take && skipBlockInBuffer(input, prefix, text, next)) return BlockResult::BlockSkipped;
+  if (take ? blockInBuffer<true>(input, prefix, text, next)
+           : blockInBuffer<false>(input, prefix, text, next)) {
+    return take ? BlockResult::BlockRead : BlockResult::BlockSkipped;
+  }
   input->peekLine(&line);  // the same line again, after available()
   input->consumeLine();
   BlockResult result = BlockResult::BlockSkipped;
@@ -118,10 +108,7 @@ BlockResult readSpecFileBlock(InputStream* input, const SpectrumLineNames& names
     copyBlockLines(input, line.substr(prefix), BlockOrigin::SpecFile, text);
     result = BlockResult::BlockRead;
   } else {
-    line = withoutFinalCr(line);
-    while (endsInBackslash(line)) {
-      if (!input->readLine(&line)) break;
-      line = withoutFinalCr(line);
+    while (lineContinues(line) && input->readLine(&line)) {
     }
   }
   *next = input->peekChar();

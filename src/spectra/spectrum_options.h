@@ -38,9 +38,6 @@ struct SpectrumOptions {
   // The region is set but empty (to < from): no channel is written.
   bool regionSuppressed() const { return hasRegion() && roiTo < roiFrom; }
   bool smooths() const { return smoothWidth > 1; }
-  bool integrates() const { return !integrationList.intervals.empty(); }
-  // A point's spectrum text must be parsed into numbers.
-  bool needsChannelValues() const { return smooths() || integrates(); }
   // A device was chosen with -PMCADEV (blocks are then counted by device).
   bool choosesDevice() const { return mcaDevice >= 0; }
 };

@@ -1,10 +1,10 @@
 #include "spectra/spectrum_text.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "text/chars.h"
 #include "text/whitespace_mask.h"
+#include "text/word_cursor.h"
 
 namespace {
 
@@ -69,9 +69,7 @@ void SpectrumText::appendLine(std::string_view line) {
 }
 
 bool SpectrumText::lastLineContinues() const {
-  std::string_view last = raw_.substr(lineStart(pieceCount() - 1));
-  if (!last.empty() && last.back() == '\r') last.remove_suffix(1);
-  return !last.empty() && last.back() == '\\';
+  return lineContinues(raw_.substr(lineStart(pieceCount() - 1)));
 }
 
 std::string_view SpectrumText::piece(size_t i) const {
@@ -327,11 +325,18 @@ bool SpectrumText::findWord(int64_t n, size_t* start, size_t* end) {
   const uint64_t* masks = masks_.data();
   const int bit = nthSetBit(wordStartsOf(masks, j), static_cast<int>(wanted - 1 - before[j]));
   *start = 64 * j + static_cast<size_t>(bit);
-  // Its end: the next separator, which the masks made hold (a later word
-  // starts after it, or they are all made and end with the bytes past the
-  // text).
-  uint64_t after = masks[j] & (~uint64_t{0} << bit);
-  while (after == 0) after = masks[++j];
-  *end = 64 * j + static_cast<size_t>(std::countr_zero(after));
+  // Its end: the masks made hold it (a later word starts after it, or they
+  // are all made and end with the bytes past the text).
+  *end = wordEndOf(masks, j, static_cast<unsigned>(bit));
   return true;
+}
+
+const uint64_t* SpectrumText::findWordSpan(int64_t first, int64_t last, size_t* start,
+                                           size_t* end) {
+  size_t chunks;
+  const uint64_t* masks = wordMasksThrough(last, &chunks);
+  if (!findWord(first, start, end)) return nullptr;
+  size_t lastStart;
+  if (last > first && !findWord(last, &lastStart, end)) *end = raw_.size();
+  return masks;
 }

@@ -35,6 +35,7 @@
 #include "io/output_file.h"
 #include "spectra/block_scan.h"
 #include "text/chars.h"
+#include "text/words.h"
 
 // Which separators join the pieces of a block.
 enum class BlockOrigin {
@@ -57,6 +58,13 @@ inline char* copyRun(char* to, const char* from, size_t n, const char* readEnd) 
     std::memcpy(to, from, n);
   }
   return to + n;
+}
+
+// Whether a line of a block (without its line feed) goes on in the next
+// line: it ends in a backslash once one final CR is set aside.
+inline bool lineContinues(std::string_view line) {
+  line = withoutFinalCr(line);
+  return !line.empty() && line.back() == '\\';
 }
 
 class SpectrumText {
@@ -92,8 +100,7 @@ class SpectrumText {
   void startLines(BlockOrigin origin);
   void appendLine(std::string_view line);
 
-  // Whether the last line added ends in a backslash once one final CR is set
-  // aside (so the block goes on).
+  // Whether the last line added goes on in the next (lineContinues()).
   bool lastLineContinues() const;
 
   // ---- reading (the writers) ----
@@ -143,6 +150,14 @@ class SpectrumText {
   // when the text has fewer than n words. Makes the masks only as far as
   // word n needs (as wordMasksThrough(n)), in any order of calls.
   bool findWord(int64_t n, size_t* start, size_t* end);
+
+  // Words first..last (1 <= first, first <= last) as one raw span: *start
+  // is where word `first` starts, *end where word `last` ends, or raw().size()
+  // when the text has fewer words (writeSpan() then goes to the end of the
+  // channel text). Makes the masks as far as word `last` needs (as
+  // wordMasksThrough(last)) and returns them; nullptr when the text has
+  // fewer than `first` words.
+  const uint64_t* findWordSpan(int64_t first, int64_t last, size_t* start, size_t* end);
 
  private:
   // Copies pieces first .. end - 1 of the channel text to `at`, each after

@@ -23,7 +23,8 @@ struct ShortDecimalRun {
 };
 
 // Reads words from the start of `text` into out[0..room). It stops at the end
-// of the text, after `room` words, or before a block of at most 64 bytes that
-// holds a word that is not short and plain. REQUIRES: `text` starts at a word
-// start or with whitespace.
+// of the text, or before a block of at most 64 bytes that holds a word that
+// is not short and plain or whose words would not fit in the room left (so it
+// may store fewer than `room` words although more follow). REQUIRES: `text`
+// starts at a word start or with whitespace.
 ShortDecimalRun readShortDecimals(std::string_view text, int64_t* out, size_t room);

@@ -1,11 +1,5 @@
 #include "text/whitespace_mask.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -42,23 +36,9 @@ struct ScalarBlock {
 };
 
 #if defined(__SSE2__)
-// Blank, or 9..13 (tab to carriage return): adding 119 moves exactly 9..13
-// to the signed bytes -128..-124, the only ones below -123.
 struct Sse2Block {
   static int count(uint64_t bits) { return bitCount(bits); }
-  static uint64_t mask(const char* s) {
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i shift = _mm_set1_epi8(119);
-    const __m128i limit = _mm_set1_epi8(-123);
-    uint64_t bits = 0;
-    for (int k = 0; k < 4; ++k) {
-      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
-      __m128i space =
-          _mm_or_si128(_mm_cmpeq_epi8(x, blank), _mm_cmplt_epi8(_mm_add_epi8(x, shift), limit));
-      bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(space))) << (16 * k);
-    }
-    return bits;
-  }
+  static uint64_t mask(const char* s) { return whitespaceBits64Sse2(s); }
 };
 #endif
 
@@ -68,17 +48,7 @@ struct Avx2Block {
     return __builtin_popcountll(bits);
   }
   __attribute__((target("avx2"))) static uint64_t mask(const char* s) {
-    const __m256i blank = _mm256_set1_epi8(' ');
-    const __m256i shift = _mm256_set1_epi8(119);
-    const __m256i limit = _mm256_set1_epi8(-123);
-    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
-    __m256i lowSpace = _mm256_or_si256(_mm256_cmpeq_epi8(low, blank),
-                                       _mm256_cmpgt_epi8(limit, _mm256_add_epi8(low, shift)));
-    __m256i highSpace = _mm256_or_si256(_mm256_cmpeq_epi8(high, blank),
-                                        _mm256_cmpgt_epi8(limit, _mm256_add_epi8(high, shift)));
-    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lowSpace))) |
-           static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(highSpace))) << 32;
+    return whitespaceBits64Avx2(s);
   }
 };
 #endif
@@ -93,9 +63,21 @@ uint64_t whitespaceBits64(const char* s, size_t n) {
     s = padded;
   }
 #if defined(__SSE2__)
-  return Sse2Block::mask(s);
+  return whitespaceBits64Sse2(s);
 #else
   return ScalarBlock::mask(s);
+#endif
+}
+
+bool cpuHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  }();
+  return has;
+#else
+  return false;
 #endif
 }
 
@@ -180,9 +162,7 @@ __attribute__((always_inline)) inline int wordBlocksWith(const char* s, size_t n
 
 WordBlocksFunction pickWordBlocks() {
 #if defined(__x86_64__)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? wordBlocksAvx2
-                                                                            : wordBlocksSse2;
+  return cpuHasAvx2() ? wordBlocksAvx2 : wordBlocksSse2;
 #else
   return wordBlocksScalar;
 #endif

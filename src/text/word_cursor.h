@@ -17,6 +17,23 @@
 
 #include "text/whitespace_mask.h"
 
+// Word starts in mask j of separator masks: bytes that are no separator
+// right after one that is (the text begins after one, so masks[j - 1] is
+// read only for j >= 1).
+inline uint64_t wordStartsOf(const uint64_t* masks, size_t j) {
+  const uint64_t before = j == 0 ? 1 : masks[j - 1] >> 63;
+  return ~masks[j] & ((masks[j] << 1) | before);
+}
+
+// Offset one past the last byte of the word that starts at bit `bit` of
+// mask j: the next separator, which the masks must hold (a later word starts
+// after it, or they go on to the bytes past the text).
+inline size_t wordEndOf(const uint64_t* masks, size_t j, unsigned bit) {
+  uint64_t after = masks[j] & (~uint64_t{0} << bit);
+  while (after == 0) after = masks[++j];
+  return 64 * j + static_cast<size_t>(std::countr_zero(after));
+}
+
 class WordCursor {
  public:
   static constexpr size_t npos = std::string_view::npos;
@@ -69,20 +86,10 @@ class WordCursor {
   }
 
   // Offset one past the last byte of the word that starts at `start`.
-  size_t wordEnd(size_t start) const {
-    size_t j = start / 64;
-    uint64_t after = masks_[j] & (~uint64_t{0} << (start % 64));
-    while (after == 0) after = masks_[++j];
-    return 64 * j + static_cast<size_t>(std::countr_zero(after));
-  }
+  size_t wordEnd(size_t start) const { return wordEndOf(masks_, start / 64, start % 64); }
 
  private:
-  // Word starts in mask j: word bytes after a separator (the text begins
-  // after one).
-  uint64_t startsOf(size_t j) const {
-    uint64_t before = j == 0 ? 1 : masks_[j - 1] >> 63;
-    return ~masks_[j] & ((masks_[j] << 1) | before);
-  }
+  uint64_t startsOf(size_t j) const { return wordStartsOf(masks_, j); }
   bool nextChunk() {
     if (++chunk_ >= chunks_) {
       chunk_ = chunks_;
