@@ -1,7 +1,7 @@
 #!/bin/sh
 # The folders of src/ depend on each other in one direction only:
 #
-#   text  <-  io  <-  output, columns, spectra  <-  run  <-  main.cc
+#   base  <-  text  <-  io  <-  format  <-  output, columns, spectra  <-  run  <-  main.cc
 #
 # Each file may include headers of its own folder and of the folders to its
 # left; output, columns and spectra do not include each other. Unit tests
@@ -11,10 +11,12 @@ src=${1:?usage: check_layering.sh SRC_DIR}
 status=0
 allowed() {
   case $1 in
-    text) echo "text" ;;
-    io) echo "text io" ;;
-    output|columns|spectra) echo "text io $1" ;;
-    run) echo "text io output columns spectra run" ;;
+    base) echo "base" ;;
+    text) echo "base text" ;;
+    io) echo "base text io" ;;
+    format) echo "base text io format" ;;
+    output|columns|spectra) echo "base text io format $1" ;;
+    run) echo "base text io format output columns spectra run" ;;
     main.cc) echo "run" ;;
   esac
 }

@@ -25,13 +25,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
 #include "columns/column_spec.h"
 #include "columns/data_line_plan.h"
 #include "columns/header_tables.h"
 #include "columns/motor_guess.h"
 #include "columns/projection.h"
 #include "io/output_file.h"
-#include "io/status.h"
 
 class ColumnSelection {
  public:

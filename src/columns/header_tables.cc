@@ -50,12 +50,6 @@ Status tooManyFieldsError() {
   return Status::error("FATAL ERROR: please recompile scansift with larger MAX_NF.\n");
 }
 
-bool readMotorRow(std::string_view afterLetter, int* row, int* digits) {
-  if (afterLetter.empty() || !isDigit(afterLetter[0])) return false;
-  *row = oneOrTwoDigits(afterLetter, digits);
-  return true;
-}
-
 std::string& TextSlots::add() {
   if (count_ == static_cast<int>(slots_.size())) slots_.emplace_back();
   std::string& slot = slots_[count_++];

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "io/status.h"
+#include "base/status.h"
 #include "text/whitespace_mask.h"
 
 // Motor rows are numbered by the one or two digits after "#O", "#o" or "#P".
@@ -27,11 +27,6 @@ constexpr int kMaxLineFields = 4499;
 
 // The failure of a label or data line with more than kMaxLineFields fields.
 Status tooManyFieldsError();
-
-// Reads the row number of an "#O", "#o" or "#P" line from the bytes after the
-// letter: one or two decimal digits. False when the first byte is not a digit
-// (then the line is no motor line). *digits receives 1 or 2.
-bool readMotorRow(std::string_view afterLetter, int* row, int* digits);
 
 // A list of texts whose slots keep their capacity when the list is refilled.
 class TextSlots {

@@ -40,28 +40,6 @@ std::string fields(int n, std::string_view separator) {
 
 using Strings = std::vector<std::string>;
 
-TEST(HeaderTables, MotorRowNumbers) {
-  struct Case {
-    const char* after;
-    bool ok;
-    int row;
-    int digits;
-  };
-  const Case cases[] = {
-      {"0 Two Theta", true, 0, 1}, {"12 Chi", true, 12, 2}, {"99", true, 99, 2},
-      {"123", true, 12, 2},        {"7x", true, 7, 1},      {"x0 a", false, 0, 0},
-      {"", false, 0, 0},           {" 1", false, 0, 0},
-  };
-  for (const Case& c : cases) {
-    int row = -1, digits = -1;
-    EXPECT_EQ(readMotorRow(c.after, &row, &digits), c.ok) << c.after;
-    if (c.ok) {
-      EXPECT_EQ(row, c.row) << c.after;
-      EXPECT_EQ(digits, c.digits) << c.after;
-    }
-  }
-}
-
 TEST(HeaderTables, MotorNamesSplitAtTwoBlanksAndLoseTheirBlanks) {
   MotorNameTable t;
   t.parse(0, " Two Theta  Theta  Chi\t\tPhi  ");

@@ -2,14 +2,9 @@
 
 #include <utility>
 
-#include "text/chars.h"
+#include "format/line_rules.h"
 
 namespace {
-
-// "#O" followed by a row number: motor names.
-bool isMotorNameRow(std::string_view line) {
-  return line.size() > 2 && line[0] == '#' && line[1] == 'O' && isDigit(line[2]);
-}
 
 void appendLine(std::string* text, std::string_view line) {
   text->append(line);
@@ -31,17 +26,14 @@ void FileHeaders::startHeader(std::string_view line) {
 }
 
 void FileHeaders::noteLineBetweenScans(std::string_view line) {
-  if (line.starts_with("#F")) {
-    startHeader(line);
-    return;
-  }
-  if (line.starts_with("#E")) {
-    if (pendingHasF_) {
-      pendingHasF_ = false;
-      appendLine(&pending_, line);
-    } else {
+  if (startsFileHeader(line)) {
+    if (line[1] == 'F' || !pendingHasF_) {
       startHeader(line);
+      return;
     }
+    // The "#E" line of the header that "#F" began.
+    pendingHasF_ = false;
+    appendLine(&pending_, line);
     return;
   }
   if (!pending_.empty()) {
@@ -53,7 +45,7 @@ void FileHeaders::noteLineBetweenScans(std::string_view line) {
     return;
   }
   appendLine(&run_, line);
-  if (isMotorNameRow(line)) {
+  if (startsMotorNameRow(line)) {
     pending_ = std::move(run_);
     run_.clear();
     pendingHasF_ = false;

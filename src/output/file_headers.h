@@ -4,8 +4,8 @@
 // header ("#F", "#E", "#D", "#C", "#O" rows ...), and files that were
 // appended to after a restart or a `newfile` carry later headers between
 // their scans, with new motor names. The first header is copied whole (up
-// to the first "#S " line); a later one is found among the lines met between
-// scans (after the end of a scan, before the next "#S" line):
+// to the first line on which the search starts a scan); a later one is found among
+// the lines met between scans (after the end of a scan, before the next "#S" line):
 //
 // - a line that begins with "#F" starts a header; so does a line that
 //   begins with "#E", unless it follows the "#F" line of the header being
@@ -13,7 +13,8 @@
 // - without such a line, a run of non-empty lines that holds an "#O" row is
 //   a header (from the first line of that run).
 //
-// A header runs to the next "#S" line, empty lines included. When a scan
+// A header runs to the next line where the search may start a scan, empty
+// lines included. When a scan
 // starts, the last header met since the previous scan start replaces the
 // one in effect. Text is stored with one line feed after each line.
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "format/line_rules.h"
 #include "text/chars.h"
 #include "text/words.h"
 
@@ -30,8 +31,8 @@ void ScanText::collectHeaderText(InputStream* input,
   std::string header;
   std::string_view line;
   while (input->peekLine(&line)) {
-    if (line.substr(0, 3) == "#S ") break;
     line = withoutFinalCr(line);
+    if (searchStartsScanOn(line)) break;
     onLine(line);
     header.append(line);
     header.push_back('\n');

@@ -21,8 +21,9 @@ class ScanText {
   // `options` must outlive this object.
   explicit ScanText(const ScanTextOptions& options);
 
-  // -H: copies the lines of `input` up to the first line that begins with
-  // "#S " (which stays in the input) as the first header, each without a
+  // -H: copies the lines of `input` up to the first line on which the search
+  // starts a scan (searchStartsScanOn; that line stays in the input) as the
+  // first header, each without a
   // final CR and with one line feed. `onLine` sees every copied line.
   void collectHeaderText(InputStream* input,
                          const std::function<void(std::string_view line)>& onLine);

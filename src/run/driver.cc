@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "format/line_rules.h"
 #include "run/messages.h"
 #include "run/scan_selection.h"
 #include "text/chars.h"
@@ -20,12 +21,6 @@ constexpr size_t kSearchWordPrefix = 8;
 
 // The first line of the --list table.
 constexpr std::string_view kListTitles = "scan\toccurrence\tpoints\tcommand\tdate\tline\n";
-
-// "#O" or "#P" followed by a row number: the row and its digit count.
-bool motorLine(std::string_view line, char letter, int* row, int* digits) {
-  return line.size() > 2 && line[0] == '#' && line[1] == letter &&
-         readMotorRow(line.substr(2), row, digits);
-}
 
 }  // namespace
 
@@ -45,41 +40,6 @@ bool dataLinesPassUnchanged(const RunSettings& s) {
 
 bool dataLinesOnlyProjected(const RunSettings& s) {
   return s.columns.active() && onlyColumnsTouchDataLines(s);
-}
-
-namespace {
-
-// What the input stream's readInt() takes at the start of `text`, within
-// this line: optional whitespace and sign, then decimal digits whose value
-// fits an int.
-bool beginsWithInt(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && isSpace(text[i])) ++i;
-  bool negative = i < text.size() && text[i] == '-';
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  if (i == text.size() || !isDigit(text[i])) return false;
-  const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
-  long long value = 0;
-  for (; i < text.size() && isDigit(text[i]); ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > limit) return false;
-  }
-  return true;
-}
-
-bool beginsNewHeader(std::string_view line) {
-  return line.size() >= 2 && line[0] == '#' && (line[1] == 'F' || line[1] == 'E');
-}
-
-}  // namespace
-
-bool endsScanBody(std::string_view line) {
-  if (line.empty() || (line[0] != '#' && !isSpace(line[0]))) return false;
-  if (beginsNewHeader(line)) return true;
-  size_t i = 0;
-  while (i < line.size() && isSpace(line[i])) ++i;
-  if (line.substr(i, 2) != "#S" || i + 2 == line.size() || !isSpace(line[i + 2])) return false;
-  return beginsWithInt(line.substr(i + 2));
 }
 
 Driver::Driver(const RunSettings& settings, BufferedWriter* messages)
@@ -152,9 +112,9 @@ bool isMotorRowLetter(char c) { return c == 'O' || c == 'o'; }
 
 void Driver::noteMotorNames(std::string_view line) {
   int row, digits;
-  if (settings_.columns.active() && motorLine(line, 'O', &row, &digits)) {
+  if (settings_.columns.active() && motorRow(line, 'O', &row, &digits)) {
     columns_.parseMotorNames(row, line.substr(std::min<size_t>(4, line.size())));
-  } else if (settings_.columns.active() && motorLine(line, 'o', &row, &digits)) {
+  } else if (settings_.columns.active() && motorRow(line, 'o', &row, &digits)) {
     columns_.parseMotorMnemonics(row, line.substr(2 + digits));
   }
 }
@@ -234,8 +194,9 @@ bool Driver::passLinesToNextWord() {
     std::string_view text = withoutFinalCr(line);
     size_t i = 0;
     while (i < text.size() && isSpace(text[i])) ++i;
-    const bool scanOrMotorWord = text.size() - i >= 2 && text[i] == '#' &&
-                                 (text[i + 1] == 'S' || isMotorRowLetter(text[i + 1]));
+    const bool scanWord = mayStartScan(text);
+    const bool scanOrMotorWord =
+        scanWord || (text.size() - i >= 2 && text[i] == '#' && isMotorRowLetter(text[i + 1]));
     if (inSkippedBody_) {
       if (text.empty()) {
         // The empty line ends the scan; it is no part of what follows.
@@ -243,14 +204,14 @@ bool Driver::passLinesToNextWord() {
         input_.consumeLine();
         continue;
       }
-      if (!beginsNewHeader(text)) {
+      if (!startsFileHeader(text)) {
         if (scanOrMotorWord) return true;
         input_.consumeLine();
         continue;
       }
       inSkippedBody_ = false;  // a new header ends the scan
     }
-    if (!(scanOrMotorWord && text[i + 1] == 'S')) scanText_.headers().noteLineBetweenScans(text);
+    if (!scanWord) scanText_.headers().noteLineBetweenScans(text);
     if (scanOrMotorWord) return true;
     input_.consumeLine();
   }
@@ -397,18 +358,18 @@ Status Driver::handleCommentLine(std::string_view line) {
   pointLine_.clear();
   int row, digits;
   noteMotorNames(line);
-  if (settings_.columns.active() && motorLine(line, 'P', &row, &digits)) {
+  if (settings_.columns.active() && motorRow(line, 'P', &row, &digits)) {
     columns_.parseMotorPositions(row, line.substr(2 + digits));
   }
   if (table_) {
     // A table holds no comment line: the "#L" line gives its titles.
-    if (line.size() > 1 && line[1] == 'L') {
+    if (isLabelLine(line)) {
       Status s = noteTableTitles(line);
       if (!s.isOk()) return s;
     }
   } else {
     std::string_view written = line;
-    if (settings_.columns.active() && line.size() > 1 && line[1] == 'L') {
+    if (settings_.columns.active() && isLabelLine(line)) {
       labelLine_.clear();
       Status s = columns_.rewriteLabelLine(line, &labelLine_);
       if (!s.isOk()) return s;

@@ -8,8 +8,9 @@
 // output target, and the objects of the subsystems.
 //
 // A scan body ends at an empty line, at a line that starts the next scan
-// ("#S" and a number), or at a line that begins a new file header ("#F",
-// "#E"); the last two are then read again as lines between scans. Under -H
+// ("#S" and a number on the same line), or at a line that begins a new file
+// header ("#F", "#E"); the last two are then read again as lines between
+// scans (format/line_rules.h holds these rules, which the search shares). Under -H
 // the lines between scans are read whole, so that later file headers are
 // found (see FileHeaders).
 
@@ -17,10 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
 #include "columns/column_selection.h"
 #include "io/input_stream.h"
 #include "io/output_file.h"
-#include "io/status.h"
 #include "output/scan_text.h"
 #include "output/table_text.h"
 #include "run/output_target.h"
@@ -50,15 +51,6 @@ size_t plainDataLineLength(std::string_view text);
 // a line that is in `text` and does not begin with '@' (a spectrum).
 // *lines receives their number.
 size_t plainDataRunLength(std::string_view text, int* lines);
-
-// True when `line` (without its final CR), met in a scan body, ends the scan
-// and belongs to what follows: its first word is "#S" and an integer that
-// fits an int follows on the same line (the next scan), or it begins with
-// "#F" or "#E" (a new file header). The search between scans reads words,
-// not lines: it also starts a scan at a "#S" whose number stands on the next
-// line, or at a later "#S" word of a line; inside a body those stay comment
-// and data lines.
-bool endsScanBody(std::string_view line);
 
 class Driver {
  public:

@@ -90,29 +90,4 @@ TEST(Driver, PlainDataRunStopsWhereALineNeedsHandling) {
   }
 }
 
-TEST(Driver, LinesThatEndAScanBody) {
-  struct Case {
-    const char* line;
-    bool ends;
-  } cases[] = {
-      {"#S 2  ascan  th 0 1 10 1", true},
-      {"  #S -7", true},
-      {"#S\t12abc", true},  // the number is read as "%d" reads it
-      {"#F newfile.spec", true},
-      {"#E 1447297529", true},
-      {"#EOF", true},
-      {"#S", false},
-      {"#S  ", false},
-      {"#S abc", false},
-      {"#S12 x", false},
-      {"#Sx 1", false},
-      {"#S 99999999999", false},  // beyond the int range: no scan starts there
-      {" #F x", false},           // a header line begins at the start of the line
-      {"#C #S 2", false},
-      {"1 2 3", false},
-      {"", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(endsScanBody(c.line), c.ends) << c.line;
-}
-
 }  // namespace

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "io/output_file.h"
 #include "io/read_failure.h"
-#include "io/status.h"
 #include "run/run_tally.h"
 #include "run/scan_selection.h"
 

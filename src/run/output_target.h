@@ -25,8 +25,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "io/output_file.h"
-#include "io/status.h"
 #include "io/writer_pool.h"
 #include "run/scan_counts.h"
 

@@ -1,5 +1,6 @@
 #include "spectra/spectrum_blocks.h"
 
+#include "format/line_rules.h"
 #include "text/chars.h"
 
 void copyBlockLines(InputStream* input, std::string_view firstLine, BlockOrigin origin,
@@ -14,27 +15,11 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// "%25C", "16C": an optional '%', digits, 'C'.
-bool isChannelFormat(std::string_view word) {
-  size_t i = !word.empty() && word[0] == '%' ? 1 : 0;
-  size_t digits = i;
-  while (i < word.size() && isDigit(word[i])) ++i;
-  return i > digits && i + 1 == word.size() && word[i] == 'C';
-}
-
 }  // namespace
 
 void SpectrumLineNames::noteHeaderLine(std::string_view line) {
-  if (line.size() < 3 || line[0] != '#' || line[1] != '@') return;
-  size_t nameEnd = 2;
-  while (nameEnd < line.size() && !isSpace(line[nameEnd])) ++nameEnd;
-  size_t formatStart = nameEnd;
-  while (formatStart < line.size() && isBlank(line[formatStart])) ++formatStart;
-  if (nameEnd == 2 || formatStart == nameEnd) return;
-  size_t formatEnd = formatStart;
-  while (formatEnd < line.size() && !isSpace(line[formatEnd])) ++formatEnd;
-  if (!isChannelFormat(line.substr(formatStart, formatEnd - formatStart))) return;
-  std::string_view name = line.substr(2, nameEnd - 2);
+  std::string_view name;
+  if (!spectrumNameAnnouncement(line, &name)) return;
   if (name == "A") return;  // "@A" lines are blocks anyway
   for (const std::string& known : names_) {
     if (known == name) return;

@@ -1,7 +1,7 @@
 #include "spectra/spectrum_source.h"
 
+#include "format/line_rules.h"
 #include "spectra/spectrum_blocks.h"
-#include "text/chars.h"
 
 namespace {
 
@@ -23,30 +23,6 @@ void SpectrumReader::resetScanSpectra() {
   pendingBlocks_ = 0;
   pendingTaken_ = false;
 }
-
-namespace {
-
-// "#@MCADEV n" (one or two digits after the blank; the first is taken as it
-// stands) or "#@DET_n NAME" (digits, then a blank or the end): the device.
-bool deviceAnnouncement(std::string_view line, int* device) {
-  int digits;
-  if (line.size() >= 10 && line.substr(1, 8) == "@MCADEV ") {
-    *device = oneOrTwoDigits(line.substr(9), &digits);
-    return true;
-  }
-  if (line.size() < 7 || line.substr(1, 5) != "@DET_" || !isDigit(line[6])) return false;
-  size_t end = 6;
-  int value = 0;
-  while (end < line.size() && isDigit(line[end])) {
-    if (value < 100000000) value = 10 * value + (line[end] - '0');
-    ++end;
-  }
-  if (end < line.size() && !isSpace(line[end])) return false;
-  *device = value;
-  return true;
-}
-
-}  // namespace
 
 void SpectrumReader::noteCommentLine(std::string_view line) {
   if (line.size() < 3 || line[1] != '@') return;
