@@ -1,7 +1,7 @@
 #!/bin/sh
 # The folders of src/ depend on each other in one direction only:
 #
-#   text  <-  io  <-  output, columns, spectra  <-  run  <-  main.cc
+#   text  <-  io  <-  output, columns, spectra  <-  run  <-  main.cc, python
 #
 # Each file may include headers of its own folder and of the folders to its
 # left; output, columns and spectra do not include each other. Unit tests
@@ -16,6 +16,7 @@ allowed() {
     output|columns|spectra) echo "text io $1" ;;
     run) echo "text io output columns spectra run" ;;
     main.cc) echo "run" ;;
+    python) echo "text io output columns spectra run python" ;;
   esac
 }
 for file in $(cd "$src" && find . -name '*.h' -o -name '*.cc' | sed 's|^\./||' | sort); do
