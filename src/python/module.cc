@@ -162,7 +162,7 @@ class Scan {
  private:
   void takeSpectra(ScanData* data) {
     for (DeviceSpectra& d : data->devices) {
-      const size_t rows = d.channels == 0 ? 0 : d.values.size() / d.channels;
+      const size_t rows = d.rows;
       py::array_t<double> numbers(d.channels);
       double* n = numbers.mutable_data();
       const double first = d.chann.empty() ? 0.0 : d.chann[0];

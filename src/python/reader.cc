@@ -268,6 +268,7 @@ struct ParseVisitor {
       DeviceSpectra out;
       out.name = d.name;
       for (size_t w : d.widths) out.channels = std::max(out.channels, w);
+      out.rows = rows;
       out.values = padRows(d.flat, d.starts, d.widths, out.channels);
       if (k < chann.size()) out.chann = {chann[k].first, chann[k].second};
       data->devices.push_back(std::move(out));

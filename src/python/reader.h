@@ -101,6 +101,7 @@ class ScanIndex {
 struct DeviceSpectra {
   std::string name;            // the block's prefix: "@A", "@mca1"
   std::vector<double> values;  // points x channels, row-major, NaN-padded
+  size_t rows = 0;             // the scan's points (see ScanData)
   size_t channels = 0;         // the longest block's channel count
   std::vector<double> chann;   // "#@CHANN count first last step": first, step; empty if none
 };
