@@ -64,6 +64,9 @@ fuzz-smoke:
 
 bench: build
 	bench/run_bench.sh --build $(BUILD) --size $(SIZE)
+	@if ls $(BUILD)/python/scansift*.so >/dev/null 2>&1; then \
+	  /usr/bin/python3 bench/python_bench.py --build $(BUILD) --size 100M; \
+	else echo "bench: no Python module built, its figures skipped"; fi
 
 # Compressed input: native gzip/zstd reading against zcat/zstd -dc pipes.
 bench-compressed: build

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The folders of src/ depend on each other in one direction only:
 #
-#   base  <-  text  <-  io  <-  format  <-  output, columns, spectra  <-  run  <-  main.cc
+#   base  <-  text  <-  io  <-  format  <-  output, columns, spectra  <-  run  <-  main.cc, python
 #
 # Each file may include headers of its own folder and of the folders to its
 # left; output, columns and spectra do not include each other. Unit tests
@@ -18,6 +18,7 @@ allowed() {
     output|columns|spectra) echo "base text io format $1" ;;
     run) echo "base text io format output columns spectra run" ;;
     main.cc) echo "run" ;;
+    python) echo "base text io format output columns spectra run python" ;;
   esac
 }
 for file in $(cd "$src" && find . -name '*.h' -o -name '*.cc' | sed 's|^\./||' | sort); do

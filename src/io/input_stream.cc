@@ -58,6 +58,7 @@ void InputStream::startDecoding(long long regularSize) {
   compression_ = format;
   std::string_view head(buf_.get() + pos_, end_ - pos_);
   pos_ = end_ = 0;
+  bufferStart_ = 0;
   atEof_ = false;  // the end of the file is the decoder's to find
   std::unique_ptr<Decoder> decoder = makeDecoder(format, &failure_);
   if (!decoder) {
@@ -84,6 +85,7 @@ void InputStream::attach(int fd) {
   close();
   fd_ = fd;
   pos_ = end_ = peeked_ = 0;
+  bufferStart_ = 0;
   atEof_ = false;
   failure_ = ReadFailure{};
   counted_ = 0;
@@ -132,6 +134,7 @@ bool InputStream::fill() {
   } else if (pos_ != head) {
     std::memmove(buf_.get() + head, buf_.get() + pos_, unread);
   }
+  bufferStart_ += static_cast<long long>(pos_) - static_cast<long long>(head);
   pos_ = head;
   end_ = head + unread;
   counted_ = head;
@@ -305,4 +308,35 @@ bool InputStream::skipToLineStartingWith(char c) {
       return false;
     }
   }
+}
+
+bool InputStream::skipTo(unsigned long long offset) {
+  peeked_ = 0;
+  if (offset < position()) return false;
+  if (offset <= bufferStart_ + end_) {
+    pos_ = static_cast<size_t>(offset - bufferStart_);
+    return true;
+  }
+  struct stat st;
+  if (!source_ && !pollBeforeRead_ && !countingLines_ && fd_ >= 0 && fstat(fd_, &st) == 0 &&
+      S_ISREG(st.st_mode)) {
+    const bool within = offset <= static_cast<unsigned long long>(st.st_size);
+    const unsigned long long target = within ? offset : st.st_size;
+    if (::lseek(fd_, static_cast<off_t>(target), SEEK_SET) < 0) {
+      failure_.error = errno;
+      atEof_ = true;
+      pos_ = end_;
+      return false;
+    }
+    pos_ = end_ = counted_ = 0;
+    bufferStart_ = static_cast<long long>(target);
+    atEof_ = false;
+    return within;
+  }
+  while (position() < offset) {
+    size_t have = available().size();
+    if (have == 0) return false;
+    advance(static_cast<size_t>(std::min<unsigned long long>(have, offset - position())));
+  }
+  return true;
 }

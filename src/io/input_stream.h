@@ -145,6 +145,18 @@ class InputStream {
   void countLines() { countingLines_ = true; }
   long long lineNumber();
 
+  // The offset of the next unread byte from the start of the input, in the
+  // bytes the reading operations see (the decoded ones of a compressed
+  // input).
+  unsigned long long position() const { return bufferStart_ + pos_; }
+
+  // Moves forward to `offset` (a position() value not before the current
+  // one; the bytes between are passed over, never handed out). A plain
+  // regular file is sought to it with lseek(2); any other input is read up
+  // to it. False when the input ends before `offset` (the stream is then at
+  // its end) or when lseek(2) fails (readFailed() then tells).
+  bool skipTo(unsigned long long offset);
+
   // Skips whitespace (line ends included) and reads a decimal integer with an
   // optional sign. False when no integer follows or it does not fit an int;
   // then only the whitespace has been consumed.
@@ -184,6 +196,7 @@ class InputStream {
   size_t capacity_ = 0;
   size_t pos_ = 0;                      // first unread byte
   size_t end_ = 0;                      // one past the last byte read
+  long long bufferStart_ = 0;           // position() of buf_[0]
   size_t peeked_ = 0;                   // length of the peeked line, its line feed included
   int fd_ = -1;                         // the descriptor read from
   FileDescriptor owned_;                // the descriptor open() opened

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +213,56 @@ TEST(InputStream, LineNumbersAcrossRefills) {
       EXPECT_EQ(lines, (std::vector<long long>{2, 5, 7, 9})) << chunk << " " << capacity;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Reads the line at each offset of `starts` with skipTo(), in order, from a
+// plain file (sought), a pipe and a gzip file (both read up to it), so that
+// the positions and lines agree whatever way the stream moves.
+TEST(InputStream, SkipToReachesEveryOffsetOfPlainPipedAndCompressedInput) {
+  std::string text;
+  std::vector<unsigned long long> starts;
+  for (int i = 0; i < 5000; ++i) {
+    starts.push_back(text.size());
+    text += "line " + std::to_string(i) + std::string(i % 37, 'x') + "\n";
+  }
+  ScratchDir dir;
+  const std::string plain = dir.path() + "/f.spec";
+  { std::ofstream(plain) << text; }
+  std::vector<std::string> paths = {plain};
+  if (std::system(("gzip -c " + plain + " > " + plain + ".gz 2>/dev/null").c_str()) == 0) {
+    paths.push_back(plain + ".gz");
+  }
+  for (const std::string& path : paths) {
+    for (size_t capacity : {size_t{128}, size_t{1} << 20}) {
+      InputStream in(capacity);
+      ASSERT_EQ(in.open(path), 0);
+      if (in.readFailed()) continue;  // a build without a gzip decoder
+      for (size_t k = 0; k < starts.size(); k += 499) {
+        ASSERT_TRUE(in.skipTo(starts[k])) << path << " " << k;
+        EXPECT_EQ(in.position(), starts[k]);
+        std::string_view line;
+        ASSERT_TRUE(in.readLine(&line));
+        EXPECT_EQ(line.substr(0, line.find('x')), "line " + std::to_string(k));
+        EXPECT_EQ(in.position(), k + 1 < starts.size() ? starts[k + 1] : text.size());
+      }
+      EXPECT_FALSE(in.skipTo(0)) << "a position behind the stream";
+      EXPECT_TRUE(in.skipTo(text.size()));
+      EXPECT_EQ(in.peekChar(), -1);
+      EXPECT_FALSE(in.skipTo(text.size() + 1)) << "past the end";
+    }
+  }
+  PipeSource source(text, 1000);
+  InputStream in(256);
+  in.attach(source.fd());
+  ASSERT_TRUE(in.skipTo(starts[4321]));
+  std::string_view line;
+  ASSERT_TRUE(in.readLine(&line));
+  EXPECT_EQ(line.substr(0, 9), "line 4321");
+  EXPECT_FALSE(in.skipTo(text.size() + 5));
 }
 
 }  // namespace

@@ -1,0 +1,486 @@
+// The Python module `scansift`: pybind11 bindings over reader.h. Every file
+// read happens with the GIL released; the arrays handed out own the memory
+// the reader filled (no copy).
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cerrno>
+#include <charconv>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "python/reader.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// Raises the exception that `problem` calls for: the OSError subclass of
+// the errno (FileNotFoundError, PermissionError, ...) with the system's
+// reason, or ValueError with the program's reason for damaged compressed
+// data.
+[[noreturn]] void raise(const ReadProblem& problem, const std::string& path) {
+  const int error = problem.openError != 0 ? problem.openError : problem.failure.error;
+  if (error != 0) {
+    errno = error;
+    PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+    throw py::error_already_set();
+  }
+  throw py::value_error(problem.message);
+}
+
+// Memory filled by the reader, handed to numpy without a copy.
+py::array_t<double> matrix(std::vector<double>&& values, size_t rows, size_t columns) {
+  if (values.empty()) return py::array_t<double>({rows, columns});
+  auto* owned = new std::vector<double>(std::move(values));
+  py::capsule owner(owned, [](void* p) { delete static_cast<std::vector<double>*>(p); });
+  return py::array_t<double>({rows, columns}, {columns * sizeof(double), sizeof(double)},
+                             owned->data(), owner);
+}
+
+struct FileState {
+  std::string path;
+  int threads = 1;
+  ScanIndex index;
+  std::mutex mutex;  // guards reader and closed
+  std::unique_ptr<ScanReader> reader;
+  bool closed = false;
+
+  std::string key(size_t i) const {
+    const ScanEntry& e = index.entry(i);
+    return std::to_string(e.number) + "." + std::to_string(e.occurrence);
+  }
+  void checkOpen() {
+    std::lock_guard lock(mutex);
+    if (closed) throw py::value_error("I/O operation on closed file " + path);
+  }
+  // Reads scan i on this thread's shared reader, the GIL released.
+  ScanData read(size_t i, bool spectra) {
+    ScanData data;
+    ReadProblem problem;
+    bool ok;
+    {
+      py::gil_scoped_release release;
+      std::lock_guard lock(mutex);
+      if (closed) {
+        ok = false;
+        problem.message = "I/O operation on closed file " + path;
+      } else {
+        if (!reader) reader = std::make_unique<ScanReader>(path, &index);
+        ok = reader->read(i, spectra, &data, &problem);
+      }
+    }
+    if (!ok) {
+      if (!problem.failed()) throw py::value_error(problem.message);
+      raise(problem, path);
+    }
+    return data;
+  }
+};
+
+class Scan {
+ public:
+  Scan(std::shared_ptr<FileState> file, size_t i, ScanData&& data)
+      : file_(std::move(file)), i_(i), entry_(file_->index.entry(i)) {
+    data_ = matrix(std::move(data.values), data.points, data.columns);
+    for (const std::string& l : data.labels) labels_.append(l);
+    for (const auto& [name, position] : data.motors) motors_[py::str(name)] = position;
+    for (const std::string& h : data.header) header_.append(h);
+    ragged_ = data.ragged;
+    if (data.spectraRead) takeSpectra(&data);
+  }
+
+  std::string key() const { return file_->key(i_); }
+  int number() const { return entry_.number; }
+  int occurrence() const { return entry_.occurrence; }
+  long long line() const { return entry_.line; }
+  std::string command() const { return std::string(file_->index.command(i_)); }
+  std::string date() const { return std::string(file_->index.date(i_)); }
+  const std::string& path() const { return file_->path; }
+  py::array_t<double> data() const { return data_; }
+  py::list labels() const { return labels_; }
+  py::dict motors() const { return motors_; }
+  py::list header() const { return header_; }
+  bool ragged() const { return ragged_; }
+
+  py::list fileHeader() const {
+    py::list lines;
+    std::string_view text = file_->index.header(file_->index.entry(i_).header);
+    while (!text.empty()) {
+      size_t nl = text.find('\n');
+      lines.append(std::string(text.substr(0, nl)));
+      text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    }
+    return lines;
+  }
+
+  py::array_t<double> column(const std::string& name) const {
+    for (size_t j = 0; j < static_cast<size_t>(py::len(labels_)); ++j) {
+      if (labels_[j].cast<std::string>() != name) continue;
+      const size_t points = data_.shape(0);
+      const size_t columns = data_.shape(1);
+      if (j >= columns) {
+        // A label without values in any row: a column of NaN.
+        py::array_t<double> none(points);
+        std::fill_n(none.mutable_data(), points, std::numeric_limits<double>::quiet_NaN());
+        return none;
+      }
+      return py::array_t<double>({points}, {columns * sizeof(double)}, data_.data() + j, data_);
+    }
+    std::string known;
+    for (py::handle l : labels_) {
+      known += known.empty() ? "" : ", ";
+      known += "'" + l.cast<std::string>() + "'";
+    }
+    throw py::key_error("no column '" + name + "' in scan " + key() + " of " + path() + ": " +
+                        (known.empty() ? "it has no labels" : "its labels are " + known));
+  }
+
+  int deviceCount() {
+    readSpectra();
+    return static_cast<int>(spectra_.size());
+  }
+  py::array_t<double> spectra(int device) { return spectra_[checkDevice(device)]; }
+  py::array_t<double> channels(int device) { return channels_[checkDevice(device)]; }
+  py::list deviceNames() {
+    readSpectra();
+    py::list names;
+    for (const std::string& n : deviceNames_) names.append(n);
+    return names;
+  }
+
+  std::string repr() const {
+    return "<scansift.Scan " + key() + " '" + command() + "': " + std::to_string(data_.shape(0)) +
+           " points, " + std::to_string(data_.shape(1)) + " columns>";
+  }
+
+ private:
+  void takeSpectra(ScanData* data) {
+    for (DeviceSpectra& d : data->devices) {
+      const size_t rows = d.rows;
+      py::array_t<double> numbers(d.channels);
+      double* n = numbers.mutable_data();
+      const double first = d.chann.empty() ? 0.0 : d.chann[0];
+      const double step = d.chann.empty() ? 1.0 : d.chann[1];
+      for (size_t c = 0; c < d.channels; ++c) n[c] = first + step * static_cast<double>(c);
+      spectra_.push_back(matrix(std::move(d.values), rows, d.channels));
+      channels_.push_back(numbers);
+      deviceNames_.push_back(d.name);
+    }
+    spectraRead_ = true;
+  }
+  void readSpectra() {
+    if (spectraRead_) return;
+    ScanData full = file_->read(i_, true);
+    takeSpectra(&full);
+  }
+  size_t checkDevice(int device) {
+    readSpectra();
+    if (device < 0 || static_cast<size_t>(device) >= spectra_.size()) {
+      throw py::index_error(
+          "no device " + std::to_string(device) + " in scan " + key() + " of " + path() + ": " +
+          (spectra_.empty() ? std::string("it has no spectra")
+                            : "its devices are 0 to " + std::to_string(spectra_.size() - 1)));
+    }
+    return static_cast<size_t>(device);
+  }
+
+  std::shared_ptr<FileState> file_;
+  size_t i_;
+  ScanEntry entry_;
+  py::array_t<double> data_;
+  py::list labels_;
+  py::dict motors_;
+  py::list header_;
+  bool ragged_ = false;
+  bool spectraRead_ = false;
+  std::vector<py::array_t<double>> spectra_;
+  std::vector<py::array_t<double>> channels_;
+  std::vector<std::string> deviceNames_;
+};
+
+class File {
+ public:
+  File(const std::string& path, int threads) : state_(std::make_shared<FileState>()) {
+    state_->path = path;
+    state_->threads = std::max(1, threads);
+    ReadProblem problem;
+    {
+      py::gil_scoped_release release;
+      state_->index.build(path, &problem);
+    }
+    if (problem.failed()) raise(problem, path);
+  }
+
+  size_t size() {
+    state_->checkOpen();
+    return state_->index.size();
+  }
+  const std::string& path() const { return state_->path; }
+  int threads() const { return state_->threads; }
+  bool closed() {
+    std::lock_guard lock(state_->mutex);
+    return state_->closed;
+  }
+  void close() {
+    std::lock_guard lock(state_->mutex);
+    state_->closed = true;
+    state_->reader.reset();
+  }
+
+  py::list keys() {
+    state_->checkOpen();
+    py::list keys;
+    for (size_t i = 0; i < state_->index.size(); ++i) keys.append(state_->key(i));
+    return keys;
+  }
+
+  Scan at(long long i) {
+    state_->checkOpen();
+    const long long n = static_cast<long long>(state_->index.size());
+    if (i < -n || i >= n) {
+      throw py::index_error("scan index " + std::to_string(i) + " out of range: " + state_->path +
+                            " holds " + std::to_string(n) + " scans");
+    }
+    return load(static_cast<size_t>(i < 0 ? i + n : i));
+  }
+
+  Scan byKey(const std::string& key) {
+    state_->checkOpen();
+    int number = 0, occurrence = 1;
+    const char* b = key.data();
+    const char* e = b + key.size();
+    auto [p, ec] = std::from_chars(b, e, number);
+    bool valid = ec == std::errc() && p != b;
+    if (valid && p != e) {
+      if (*p != '.') valid = false;
+      auto [q, ec2] = std::from_chars(p + 1, e, occurrence);
+      valid = valid && ec2 == std::errc() && q == e && q != p + 1;
+    }
+    if (!valid) {
+      throw py::key_error("'" + key + "' is no scan key: keys are NUMBER.OCCURRENCE, as \"94.1\"");
+    }
+    return scan(number, occurrence);
+  }
+
+  Scan scan(int number, int occurrence) {
+    state_->checkOpen();
+    const long long i = state_->index.find(number, occurrence);
+    if (i < 0) throw py::key_error(missing(number, occurrence));
+    return load(static_cast<size_t>(i));
+  }
+
+  bool contains(const std::string& key) {
+    try {
+      byKey(key);
+      return true;
+    } catch (const py::key_error&) {
+      return false;
+    }
+  }
+
+  // Scans [from, to) in file order, read on the file's threads.
+  std::vector<Scan> range(size_t from, size_t to) {
+    state_->checkOpen();
+    std::vector<size_t> which;
+    for (size_t i = from; i < to && i < state_->index.size(); ++i) which.push_back(i);
+    std::vector<ScanData> parsed;
+    ReadProblem problem;
+    {
+      py::gil_scoped_release release;
+      problem = readScans(state_->path, state_->index, which, false, state_->threads, &parsed);
+    }
+    if (problem.failed()) raise(problem, state_->path);
+    std::vector<Scan> scans;
+    scans.reserve(which.size());
+    for (size_t k = 0; k < which.size(); ++k)
+      scans.emplace_back(state_, which[k], std::move(parsed[k]));
+    return scans;
+  }
+
+  py::object table() {
+    state_->checkOpen();
+    const ScanIndex& index = state_->index;
+    size_t commandWidth = 1, dateWidth = 1;
+    for (size_t i = 0; i < index.size(); ++i) {
+      commandWidth = std::max(commandWidth, index.command(i).size());
+      dateWidth = std::max(dateWidth, index.date(i).size());
+    }
+    py::list rows;
+    for (size_t i = 0; i < index.size(); ++i) {
+      const ScanEntry& e = index.entry(i);
+      rows.append(py::make_tuple(e.number, e.occurrence, e.points,
+                                 py::str(std::string(index.command(i))),
+                                 py::str(std::string(index.date(i))), e.line));
+    }
+    py::module_ numpy = py::module_::import("numpy");
+    py::list dtype;
+    dtype.append(py::make_tuple("scan", "i4"));
+    dtype.append(py::make_tuple("occurrence", "i4"));
+    dtype.append(py::make_tuple("points", "i8"));
+    dtype.append(py::make_tuple("command", "U" + std::to_string(commandWidth)));
+    dtype.append(py::make_tuple("date", "U" + std::to_string(dateWidth)));
+    dtype.append(py::make_tuple("line", "i8"));
+    return numpy.attr("array")(rows, py::arg("dtype") = dtype);
+  }
+
+  std::string repr() {
+    std::lock_guard lock(state_->mutex);
+    return std::string("<scansift.File '") + state_->path + "'" +
+           (state_->closed ? " closed>" : ": " + std::to_string(state_->index.size()) + " scans>");
+  }
+
+ private:
+  Scan load(size_t i) { return Scan(state_, i, state_->read(i, false)); }
+
+  std::string missing(int number, int occurrence) const {
+    const ScanIndex& index = state_->index;
+    const std::string name = std::to_string(number) +
+                             (occurrence == 1 ? std::string() : "." + std::to_string(occurrence));
+    std::string text = "no scan " + name + " in " + state_->path + ": ";
+    if (index.size() == 0) return text + "it holds no scan";
+    if (int n = index.occurrences(number); n > 0) {
+      return text + "scan " + std::to_string(number) + " occurs " + std::to_string(n) +
+             (n == 1 ? " time" : " times");
+    }
+    return text + "its scan numbers run from " + std::to_string(index.lowestNumber()) + " to " +
+           std::to_string(index.highestNumber());
+  }
+
+  std::shared_ptr<FileState> state_;
+};
+
+// Iterates a file's scans in batches read on its threads.
+class ScanIterator {
+ public:
+  explicit ScanIterator(File* file) : file_(file) {}
+  Scan next() {
+    if (k_ == batch_.size()) {
+      const size_t total = file_->size();
+      if (next_ >= total) throw py::stop_iteration();
+      const size_t step = 64 * static_cast<size_t>(file_->threads());
+      batch_ = file_->range(next_, next_ + step);
+      next_ += batch_.size();
+      k_ = 0;
+    }
+    return std::move(batch_[k_++]);
+  }
+
+ private:
+  File* file_;
+  std::vector<Scan> batch_;
+  size_t k_ = 0;
+  size_t next_ = 0;
+};
+
+}  // namespace
+
+PYBIND11_MODULE(scansift, m) {
+  m.doc() =
+      "Read SPEC data files with scansift's engine: every scan as numpy arrays.\n\n"
+      "    with scansift.open(\"f.spec\") as f:\n"
+      "        s = f[\"95.1\"]\n"
+      "        x = s.column(\"Two Theta\")\n\n"
+      "Compressed files (gzip, bzip2, xz, zstd) are read by their first bytes.";
+  m.attr("__version__") = SCANSIFT_VERSION;
+
+  py::class_<Scan>(m, "Scan",
+                   "One scan of a spec file, read into arrays. Obtained from a File; pickles by "
+                   "the file's path and the scan's key.")
+      .def_property_readonly("key", &Scan::key, "'NUMBER.OCCURRENCE', as in File.keys().")
+      .def_property_readonly("number", &Scan::number, "The number of the \"#S\" line.")
+      .def_property_readonly("occurrence", &Scan::occurrence,
+                             "1 for the first scan of its number in the file, 2 for the next...")
+      .def_property_readonly("command", &Scan::command,
+                             "The rest of the \"#S\" line after the number, as --list gives it.")
+      .def_property_readonly("date", &Scan::date, "The text of the scan's first \"#D\" line.")
+      .def_property_readonly("line", &Scan::line, "Line number of the \"#S\" line, from 1.")
+      .def_property_readonly("path", &Scan::path, "The file's path, as given to open().")
+      .def_property_readonly("labels", &Scan::labels,
+                             "Column labels of the \"#L\" line, as written (\"Two Theta\").")
+      .def_property_readonly(
+          "data", &Scan::data,
+          "float64 array (points, columns): one row per data line. Words that are no number "
+          "(\"None\") are nan; rows shorter than the widest are padded with nan (see ragged).")
+      .def_property_readonly("ragged", &Scan::ragged,
+                             "True when the data lines do not all hold the same number of values.")
+      .def_property_readonly("motors", &Scan::motors,
+                             "dict motor name -> position: the \"#O\" names of the header in "
+                             "effect, the \"#P\" positions of the scan (nan where none is given).")
+      .def_property_readonly("header", &Scan::header,
+                             "The scan's lines that begin with '#', \"#S\" first, as written.")
+      .def_property_readonly("file_header", &Scan::fileHeader,
+                             "The lines of the file header in effect for this scan.")
+      .def("column", &Scan::column, py::arg("name"),
+           "The column labelled `name` (a view into data). KeyError naming the labels when "
+           "there is none.")
+      .def_property_readonly("device_count", &Scan::deviceCount,
+                             "How many spectrum blocks (MCA devices) a point holds at most.")
+      .def_property_readonly("device_names", &Scan::deviceNames,
+                             "The line prefix of each device's blocks (\"@A\", \"@mca1\").")
+      .def("spectra", &Scan::spectra, py::arg("device") = 0,
+           "float64 array (points, channels): block `device` (0-based) of each point, padded "
+           "with nan. IndexError for a device the scan lacks.")
+      .def("channels", &Scan::channels, py::arg("device") = 0,
+           "float64 array of the device's channel numbers: from \"#@CHANN count first last "
+           "step\" where the scan gives one (the k-th line for device k), else 0..n-1.")
+      .def("__repr__", &Scan::repr)
+      .def(py::init([](const std::string& path, const std::string& key) {
+             return File(path, 1).byKey(key);
+           }),
+           py::arg("path"), py::arg("key"),
+           "Opens `path` and reads the scan of `key` (how a Scan is unpickled); File.__getitem__ "
+           "is the way in otherwise.")
+      .def("__reduce__", [](py::object self) {
+        const Scan& s = self.cast<const Scan&>();
+        return py::make_tuple(self.attr("__class__"), py::make_tuple(s.path(), s.key()));
+      });
+
+  py::class_<File>(m, "File",
+                   "A spec file opened with scansift.open(): its index of scans; scans are read "
+                   "when asked for. A context manager; pickles by path.")
+      .def(py::init<const std::string&, int>(), py::arg("path"), py::arg("threads") = 1)
+      .def_property_readonly("path", &File::path, "The path given to open().")
+      .def_property_readonly("threads", &File::threads, "Threads that iteration reads on.")
+      .def_property_readonly("closed", &File::closed, "True once close() was called.")
+      .def("close", &File::close, "Closes the file; scans already read keep their arrays.")
+      .def(
+          "__enter__", [](File& f) -> File& { return f; }, py::return_value_policy::reference)
+      .def("__exit__", [](File& f, py::args) { f.close(); })
+      .def("__len__", &File::size, "The number of scans.")
+      .def("keys", &File::keys, "The scans' keys in file order: ['94.1', '95.1', '1.2', ...].")
+      .def("__getitem__", &File::byKey, py::arg("key"), "The scan of key 'NUMBER.OCCURRENCE'.")
+      .def("__getitem__", &File::at, py::arg("index"), "The scan at this place in file order.")
+      .def("__contains__", &File::contains, py::arg("key"))
+      .def("scan", &File::scan, py::arg("number"), py::arg("occurrence") = 1,
+           "The scan with this number (its occurrence-th in the file). KeyError with the "
+           "file's range of numbers when there is none.")
+      .def(
+          "__iter__", [](File& f) { return ScanIterator(&f); }, py::keep_alive<0, 1>(),
+          "The scans in file order, read in batches on the file's threads.")
+      .def("table", &File::table,
+           "The --list rows as a structured array: scan, occurrence, points, command, date, "
+           "line.")
+      .def("__repr__", &File::repr)
+      .def("__reduce__", [](py::object self) {
+        const File& f = self.cast<const File&>();
+        return py::make_tuple(self.attr("__class__"), py::make_tuple(f.path(), f.threads()));
+      });
+
+  py::class_<ScanIterator>(m, "_ScanIterator")
+      .def("__iter__", [](ScanIterator& it) -> ScanIterator& { return it; })
+      .def("__next__", &ScanIterator::next);
+
+  m.def(
+      "open", [](const std::string& path, int threads) { return File(path, threads); },
+      py::arg("path"), py::arg("threads") = 1,
+      "Opens a spec file (also gzip, bzip2, xz, zstd) and indexes its scans in one pass. "
+      "threads=N reads the scans of an iteration on N threads, the GIL released. "
+      "FileNotFoundError, PermissionError, OSError with the system's reason; ValueError for "
+      "damaged compressed data.");
+}

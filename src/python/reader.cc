@@ -1,0 +1,466 @@
+#include "python/reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <thread>
+#include <unordered_map>
+
+#include "columns/header_tables.h"
+#include "format/line_rules.h"
+#include "output/file_headers.h"
+#include "run/messages.h"
+#include "spectra/spectrum_blocks.h"
+#include "spectra/spectrum_text.h"
+#include "text/chars.h"
+#include "text/stretches.h"
+#include "text/words.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The program's wording of a failure, without "\nERROR: " and the line end.
+std::string bareMessage(const Status& status) {
+  std::string_view m = status.message();
+  constexpr std::string_view kPrefix = "ERROR: ";
+  m = trimSpace(m);
+  if (m.starts_with(kPrefix)) m.remove_prefix(kPrefix.size());
+  return std::string(m);
+}
+
+void noteOpenError(const std::string& path, int error, ReadProblem* problem) {
+  problem->openError = error;
+  problem->message = bareMessage(cannotOpenError(path, error));
+}
+
+void noteReadFailure(const std::string& path, const InputStream& input, ReadProblem* problem) {
+  problem->failure = input.readFailure();
+  problem->message = bareMessage(cannotReadError(path, input.readFailure()));
+}
+
+// The number of a line for which startsScan() holds, and the rest of the
+// line after it (the command, not yet trimmed).
+int scanNumber(std::string_view line, std::string_view* rest) {
+  size_t i = line.find("#S") + 2;
+  while (i < line.size() && isSpace(line[i])) ++i;
+  if (i < line.size() && line[i] == '+') ++i;
+  int number = 0;
+  auto [end, ec] = std::from_chars(line.data() + i, line.data() + line.size(), number);
+  (void)ec;  // startsScan() made sure an int is there
+  *rest = line.substr(end - line.data());
+  return number;
+}
+
+// A text of the --list table: trimmed, each whitespace byte a blank.
+void appendListField(std::string* out, std::string_view text) {
+  for (char c : trimSpace(text)) out->push_back(isSpace(c) ? ' ' : c);
+}
+
+// The first word of `line` and its end.
+std::string_view firstWord(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && isSpace(line[i])) ++i;
+  size_t e = i;
+  while (e < line.size() && !isSpace(line[e])) ++e;
+  return line.substr(i, e - i);
+}
+
+bool motorRowLine(std::string_view line, char letter, int* row, std::string_view* rest) {
+  int digits;
+  if (line.size() > 2 && line[0] == '#' && line[1] == letter &&
+      readMotorRow(line.substr(2), row, &digits)) {
+    *rest = line.substr(2 + digits);
+    return true;
+  }
+  return false;
+}
+
+// Walks the body of a scan whose "#S" line has been consumed, up to its end
+// (see reader.h), handing each line to `visitor`:
+//   headerLine(line)            a line beginning with '#'
+//   dataLine(line)              a point's data line
+//   block(text, prefix, taken)  a spectrum block, taken into *text when
+//                               visitor.takesBlocks
+// Views live until the visitor returns.
+template <class Visitor>
+void walkScanBody(InputStream* in, SpectrumLineNames* names, SpectrumText* text, Visitor* visitor) {
+  for (;;) {
+    std::string_view raw;
+    if (!in->peekLine(&raw)) return;
+    std::string_view line = withoutFinalCr(raw);
+    if (line.empty()) {
+      in->consumeLine();
+      return;
+    }
+    if (endsScanBody(line)) return;
+    if (line[0] == '#') {
+      names->noteHeaderLine(line);
+      visitor->headerLine(line);
+      in->consumeLine();
+      continue;
+    }
+    if (line[0] == '@') {
+      const size_t prefix = names->blockPrefix(line);
+      if (prefix > 0) {
+        std::string_view name = line.substr(0, prefix);
+        visitor->blockStarts(name);  // the view dies at the block's reading
+        int next;
+        BlockResult r = readSpecFileBlock(in, *names, visitor->takesBlocks, text, &next);
+        if (r != BlockResult::NoBlock) {
+          visitor->block(*text, r == BlockResult::BlockRead);
+          continue;
+        }
+        if (!in->peekLine(&raw)) return;
+        line = withoutFinalCr(raw);
+      }
+    }
+    if (isDataLine(line)) visitor->dataLine(line);
+    in->consumeLine();
+  }
+}
+
+// The index's view of a body: the date and the points.
+struct ListVisitor {
+  static constexpr bool takesBlocks = false;
+  std::string_view date;
+  std::string dateText;
+  bool dated = false;
+  long long points = 0;
+
+  void headerLine(std::string_view line) {
+    if (!dated && line.size() >= 2 && line[1] == 'D') {
+      dateText.clear();
+      appendListField(&dateText, line.substr(2));
+      dated = true;
+    }
+  }
+  void dataLine(std::string_view) { ++points; }
+  void blockStarts(std::string_view) {}
+  void block(SpectrumText&, bool) {}
+};
+
+// Splits `text` into values, appended to *out; returns how many.
+size_t appendValues(std::string_view text, std::vector<double>* out) {
+  const char* p = text.data();
+  const char* e = p + text.size();
+  size_t n = 0;
+  for (;;) {
+    while (p < e && isSpace(*p)) ++p;
+    if (p == e) return n;
+    const char* w = p;
+    while (p < e && !isSpace(*p)) ++p;
+    out->push_back(parseValue(std::string_view(w, p - w)));
+    ++n;
+  }
+}
+
+// Rows of `widths[i]` values each, one after another in `flat`, laid out as
+// a rows x columns matrix padded with NaN.
+std::vector<double> padRows(const std::vector<double>& flat, const std::vector<size_t>& starts,
+                            const std::vector<size_t>& widths, size_t columns) {
+  std::vector<double> out(widths.size() * columns, kNaN);
+  for (size_t r = 0; r < widths.size(); ++r) {
+    std::copy_n(flat.begin() + starts[r], widths[r], out.begin() + r * columns);
+  }
+  return out;
+}
+
+// One device's blocks while a scan is read: row r's channels at
+// flat[starts[r]], widths[r] of them (0 for a point without a block).
+struct DeviceRows {
+  std::string name;
+  std::vector<double> flat;
+  std::vector<size_t> starts, widths;
+};
+
+// The parse of a body into ScanData.
+struct ParseVisitor {
+  bool takesBlocks = false;
+  ScanData* data;
+  MotorNameTable motorNames;
+  MotorPositionTable motorPositions;
+  LabelList labels;
+  bool labelled = false;
+  std::vector<size_t> rowStarts, rowWidths;
+  std::vector<std::pair<double, double>> chann;  // first, step of each "#@CHANN"
+  std::vector<DeviceRows> devices;
+  bool anyDataLine = false;
+  bool spectrumFirst = false;
+  int blockOfPoint = 0;  // blocks since the last data line
+  std::string blockName;
+
+  void headerLine(std::string_view line) {
+    data->header.emplace_back(line);
+    int row;
+    std::string_view rest;
+    if (line.size() >= 2 && line[1] == 'L') {
+      labelled = labels.split(line).isOk();
+    } else if (motorRowLine(line, 'O', &row, &rest)) {
+      motorNames.parse(row, rest);
+    } else if (motorRowLine(line, 'P', &row, &rest)) {
+      motorPositions.parse(row, rest);
+    } else if (line.starts_with("#@CHANN")) {
+      std::vector<double> words;
+      appendValues(line.substr(7), &words);
+      if (words.size() >= 4) chann.emplace_back(words[1], words[3]);
+    }
+  }
+  void dataLine(std::string_view line) {
+    rowStarts.push_back(data->values.size());
+    rowWidths.push_back(appendValues(line, &data->values));
+    anyDataLine = true;
+    blockOfPoint = 0;
+  }
+  void blockStarts(std::string_view name) { blockName.assign(name); }
+  void block(SpectrumText& text, bool taken) {
+    if (!anyDataLine) spectrumFirst = true;
+    const size_t device = static_cast<size_t>(blockOfPoint++);
+    if (!taken) return;
+    // Usual order: the blocks after a data line are its point's; in
+    // spectrum-first order those before it.
+    const size_t row = spectrumFirst ? rowWidths.size() : rowWidths.size() - 1;
+    if (devices.size() <= device) devices.resize(device + 1);
+    DeviceRows& d = devices[device];
+    if (d.name.empty()) d.name = blockName;
+    if (d.starts.size() <= row) {
+      d.starts.resize(row + 1, 0);
+      d.widths.resize(row + 1, 0);
+    }
+    if (d.widths[row] != 0) return;  // one block per device and point
+    d.starts[row] = d.flat.size();
+    d.widths[row] = appendValues(text.assembled(), &d.flat);
+  }
+
+  void finish(const std::string& fileHeader) {
+    if (labelled) {
+      for (int p = 1; p <= labels.count(); ++p) data->labels.emplace_back(labels.displayLabel(p));
+    }
+    size_t columns = 0;
+    for (size_t w : rowWidths) columns = std::max(columns, w);
+    data->points = rowWidths.size();
+    data->ragged = std::any_of(rowWidths.begin(), rowWidths.end(),
+                               [columns](size_t w) { return w != columns; });
+    if (data->points == 0) columns = data->labels.size();
+    data->columns = columns;
+    if (data->ragged) data->values = padRows(data->values, rowStarts, rowWidths, columns);
+    motorsInEffect(fileHeader);
+    if (!takesBlocks) return;
+    data->spectraRead = true;
+    // A scan without a data line keeps its blocks as one row; elsewhere the
+    // blocks after the last data line of a spectrum-first scan have no point.
+    const size_t rows = std::max<size_t>(data->points, data->points == 0 && !devices.empty());
+    for (size_t k = 0; k < devices.size(); ++k) {
+      DeviceRows& d = devices[k];
+      d.starts.resize(rows, 0);
+      d.widths.resize(rows, 0);
+      DeviceSpectra out;
+      out.name = d.name;
+      for (size_t w : d.widths) out.channels = std::max(out.channels, w);
+      out.rows = rows;
+      out.values = padRows(d.flat, d.starts, d.widths, out.channels);
+      if (k < chann.size()) out.chann = {chann[k].first, chann[k].second};
+      data->devices.push_back(std::move(out));
+    }
+  }
+
+  // "#O" rows of the file header in effect, unless the scan gave its own.
+  void motorsInEffect(const std::string& fileHeader) {
+    MotorNameTable fromHeader;
+    std::string_view text = fileHeader;
+    while (!text.empty()) {
+      size_t nl = text.find('\n');
+      std::string_view line = withoutFinalCr(text.substr(0, nl));
+      text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+      int row;
+      std::string_view rest;
+      if (motorRowLine(line, 'O', &row, &rest)) fromHeader.parse(row, rest);
+    }
+    const MotorNameTable& names = motorNames.rowsUsed() > 0 ? motorNames : fromHeader;
+    for (int row = 0; row < names.rowsUsed(); ++row) {
+      for (int c = 0; c < names.cellCount(row); ++c) {
+        std::string_view name = names.displayName(row, c);
+        if (name.empty()) continue;
+        data->motors.emplace_back(std::string(name), parseValue(motorPositions.position(row, c)));
+      }
+    }
+  }
+};
+
+}  // namespace
+
+double parseValue(std::string_view word) {
+  const char* b = word.data();
+  const char* e = b + word.size();
+  if (b != e && *b == '+') {
+    ++b;
+    if (b == e || *b == '-' || *b == '+') return kNaN;
+  }
+  double value;
+  auto [end, ec] = std::from_chars(b, e, value);
+  if (end != e || b == e) return kNaN;
+  if (ec == std::errc::result_out_of_range) {
+    // Beyond the range of a double: what strtod gives (an infinity, or the
+    // nearest subnormal or zero).
+    std::string copy(b, e);
+    return std::strtod(copy.c_str(), nullptr);
+  }
+  return ec == std::errc() ? value : kNaN;
+}
+
+void ScanIndex::build(const std::string& path, ReadProblem* problem) {
+  InputStream in;
+  in.countLines();
+  if (int error = in.open(path); error != 0) {
+    noteOpenError(path, error, problem);
+    return;
+  }
+  FileHeaders headers;
+  SpectrumLineNames names;
+  SpectrumText text;
+  std::unordered_map<int, int> seen;
+  std::string first;
+  bool inFirstHeader = true;
+  uint64_t generation = 0;
+  for (;;) {
+    std::string_view raw;
+    const unsigned long long offset = in.position();
+    const long long lineNumber = in.lineNumber();
+    if (!in.peekLine(&raw)) break;
+    std::string_view line = withoutFinalCr(raw);
+    if (startsScan(line)) {
+      if (inFirstHeader) {
+        headers.setFirst(std::move(first));
+        headers_.push_back(headers.current());
+        inFirstHeader = false;
+      }
+      headers.noteScanStart();
+      if (headers.generation() != generation) {
+        generation = headers.generation();
+        headers_.push_back(headers.current());
+      }
+      ScanEntry entry;
+      std::string_view rest;
+      entry.number = scanNumber(line, &rest);
+      entry.offset = offset;
+      entry.line = lineNumber;
+      entry.occurrence = ++seen[entry.number];
+      entry.header = static_cast<int>(headers_.size()) - 1;
+      entry.textStart = texts_.size();
+      appendListField(&texts_, rest);
+      entry.commandSize = static_cast<uint32_t>(texts_.size() - entry.textStart);
+      in.consumeLine();
+      names.clear();
+      ListVisitor body;
+      walkScanBody(&in, &names, &text, &body);
+      texts_ += body.dateText;
+      entry.dateSize = static_cast<uint32_t>(body.dateText.size());
+      entry.points = body.points;
+      entries_.push_back(entry);
+      continue;
+    }
+    if (inFirstHeader) {
+      first.append(line);
+      first.push_back('\n');
+    } else if (firstWord(line).substr(0, 2) != "#S") {
+      headers.noteLineBetweenScans(line);
+    }
+    in.consumeLine();
+  }
+  if (inFirstHeader) headers_.push_back(first);
+  compression_ = in.compression();
+  if (in.readFailed()) noteReadFailure(path, in, problem);
+  byKey_.resize(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) byKey_[i] = static_cast<uint32_t>(i);
+  auto key = [this](uint32_t i) { return std::pair(entries_[i].number, entries_[i].occurrence); };
+  std::sort(byKey_.begin(), byKey_.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+  for (const ScanEntry& e : entries_) {
+    if (&e == &entries_.front() || e.number < lowest_) lowest_ = e.number;
+    if (&e == &entries_.front() || e.number > highest_) highest_ = e.number;
+  }
+}
+
+long long ScanIndex::find(int number, int occurrence) const {
+  auto it = std::lower_bound(byKey_.begin(), byKey_.end(), std::pair(number, occurrence),
+                             [this](uint32_t i, std::pair<int, int> k) {
+                               return std::pair(entries_[i].number, entries_[i].occurrence) < k;
+                             });
+  if (it == byKey_.end() || entries_[*it].number != number ||
+      entries_[*it].occurrence != occurrence) {
+    return -1;
+  }
+  return *it;
+}
+
+int ScanIndex::occurrences(int number) const {
+  int n = 0;
+  while (find(number, n + 1) >= 0) ++n;
+  return n;
+}
+
+bool ScanReader::read(size_t i, bool spectra, ScanData* data, ReadProblem* problem) {
+  const ScanEntry& entry = index_->entry(i);
+  if (!open_ || input_.position() > entry.offset) {
+    if (int error = input_.open(path_); error != 0) {
+      noteOpenError(path_, error, problem);
+      return false;
+    }
+    open_ = true;
+  }
+  std::string_view line;
+  if (!input_.skipTo(entry.offset) || !input_.readLine(&line)) {
+    if (input_.readFailed()) {
+      noteReadFailure(path_, input_, problem);
+    } else {
+      problem->message = "Cannot read file " + path_ + ": it changed since it was opened";
+      problem->openError = EIO;
+    }
+    open_ = false;
+    return false;
+  }
+  *data = ScanData();
+  data->header.emplace_back(withoutFinalCr(line));
+  SpectrumLineNames names;
+  SpectrumText text;
+  ParseVisitor body;
+  body.data = data;
+  body.takesBlocks = spectra;
+  walkScanBody(&input_, &names, &text, &body);
+  if (input_.readFailed()) {
+    noteReadFailure(path_, input_, problem);
+    open_ = false;
+    return false;
+  }
+  body.finish(index_->header(entry.header));
+  return true;
+}
+
+ReadProblem readScans(const std::string& path, const ScanIndex& index,
+                      const std::vector<size_t>& which, bool spectra, int threads,
+                      std::vector<ScanData>* out) {
+  out->assign(which.size(), ScanData());
+  if (index.compression() != Compression::None) threads = 1;
+  threads = std::max(1, std::min<int>(threads, static_cast<int>(which.size())));
+  std::vector<ReadProblem> problems(threads);
+  auto work = [&](int t) {
+    ScanReader reader(path, &index);
+    const size_t from = which.size() * t / threads;
+    const size_t to = which.size() * (t + 1) / threads;
+    for (size_t k = from; k < to; ++k) {
+      if (!reader.read(which[k], spectra, &(*out)[k], &problems[t])) return;
+    }
+  };
+  if (threads == 1) {
+    work(0);
+  } else {
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
+    for (std::thread& th : pool) th.join();
+  }
+  for (ReadProblem& p : problems) {
+    if (p.failed()) return p;
+  }
+  return ReadProblem();
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+// The reading layer of the Python module: a spec file as an index of its
+// scans, and one scan parsed into arrays. No Python here; module.cc wraps it.
+//
+// ScanIndex is one pass over the file (the --list pass): where each scan's
+// "#S" line starts (its byte offset in the bytes the input stream hands out,
+// decoded ones for a compressed file), its number and occurrence, command,
+// date, line number, number of points, and which file header is in effect.
+// ScanReader then reads one scan from its offset: labels, the points' values
+// as doubles, motor positions, header lines, and the spectrum blocks of every
+// device. Both walk a scan body the same way (walkScanBody in reader.cc):
+//
+// - the body ends where endsScanBody() says (run/driver.h) or at an empty
+//   line; a line whose first word is "#S" followed by an integer on the
+//   same line starts a scan;
+// - a line beginning with '#' is a header line; a line that begins a
+//   spectrum block (spectra/spectrum_blocks.h) is read with its
+//   continuation lines as one block; a line whose first word is a number
+//   (as strtod reads it: sign, digits, ".", exponent, "nan", "inf") or
+//   "None" is a data line, one point; any other line is a text line and no
+//   point;
+// - a point's blocks follow its data line, or, in a scan whose first block
+//   comes before its first data line (spectrum-first order), precede it.
+//
+// Values: a word that is a number in whole is the double nearest to it
+// (std::from_chars; "nan" and "inf" as IEEE values, a leading '+' allowed);
+// any other word ("None", "-", "1.5abc") is NaN.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/input_stream.h"
+#include "io/read_failure.h"
+
+// One scan of the index: 56 bytes, its two texts in the index's text pool.
+struct ScanEntry {
+  unsigned long long offset = 0;     // of the first byte of its "#S" line
+  long long line = 0;                // line number of the "#S" line, from 1
+  unsigned long long textStart = 0;  // command, then date, in ScanIndex's pool
+  uint32_t commandSize = 0;
+  uint32_t dateSize = 0;
+  long long points = 0;  // its data lines
+  int number = 0;
+  int occurrence = 0;  // 1 for the first scan of its number, 2 for the next, ...
+  int header = 0;      // ScanIndex::header() in effect
+};
+
+// Why a file could not be read: an errno from opening or reading it, or
+// compressed data that could not be decoded. `message` is the program's own
+// wording ("Cannot read file f.gz: ..."), without its "ERROR: " and line ends.
+struct ReadProblem {
+  int openError = 0;  // errno of a failed open, else 0
+  ReadFailure failure;
+  std::string message;
+
+  bool failed() const { return openError != 0 || failure.failed(); }
+};
+
+class ScanIndex {
+ public:
+  // Reads `path` once, front to back. On failure *problem says why and the
+  // index holds what was read before it.
+  void build(const std::string& path, ReadProblem* problem);
+
+  size_t size() const { return entries_.size(); }
+  const ScanEntry& entry(size_t i) const { return entries_[i]; }
+  std::string_view command(size_t i) const {
+    return std::string_view(texts_).substr(entries_[i].textStart, entries_[i].commandSize);
+  }
+  std::string_view date(size_t i) const {
+    const ScanEntry& e = entries_[i];
+    return std::string_view(texts_).substr(e.textStart + e.commandSize, e.dateSize);
+  }
+  // The file header in effect (its lines, each with its line feed).
+  const std::string& header(int id) const { return headers_[id]; }
+
+  // The scan with `number` and `occurrence`, or -1.
+  long long find(int number, int occurrence) const;
+  // How many scans carry `number`.
+  int occurrences(int number) const;
+  int lowestNumber() const { return lowest_; }
+  int highestNumber() const { return highest_; }
+  Compression compression() const { return compression_; }
+
+ private:
+  std::vector<ScanEntry> entries_;
+  std::string texts_;
+  std::vector<std::string> headers_;
+  std::vector<uint32_t> byKey_;  // entries ordered by (number, occurrence)
+  int lowest_ = 0, highest_ = 0;
+  Compression compression_ = Compression::None;
+};
+
+// The spectrum blocks of one device of a scan: the k-th block of each
+// point, its channel values as doubles.
+struct DeviceSpectra {
+  std::string name;            // the block's prefix: "@A", "@mca1"
+  std::vector<double> values;  // points x channels, row-major, NaN-padded
+  size_t rows = 0;             // the scan's points (see ScanData)
+  size_t channels = 0;         // the longest block's channel count
+  std::vector<double> chann;   // "#@CHANN count first last step": first, step; empty if none
+};
+
+// One scan read into arrays. `values` is points x columns, row-major;
+// columns is the widest data line's value count (the labels' count for a
+// scan without points); shorter rows are padded with NaN and `ragged` set.
+struct ScanData {
+  std::vector<std::string> labels;  // of the "#L" line, as written ("Two Theta")
+  std::vector<double> values;
+  size_t points = 0;
+  size_t columns = 0;
+  bool ragged = false;
+  std::vector<std::pair<std::string, double>> motors;  // "#O" names, "#P" positions
+  std::vector<std::string> header;                     // the scan's '#' lines, no CR
+  bool spectraRead = false;                            // devices below were read
+  std::vector<DeviceSpectra> devices;
+};
+
+// Reads scans by their index entry. Moves forward through the input while
+// the scans asked for come in file order, and opens the file again for one
+// before its position (a plain file is sought, a compressed one decoded up
+// to the offset). Not thread-safe: one reader per thread.
+class ScanReader {
+ public:
+  ScanReader(std::string path, const ScanIndex* index) : path_(std::move(path)), index_(index) {}
+
+  // Reads scan `i` into *data, with its spectra when `spectra`. False with
+  // *problem set when the file cannot be read as far.
+  bool read(size_t i, bool spectra, ScanData* data, ReadProblem* problem);
+
+ private:
+  std::string path_;
+  const ScanIndex* index_;
+  InputStream input_;
+  bool open_ = false;
+};
+
+// Reads scans `which` of the index into *out (same order) on `threads`
+// threads (one reader each, contiguous runs of the list), or on this one
+// for threads <= 1 or a compressed file. The first problem met is returned.
+ReadProblem readScans(const std::string& path, const ScanIndex& index,
+                      const std::vector<size_t>& which, bool spectra, int threads,
+                      std::vector<ScanData>* out);
+
+// The value of one word (see above). Exposed for the tests and the bench.
+double parseValue(std::string_view word);

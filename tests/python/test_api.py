@@ -1,0 +1,181 @@
+"""The module's API on a small file: index, keys, scans, data, motors,
+headers, spectra, table, iteration with threads, pickling, errors."""
+
+import bz2
+import concurrent.futures
+import gzip
+import math
+import os
+import pickle
+
+import numpy as np
+import pytest
+
+import scansift
+
+
+def test_index_keys_and_lookups(spec):
+    with scansift.open(spec) as f:
+        assert len(f) == 4
+        assert f.keys() == ["94.1", "95.1", "96.1", "95.2"]
+        assert f["95.2"].command == "again"
+        assert f["95"].key == "95.1"
+        assert f[0].key == "94.1" and f[-1].key == "95.2"
+        assert f.scan(95, occurrence=2).key == "95.2"
+        assert [s.key for s in f] == f.keys()
+        assert "96.1" in f and "96.2" not in f
+    s = scansift.open(spec)[0]
+    assert (s.number, s.occurrence, s.line) == (94, 1, 6)
+    assert s.command == "ascan th 9 11 2 1" or s.command == "ascan  th 9 11  2 1"
+    assert s.date == "Mon Jun 10 17:43:00 2024"
+
+
+def test_data_labels_and_values_as_written(spec):
+    f = scansift.open(spec)
+    s = f["94.1"]
+    assert s.labels == ["Two Theta", "Det", "Mon"]
+    assert s.data.dtype == np.float64 and s.data.shape == (2, 3)
+    np.testing.assert_array_equal(s.column("Two Theta"), [1, 4])
+    assert not s.ragged
+    s = f["95.1"]
+    d = s.data
+    # nan and inf as IEEE values, "None" as nan, "+2" as 2, 1e400 as strtod
+    # gives it, and the wrapped comment line is no point.
+    assert d.shape == (4, 2)
+    assert math.isnan(d[0, 1]) and d[1, 0] == math.inf and math.isnan(d[1, 1])
+    assert d[2, 0] == 2 and d[2, 1] == math.inf
+    assert math.copysign(1, d[3, 0]) == -1
+    assert float(np.array([0.1])[0]) == scansift.open(spec)["94.1"].data[0, 0] * 0 + 0.1
+
+
+def test_exact_parsing_matches_strtod(tmp_path):
+    words = ["0.1", "2.2250738585072011e-308", "4.9e-324", "1.7976931348623157e308",
+             "123456789012345678901234567890", "9007199254740993", "0.30000000000000004",
+             "-1.5E+3", ".5", "5.", "1e-400", "-nan", "INF", "-Infinity"]
+    path = tmp_path / "n.spec"
+    path.write_text("#S 1 x\n#L v\n" + "\n".join(words) + "\n")
+    got = scansift.open(str(path))[0].data[:, 0]
+    want = [float(w) if w.lower().lstrip("-") not in ("nan",) else math.nan for w in words]
+    for w, g, e in zip(words, got, want):
+        assert (math.isnan(g) and math.isnan(e)) or (g == e and math.copysign(1, g) == math.copysign(1, e)), w
+
+
+def test_ragged_rows_are_padded_and_flagged(spec):
+    s = scansift.open(spec)["96.1"]
+    assert s.ragged and s.data.shape == (3, 3)
+    assert math.isnan(s.data[0, 2]) and s.data[2, 2] == 4
+
+
+def test_motors_from_the_header_in_effect(spec):
+    f = scansift.open(spec)
+    assert f["94.1"].motors == {"Two Theta": 20.0, "Theta": 10.5, "Chi": 90.0}
+    m = f["95.1"].motors
+    assert m["Two Theta"] == 21 and math.isnan(m["Chi"])
+    # The later header (#F g.spec) names other motors.
+    assert f["96.1"].motors == {"Alpha": 1.0, "Beta": 2.0}
+    assert f["96.1"].file_header[0] == "#F g.spec"
+    assert f["94.1"].file_header[0] == "#F f.spec"
+    assert f["94.1"].header == ["#S 94 ascan  th 9 11  2 1", "#D Mon Jun 10 17:43:00 2024",
+                               "#P0 20 10.5 90", "#L Two Theta  Det  Mon"]
+
+
+def test_spectra_devices_and_channels(spec):
+    f = scansift.open(spec)
+    s = f["96.1"]
+    assert s.device_count == 1 and s.device_names == ["@A"]
+    np.testing.assert_array_equal(s.spectra(0), [[1, 2, 3, 4], [5, 6, 7, 8], [np.nan] * 4])
+    np.testing.assert_array_equal(s.channels(0), [10, 11, 12, 13])
+    with pytest.raises(IndexError, match="its devices are 0 to 0"):
+        s.spectra(1)
+    with pytest.raises(IndexError, match="it has no spectra"):
+        f["94.1"].spectra()
+
+
+def test_table_is_the_list_of_the_program(spec, program):
+    t = scansift.open(spec).table()
+    assert list(t.dtype.names) == ["scan", "occurrence", "points", "command", "date", "line"]
+    assert list(t["scan"]) == [94, 95, 96, 95] and list(t["occurrence"]) == [1, 1, 1, 2]
+    assert list(t["points"]) == [2, 4, 3, 1]
+    if program:
+        import subprocess
+        out = subprocess.run([program, spec, "-", "--list"], capture_output=True, text=True).stdout
+        rows = [r.split("\t") for r in out.splitlines()[1:]]
+        assert [int(r[0]) for r in rows] == list(t["scan"])
+        assert [r[3] for r in rows] == list(t["command"])
+        assert [r[4] for r in rows] == list(t["date"])
+        assert [int(r[5]) for r in rows] == list(t["line"])
+
+
+def test_threads_give_the_same_scans(tmp_path):
+    text = "".join(f"#S {n} x\n#L a  b\n" + "".join(f"{n} {i}.5\n" for i in range(n % 7)) + "\n"
+                   for n in range(1, 400))
+    path = tmp_path / "many.spec"
+    path.write_text(text)
+    one = [(s.key, s.data.tolist()) for s in scansift.open(str(path))]
+    eight = [(s.key, s.data.tolist()) for s in scansift.open(str(path), threads=8)]
+    assert one == eight and len(one) == 399
+
+
+def _points(scan):
+    return scan.key, scan.data.shape
+
+
+def test_pickling_by_path_and_key(spec):
+    f = scansift.open(spec, threads=2)
+    g = pickle.loads(pickle.dumps(f))
+    assert g.keys() == f.keys() and g.threads == 2
+    s = pickle.loads(pickle.dumps(f["95.2"]))
+    assert s.key == "95.2" and s.data.tolist() == [[9.0]]
+    with concurrent.futures.ProcessPoolExecutor(2) as pool:
+        assert list(pool.map(_points, list(f))) == [_points(s) for s in f]
+
+
+def test_compressed_files_read_by_their_first_bytes(spec, tmp_path):
+    raw = open(spec, "rb").read()
+    for name, pack in [("f.gz", gzip.compress), ("f.bz2", bz2.compress), ("f.data", gzip.compress)]:
+        path = tmp_path / name
+        path.write_bytes(pack(raw))
+        f = scansift.open(str(path))
+        assert f.keys() == scansift.open(spec).keys()
+        assert f[-1].data.tolist() == [[9.0]] and f[1].data.shape == (4, 2)
+        assert f["96.1"].spectra().shape == (3, 4)
+
+
+def test_errors(spec, tmp_path):
+    with pytest.raises(FileNotFoundError, match="No such file"):
+        scansift.open(str(tmp_path / "missing.spec"))
+    with pytest.raises(IsADirectoryError):
+        scansift.open(str(tmp_path))
+    locked = tmp_path / "locked.spec"
+    locked.write_text("#S 1 x\n1\n")
+    locked.chmod(0)
+    if not os.access(locked, os.R_OK):
+        with pytest.raises(PermissionError):
+            scansift.open(str(locked))
+    damaged = bytearray(gzip.compress(open(spec, "rb").read()))
+    damaged[len(damaged) // 2] ^= 0xFF
+    (tmp_path / "d.gz").write_bytes(bytes(damaged))
+    with pytest.raises(ValueError, match="gzip data is damaged|gzip data"):
+        scansift.open(str(tmp_path / "d.gz"))
+
+    f = scansift.open(spec)
+    with pytest.raises(KeyError, match=r"no scan 99 in .*f.spec: its scan numbers run from 94 to 96"):
+        f["99.1"]
+    with pytest.raises(KeyError, match=r"no scan 95.3 in .*: scan 95 occurs 2 times"):
+        f.scan(95, 3)
+    with pytest.raises(KeyError, match="is no scan key"):
+        f["x"]
+    with pytest.raises(IndexError):
+        f[4]
+    with pytest.raises(KeyError, match=r"no column 'Z' in scan 94.1 .*its labels are 'Two Theta', 'Det', 'Mon'"):
+        f[0].column("Z")
+    s = f[0]
+    f.close()
+    assert f.closed and s.data.shape == (2, 3)
+    for call in (lambda: len(f), lambda: f[0], f.keys, f.table, lambda: list(f)):
+        with pytest.raises(ValueError, match="closed file"):
+            call()
+    empty = tmp_path / "empty.spec"
+    empty.write_text("#F empty\n")
+    with pytest.raises(KeyError, match="it holds no scan"):
+        scansift.open(str(empty)).scan(1)
