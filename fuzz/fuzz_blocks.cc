@@ -26,23 +26,23 @@
 #include "spectra/reduction.h"
 #include "spectra/spectrum_text.h"
 #include "text/chars.h"
+#include "text/isa.h"
 
 namespace {
 
 [[noreturn]] void mismatch(const char* what) {
-  std::fprintf(stderr, "%s differs from its plain version\n", what);
+  std::fprintf(stderr, "%s differs from its scalar version\n", what);
   std::abort();
 }
 
 void checkKernels(const char* p, size_t n) {
-  const BlockScanKernels& plain = scalarBlockScan();
+  const BlockScanKernels& plain = blockScanKernels(Isa::Scalar);
   LineBreaks wantBreaks;
   const size_t wantEnd = plain.findBlockEnd(p, n, &wantBreaks);
   std::vector<uint64_t> wantMasks(maskChunks(n));
   plain.whitespaceMasks(p, n, wantMasks.data());
-  std::vector<const BlockScanKernels*> fast = {&sse2BlockScan()};
-  if (cpuHasAvx2()) fast.push_back(&avx2BlockScan());
-  for (const BlockScanKernels* k : fast) {
+  for (Isa isa : availableIsas()) {
+    const BlockScanKernels* k = &blockScanKernels(isa);
     LineBreaks breaks;
     if (k->findBlockEnd(p, n, &breaks) != wantEnd) mismatch("findBlockEnd");
     if (wantEnd != static_cast<size_t>(-1) &&
