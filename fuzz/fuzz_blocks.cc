@@ -36,11 +36,11 @@ namespace {
 }
 
 void checkKernels(const char* p, size_t n) {
-  const BlockScanKernels& plain = blockScanKernels(Isa::Scalar);
+  const BlockScanKernels& scalar = blockScanKernels(Isa::Scalar);
   LineBreaks wantBreaks;
-  const size_t wantEnd = plain.findBlockEnd(p, n, &wantBreaks);
+  const size_t wantEnd = scalar.findBlockEnd(p, n, &wantBreaks);
   std::vector<uint64_t> wantMasks(maskChunks(n));
-  plain.whitespaceMasks(p, n, wantMasks.data());
+  scalar.whitespaceMasks(p, n, wantMasks.data());
   for (Isa isa : availableIsas()) {
     const BlockScanKernels* k = &blockScanKernels(isa);
     LineBreaks breaks;
@@ -58,7 +58,7 @@ void checkKernels(const char* p, size_t n) {
     if (!std::equal(chunks.begin(), chunks.end(), wantMasks.begin())) mismatch("whitespaceChunks");
     std::vector<size_t> counts(masks.size() + 1), wantCounts(masks.size() + 1);
     k->countWordStarts(masks.data(), 0, masks.size(), counts.data());
-    plain.countWordStarts(masks.data(), 0, masks.size(), wantCounts.data());
+    scalar.countWordStarts(masks.data(), 0, masks.size(), wantCounts.data());
     if (counts != wantCounts) mismatch("countWordStarts");
   }
 }

@@ -12,7 +12,7 @@
 //   the scalar one, and the values it stores against strtoll of the words
 //   they came from;
 // - the word blocks of -w data lines (whitespace_mask.h), every version this
-//   CPU runs against the scalar one, and nthSetBit against its plain twin;
+//   CPU runs against the scalar one, and nthSetBit against its scalar twin;
 // - the compiled data-line plan (data_line_plan.h) against the plain walk
 //   over the same columns (projection.h), items chosen by the first bytes.
 // Any difference aborts with both results on stderr.
@@ -216,9 +216,9 @@ void checkWordBlocks(const uint8_t* data, size_t size) {
     std::memcpy(&x, data, 8);
     if (x != 0) {
       int k = data[8] % bitCount(x);
-      if (nthSetBit(x, k) != nthSetBitPlain(x, k)) {
+      if (nthSetBit(x, k) != nthSetBitScalar(x, k)) {
         mismatch("nthSetBit", std::to_string(x) + " " + std::to_string(k),
-                 std::to_string(nthSetBit(x, k)), std::to_string(nthSetBitPlain(x, k)));
+                 std::to_string(nthSetBit(x, k)), std::to_string(nthSetBitScalar(x, k)));
       }
     }
   }

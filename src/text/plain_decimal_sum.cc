@@ -5,7 +5,6 @@
 
 #include "text/byte_masks.h"
 #include "text/chars.h"
-#include "text/text_kernels.h"
 
 namespace {
 
@@ -249,12 +248,3 @@ __attribute__((target("avx2"))) bool sumPlainDecimalWordsAvx2(const char* text, 
 }
 
 #endif  // SCANSIFT_X86_64
-
-bool sumPlainDecimals(std::string_view text, PlainDecimalTotal* sum) {
-  return textKernels().sumPlainDecimals(text, sum);
-}
-
-bool sumPlainDecimalWords(const char* text, size_t readable, const uint64_t* separators,
-                          size_t from, size_t to, PlainDecimalTotal* sum) {
-  return textKernels().sumPlainDecimalWords(text, readable, separators, from, to, sum);
-}

@@ -22,11 +22,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "text/text_kernels.h"
+
 __extension__ typedef unsigned __int128 PlainDecimalTotal;
 
 // True when every word of `text` is plain; *sum is then the sum of the
 // words (0 for a text without words). On false *sum is unspecified.
-bool sumPlainDecimals(std::string_view text, PlainDecimalTotal* sum);
+inline bool sumPlainDecimals(std::string_view text, PlainDecimalTotal* sum) {
+  return textKernels().sumPlainDecimals(text, sum);
+}
 
 // The same for the words of text[from, to) where masks, not whitespace, say
 // which bytes separate words: bit k of separators[j] is set when byte
@@ -39,8 +43,10 @@ bool sumPlainDecimals(std::string_view text, PlainDecimalTotal* sum);
 // Reads separators[from / 64 .. (to - 1) / 64] and bytes of text[from,
 // readable) only (up to 63 past `to` while they are readable, which is why
 // a caller passes all it may read). REQUIRES: from <= to <= readable.
-bool sumPlainDecimalWords(const char* text, size_t readable, const uint64_t* separators,
-                          size_t from, size_t to, PlainDecimalTotal* sum);
+inline bool sumPlainDecimalWords(const char* text, size_t readable, const uint64_t* separators,
+                                 size_t from, size_t to, PlainDecimalTotal* sum) {
+  return textKernels().sumPlainDecimalWords(text, readable, separators, from, to, sum);
+}
 
 // The versions by instruction set, the rows of text/text_kernels.h; the
 // functions above call the row of processIsa(). The scalar versions go word

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "text/byte_masks.h"
-#include "text/text_kernels.h"
 
 namespace {
 
@@ -151,10 +150,6 @@ __attribute__((always_inline)) inline ShortDecimalRun readShortDecimalsOf(std::s
 }
 
 }  // namespace
-
-ShortDecimalRun readShortDecimals(std::string_view text, int64_t* out, size_t room) {
-  return textKernels().readShortDecimals(text, out, room);
-}
 
 ShortDecimalRun readShortDecimalsScalar(std::string_view text, int64_t* out, size_t room) {
   return readShortDecimalsOf<ScalarBytes>(text, out, room);

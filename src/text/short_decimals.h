@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "text/text_kernels.h"
+
 struct ShortDecimalRun {
   size_t bytes = 0;      // consumed: the text goes on at a word start or ends
   size_t words = 0;      // values stored
@@ -27,7 +29,9 @@ struct ShortDecimalRun {
 // is not short and plain or whose words would not fit in the room left (so it
 // may store fewer than `room` words although more follow). REQUIRES: `text`
 // starts at a word start or with whitespace.
-ShortDecimalRun readShortDecimals(std::string_view text, int64_t* out, size_t room);
+inline ShortDecimalRun readShortDecimals(std::string_view text, int64_t* out, size_t room) {
+  return textKernels().readShortDecimals(text, out, room);
+}
 
 // The versions by instruction set, the rows of text/text_kernels.h; the
 // function above calls the row of processIsa(). The SSE2 and AVX2 versions

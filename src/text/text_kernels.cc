@@ -1,6 +1,9 @@
 #include "text/text_kernels.h"
 
 #include "text/byte_masks.h"
+#include "text/plain_decimal_sum.h"
+#include "text/short_decimals.h"
+#include "text/whitespace_mask.h"
 
 namespace {
 
@@ -48,8 +51,3 @@ const TextKernels* const kRows[] = {&kScalar, &kScalar, &kScalar};
 }  // namespace
 
 const TextKernels& textKernels(Isa isa) { return *kRows[static_cast<int>(isa)]; }
-
-const TextKernels& textKernels() {
-  static const TextKernels& chosen = textKernels(processIsa());
-  return chosen;
-}

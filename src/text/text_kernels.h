@@ -10,7 +10,7 @@
 // into a function-local static const (immutable after). The functions
 // wordBlocks, countByte, sumPlainDecimals, sumPlainDecimalWords,
 // readShortDecimals and whitespaceBits64 of the module headers call through
-// it; the tests and fuzzers take every row that cpuRuns() allows and hold it
+// it (inline); the tests and fuzzers take every row that cpuRuns() allows and hold it
 // against textKernels(Isa::Scalar).
 
 #include <cstddef>
@@ -18,9 +18,12 @@
 #include <string_view>
 
 #include "text/isa.h"
-#include "text/plain_decimal_sum.h"
-#include "text/short_decimals.h"
-#include "text/whitespace_mask.h"
+
+// Of the module headers, which include this one: the table needs only their
+// names.
+struct WordBlock;                                           // whitespace_mask.h
+struct ShortDecimalRun;                                     // short_decimals.h
+__extension__ typedef unsigned __int128 PlainDecimalTotal;  // plain_decimal_sum.h
 
 struct TextKernels {
   Isa isa;
@@ -36,5 +39,10 @@ struct TextKernels {
 // The row of `isa`. REQUIRES: cpuRuns(isa) before any of its kernels is
 // called (the row itself may be looked at on any processor).
 const TextKernels& textKernels(Isa isa);
-// The row of processIsa().
-const TextKernels& textKernels();
+// The row of processIsa(). Inline, as are the module functions that call
+// through it, so that a call from a hot path costs a test of the static's
+// guard and two loads, and no call of its own.
+inline const TextKernels& textKernels() {
+  static const TextKernels& chosen = textKernels(processIsa());
+  return chosen;
+}

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "text/byte_masks.h"
-#include "text/text_kernels.h"
 
 uint64_t whitespaceBits64(const char* s, size_t n) {
   alignas(16) char padded[64];
@@ -15,8 +14,6 @@ uint64_t whitespaceBits64(const char* s, size_t n) {
   }
   return textKernels().whitespace64(s);
 }
-
-size_t countByte(const char* s, size_t n, char c) { return textKernels().countByte(s, n, c); }
 
 size_t countByteScalar(const char* s, size_t n, char c) {
   size_t count = 0;
@@ -113,9 +110,3 @@ __attribute__((target("avx2,popcnt"))) int wordBlocksAvx2(const char* s, size_t 
   return wordBlocksWith<Avx2Bytes>(s, n, blocks);
 }
 #endif
-
-WordBlocksFunction wordBlocksFunction() { return textKernels().wordBlocks; }
-
-int wordBlocks(const char* s, size_t n, WordBlock* blocks) {
-  return wordBlocksFunction()(s, n, blocks);
-}

@@ -8,13 +8,16 @@
 #include <cstdint>
 
 #include "text/byte_masks.h"  // bitCount
+#include "text/text_kernels.h"
 
 // Whitespace mask of the bytes s[0..n) (n <= 64); bit positions from n on are
 // set, as if the text went on with whitespace. Only s[0..n) is read.
 uint64_t whitespaceBits64(const char* s, size_t n);
 
 // Number of bytes equal to `c` in s[0..n) (line feeds, for line numbers).
-size_t countByte(const char* s, size_t n, char c);
+inline size_t countByte(const char* s, size_t n, char c) {
+  return textKernels().countByte(s, n, c);
+}
 
 // The words of a whole text by 64-byte blocks, for finding many words of one
 // line without a walk over its bytes: block j covers bytes 64j..64j+63.
@@ -30,11 +33,12 @@ struct WordBlock {
 // part of a text of 64 bytes or more is read as the 64 bytes that end at
 // s + n, shifted into place, and a shorter text is copied into a block of
 // blanks first.
-int wordBlocks(const char* s, size_t n, WordBlock* blocks);
-// The version that wordBlocks() calls, for a caller that keeps it and so
-// saves the look at the choice on every call.
+inline int wordBlocks(const char* s, size_t n, WordBlock* blocks) {
+  return textKernels().wordBlocks(s, n, blocks);
+}
+// The version that wordBlocks() calls, for a caller that keeps it.
 using WordBlocksFunction = int (*)(const char* s, size_t n, WordBlock* blocks);
-WordBlocksFunction wordBlocksFunction();
+inline WordBlocksFunction wordBlocksFunction() { return textKernels().wordBlocks; }
 
 // The versions by instruction set, the rows of text/text_kernels.h; the
 // functions above call the row of processIsa(). The SSE2 and AVX2 versions
@@ -52,8 +56,8 @@ int wordBlocksAvx2(const char* s, size_t n, WordBlock* blocks);
 //
 // nthSetBit takes the same time for every k: it finds the byte that holds
 // the bit from byte-wise prefix counts (one multiplication), then steps over
-// at most seven bits of that byte. nthSetBitPlain clears the k lowest bits
-// one by one; the tests compare the two.
+// at most seven bits of that byte. nthSetBitScalar clears the k lowest bits
+// one by one, the scalar twin the tests compare it with.
 inline int nthSetBit(uint64_t x, int k) {
   constexpr uint64_t kOnes = 0x0101010101010101u;
   constexpr uint64_t kHigh = 0x8080808080808080u;
@@ -71,7 +75,7 @@ inline int nthSetBit(uint64_t x, int k) {
   return 8 * byte + __builtin_ctzll(rest);
 }
 
-inline int nthSetBitPlain(uint64_t x, int k) {
+inline int nthSetBitScalar(uint64_t x, int k) {
   for (; k > 0; --k) x &= x - 1;
   return __builtin_ctzll(x);
 }

@@ -99,7 +99,7 @@ TEST(NthSetBit, AgreesWithClearingBitByBit) {
   }
   for (uint64_t x : words) {
     for (int k = 0; k < bitCount(x); ++k) {
-      ASSERT_EQ(nthSetBit(x, k), nthSetBitPlain(x, k)) << std::hex << x << std::dec << " " << k;
+      ASSERT_EQ(nthSetBit(x, k), nthSetBitScalar(x, k)) << std::hex << x << std::dec << " " << k;
     }
   }
   EXPECT_EQ(nthSetBit(~uint64_t{0}, 63), 63);
