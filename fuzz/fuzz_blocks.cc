@@ -1,7 +1,7 @@
-// libFuzzer target: the spectrum block scans and copies against their plain
-// versions, on the input as the raw text of a block.
-// - every block scan kernel (SSE2, and AVX2 where the CPU has it) against the
-//   scalar one: the end of the block, its line breaks, the whitespace masks
+// libFuzzer target: the spectrum block scans and copies against their scalar
+// and plain versions, on the input as the raw text of a block.
+// - every block scan row the processor runs (text/isa.h) against the scalar
+//   one: the end of the block, its line breaks, the whitespace masks
 //   (of the whole text and of its whole chunks), the word counts;
 // - SpectrumText, taken as a view and as a copy of its lines: the channel
 //   text written straight into the output buffer (writeAssembled) against
