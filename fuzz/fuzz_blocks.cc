@@ -1,7 +1,7 @@
-// libFuzzer target: the spectrum block scans and copies against their plain
-// versions, on the input as the raw text of a block.
-// - every block scan kernel (SSE2, and AVX2 where the CPU has it) against the
-//   scalar one: the end of the block, its line breaks, the whitespace masks
+// libFuzzer target: the spectrum block scans and copies against their scalar
+// and plain versions, on the input as the raw text of a block.
+// - every block scan row the processor runs (text/isa.h) against the scalar
+//   one: the end of the block, its line breaks, the whitespace masks
 //   (of the whole text and of its whole chunks), the word counts;
 // - SpectrumText, taken as a view and as a copy of its lines: the channel
 //   text written straight into the output buffer (writeAssembled) against
@@ -26,23 +26,23 @@
 #include "spectra/reduction.h"
 #include "spectra/spectrum_text.h"
 #include "text/chars.h"
+#include "text/isa.h"
 
 namespace {
 
 [[noreturn]] void mismatch(const char* what) {
-  std::fprintf(stderr, "%s differs from its plain version\n", what);
+  std::fprintf(stderr, "%s differs from its scalar version\n", what);
   std::abort();
 }
 
 void checkKernels(const char* p, size_t n) {
-  const BlockScanKernels& plain = scalarBlockScan();
+  const BlockScanKernels& scalar = blockScanKernels(Isa::Scalar);
   LineBreaks wantBreaks;
-  const size_t wantEnd = plain.findBlockEnd(p, n, &wantBreaks);
+  const size_t wantEnd = scalar.findBlockEnd(p, n, &wantBreaks);
   std::vector<uint64_t> wantMasks(maskChunks(n));
-  plain.whitespaceMasks(p, n, wantMasks.data());
-  std::vector<const BlockScanKernels*> fast = {&sse2BlockScan()};
-  if (cpuHasAvx2()) fast.push_back(&avx2BlockScan());
-  for (const BlockScanKernels* k : fast) {
+  scalar.whitespaceMasks(p, n, wantMasks.data());
+  for (Isa isa : availableIsas()) {
+    const BlockScanKernels* k = &blockScanKernels(isa);
     LineBreaks breaks;
     if (k->findBlockEnd(p, n, &breaks) != wantEnd) mismatch("findBlockEnd");
     if (wantEnd != static_cast<size_t>(-1) &&
@@ -58,7 +58,7 @@ void checkKernels(const char* p, size_t n) {
     if (!std::equal(chunks.begin(), chunks.end(), wantMasks.begin())) mismatch("whitespaceChunks");
     std::vector<size_t> counts(masks.size() + 1), wantCounts(masks.size() + 1);
     k->countWordStarts(masks.data(), 0, masks.size(), counts.data());
-    plain.countWordStarts(masks.data(), 0, masks.size(), wantCounts.data());
+    scalar.countWordStarts(masks.data(), 0, masks.size(), wantCounts.data());
     if (counts != wantCounts) mismatch("countWordStarts");
   }
 }

@@ -6,12 +6,13 @@
 //   and atoiValue against strtoll with base 10, both clamped alike, on the
 //   input as text (up to its first NUL).
 // - the number kernels of text/ on the input as text: sumPlainDecimals by
-//   every kernel the CPU runs against the portable loop, sumPlainDecimalWords
+//   every kernel the CPU runs against the scalar loop, sumPlainDecimalWords
 //   (separators from masks: whitespace and backslashes, over a span the
-//   first bytes choose) likewise, and the values
-//   readShortDecimals stores against strtoll of the words they came from;
+//   first bytes choose) likewise, readShortDecimals by every kernel against
+//   the scalar one, and the values it stores against strtoll of the words
+//   they came from;
 // - the word blocks of -w data lines (whitespace_mask.h), every version this
-//   CPU runs against the scalar one, and nthSetBit against its plain twin;
+//   CPU runs against the scalar one, and nthSetBit against its scalar twin;
 // - the compiled data-line plan (data_line_plan.h) against the plain walk
 //   over the same columns (projection.h), items chosen by the first bytes.
 // Any difference aborts with both results on stderr.
@@ -32,9 +33,11 @@
 #include "columns/projection.h"
 #include "io/format_g.h"
 #include "text/chars.h"
+#include "text/isa.h"
 #include "text/number_scan.h"
 #include "text/plain_decimal_sum.h"
 #include "text/short_decimals.h"
+#include "text/text_kernels.h"
 #include "text/whitespace_mask.h"
 
 namespace {
@@ -113,11 +116,10 @@ std::string decimal(PlainDecimalTotal v) {
 
 void checkNumberKernels(std::string_view text) {
   PlainDecimalTotal want = 0;
-  bool wantPlain = sumPlainDecimalsWith(PlainDecimalKernel::Portable, text, &want);
-  for (PlainDecimalKernel kernel : {PlainDecimalKernel::Sse2, PlainDecimalKernel::Avx2}) {
-    if (!plainDecimalKernelAvailable(kernel)) continue;
+  bool wantPlain = sumPlainDecimalsScalar(text, &want);
+  for (Isa isa : availableIsas()) {
     PlainDecimalTotal got = 0;
-    bool plain = sumPlainDecimalsWith(kernel, text, &got);
+    bool plain = textKernels(isa).sumPlainDecimals(text, &got);
     if (plain != wantPlain || (plain && got != want)) {
       mismatch("sumPlainDecimals", std::string(text), plain ? decimal(got) : "no",
                wantPlain ? decimal(want) : "no");
@@ -137,13 +139,11 @@ void checkNumberKernels(std::string_view text) {
   // An exact copy, so that a read past the text shows under ASan.
   const std::vector<char> exact(text.begin(), text.end());
   want = 0;
-  wantPlain = sumPlainDecimalWordsWith(PlainDecimalKernel::Portable, exact.data(), exact.size(),
-                                       masks.data(), from, to, &want);
-  for (PlainDecimalKernel kernel : {PlainDecimalKernel::Sse2, PlainDecimalKernel::Avx2}) {
-    if (!plainDecimalKernelAvailable(kernel)) continue;
+  wantPlain = sumPlainDecimalWordsScalar(exact.data(), exact.size(), masks.data(), from, to, &want);
+  for (Isa isa : availableIsas()) {
     PlainDecimalTotal got = 0;
-    bool plain =
-        sumPlainDecimalWordsWith(kernel, exact.data(), exact.size(), masks.data(), from, to, &got);
+    bool plain = textKernels(isa).sumPlainDecimalWords(exact.data(), exact.size(), masks.data(),
+                                                       from, to, &got);
     if (plain != wantPlain || (plain && got != want)) {
       mismatch("sumPlainDecimalWords", std::string(text), plain ? decimal(got) : "no",
                wantPlain ? decimal(want) : "no");
@@ -152,7 +152,15 @@ void checkNumberKernels(std::string_view text) {
   // The kernel needs a text that starts at a word or with whitespace.
   while (!text.empty() && !isSpace(text.front())) text.remove_prefix(1);
   std::vector<int64_t> values(text.size() / 2 + 1);
-  ShortDecimalRun run = readShortDecimals(text, values.data(), values.size());
+  ShortDecimalRun run = readShortDecimalsScalar(text, values.data(), values.size());
+  for (Isa isa : availableIsas()) {
+    std::vector<int64_t> other(values.size());
+    ShortDecimalRun again = textKernels(isa).readShortDecimals(text, other.data(), other.size());
+    if (again.bytes != run.bytes || again.words != run.words || again.largest != run.largest ||
+        !std::equal(other.begin(), other.begin() + static_cast<long>(run.words), values.begin())) {
+      mismatch("readShortDecimals", std::string(text), isaName(isa), "the scalar version");
+    }
+  }
   std::string read(text.substr(0, run.bytes));
   size_t k = 0;
   for (size_t i = 0; i < read.size();) {
@@ -190,12 +198,7 @@ void checkWordBlocks(const uint8_t* data, size_t size) {
   std::vector<WordBlock> want(size / 64 + 1);
   int wantCount = wordBlocksScalar(text.get(), size, want.data());
   std::vector<std::pair<const char*, WordBlocksFunction>> versions = {{"wordBlocks", wordBlocks}};
-#if defined(__x86_64__)
-  versions.push_back({"wordBlocksSse2", wordBlocksSse2});
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
-    versions.push_back({"wordBlocksAvx2", wordBlocksAvx2});
-  }
-#endif
+  for (Isa isa : availableIsas()) versions.push_back({isaName(isa), textKernels(isa).wordBlocks});
   for (auto [name, function] : versions) {
     std::vector<WordBlock> got(want.size());
     int count = function(text.get(), size, got.data());
@@ -213,9 +216,9 @@ void checkWordBlocks(const uint8_t* data, size_t size) {
     std::memcpy(&x, data, 8);
     if (x != 0) {
       int k = data[8] % bitCount(x);
-      if (nthSetBit(x, k) != nthSetBitPlain(x, k)) {
+      if (nthSetBit(x, k) != nthSetBitScalar(x, k)) {
         mismatch("nthSetBit", std::to_string(x) + " " + std::to_string(k),
-                 std::to_string(nthSetBit(x, k)), std::to_string(nthSetBitPlain(x, k)));
+                 std::to_string(nthSetBit(x, k)), std::to_string(nthSetBitScalar(x, k)));
       }
     }
   }

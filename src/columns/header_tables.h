@@ -186,7 +186,7 @@ class ValueList {
       // Most values lie a few starts into their block, where stepping is
       // cheaper than the constant-time select.
       int k = position - 1 - block.before;
-      int bit = k < 8 ? nthSetBitPlain(block.starts, k) : nthSetBit(block.starts, k);
+      int bit = k < 8 ? nthSetBitScalar(block.starts, k) : nthSetBit(block.starts, k);
       size_t start = 64 * b + static_cast<size_t>(bit);
       // The end: the next whitespace bit; the blocks end with whitespace.
       uint64_t after = block.space & (~uint64_t{0} << bit);

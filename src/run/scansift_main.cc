@@ -5,6 +5,7 @@
 #include "io/output_file.h"
 #include "run/command_line.h"
 #include "run/driver.h"
+#include "text/isa.h"
 
 int runScansift(int argc, const char* const* argv) {
   // The error stream is buffered in small pieces so that progress stays
@@ -25,7 +26,10 @@ int runScansift(int argc, const char* const* argv) {
 
   Status result;
   bool wroteScans = false;
-  {
+  // A refused SCANSIFT_ISA ends the run before any kernel is used.
+  if (const IsaChoice& isa = processIsaChoice(); !isa.error.empty()) {
+    result = Status::error(isa.error);
+  } else {
     Driver driver(settings, &errors);
     result = driver.run();
     wroteScans = driver.tally().scansWritten > 0;

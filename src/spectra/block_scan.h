@@ -1,10 +1,11 @@
 #pragma once
 
 // The byte scans over the raw text of a spectrum block (see spectrum_text.h):
-// where the block ends, and where its words are. Each comes in a plain
-// scalar version and in SSE2 and AVX2 versions that classify 64 bytes at a
-// time; blockScanKernels() picks the fastest the CPU has, once, and the tests
-// and the fuzzer compare every version with the scalar one. They read only
+// where the block ends, and where its words are. Each comes in a scalar
+// version and in SSE2 and AVX2 versions that classify 64 bytes at a time
+// (text/byte_masks.h), one row per instruction set; blockScanKernels() is the
+// row of processIsa() (text/isa.h), and the tests and the fuzzer compare
+// every row the processor runs with the scalar one. They read only
 // p[0..n): a last chunk shorter than 64 bytes is classified from a padded
 // copy. The AVX2 kernels also count word starts with POPCNT (every CPU with
 // AVX2 has it; both are asked for); the others count bits with shifts and
@@ -14,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "text/whitespace_mask.h"
+#include "text/isa.h"
 #include "text/word_cursor.h"  // wordStartsOf
 
 // Offsets of line feeds, in a growing array that is reused from block to
@@ -75,8 +76,8 @@ struct BlockScanKernels {
 // Number of masks whitespaceMasks() fills for n bytes.
 inline size_t maskChunks(size_t n) { return n / 64 + 1; }
 
-const BlockScanKernels& scalarBlockScan();
-const BlockScanKernels& sse2BlockScan();  // the scalar one where SSE2 is missing
-const BlockScanKernels& avx2BlockScan();  // REQUIRES: cpuHasAvx2() (text/whitespace_mask.h)
-// AVX2 when the CPU has it, else SSE2 (the x86-64 baseline), else scalar.
+// The row of `isa` (rows live as long as the program). REQUIRES: cpuRuns(isa)
+// before its kernels are called.
+const BlockScanKernels& blockScanKernels(Isa isa);
+// The row of processIsa(), looked up once into a function-local static const.
 const BlockScanKernels& blockScanKernels();

@@ -46,8 +46,8 @@ std::vector<size_t> plainWordCounts(const std::vector<uint64_t>& masks) {
 }
 
 std::vector<const BlockScanKernels*> kernelsToTest() {
-  std::vector<const BlockScanKernels*> all = {&scalarBlockScan(), &sse2BlockScan()};
-  if (cpuHasAvx2()) all.push_back(&avx2BlockScan());
+  std::vector<const BlockScanKernels*> all;
+  for (Isa isa : availableIsas()) all.push_back(&blockScanKernels(isa));
   return all;
 }
 

@@ -3,13 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/byte_masks.h"
 #include "text/chars.h"
-#include "text/digit_masks.h"
-
-#if defined(__x86_64__) && defined(__SSE2__)
-#define SCANSIFT_X86_KERNELS 1
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -24,11 +19,11 @@ constexpr uint64_t kPow10[kMaxDigits] = {
     100000000000000000};
 // clang-format on
 
-// The plain version: word by word, digit by digit, over text[from, to)
+// The scalar version: word by word, digit by digit, over text[from, to)
 // where separates(i) tells the separators.
 template <class Separates>
-bool sumPortableOf(const char* text, size_t from, size_t to, Separates separates,
-                   PlainDecimalTotal* sum) {
+bool sumScalarOf(const char* text, size_t from, size_t to, Separates separates,
+                 PlainDecimalTotal* sum) {
   PlainDecimalTotal total = 0;
   for (size_t i = from;;) {
     while (i != to && separates(i)) ++i;
@@ -46,27 +41,31 @@ bool sumPortableOf(const char* text, size_t from, size_t to, Separates separates
   return true;
 }
 
-bool sumPortable(std::string_view text, PlainDecimalTotal* sum) {
-  return sumPortableOf(
+}  // namespace
+
+bool sumPlainDecimalsScalar(std::string_view text, PlainDecimalTotal* sum) {
+  return sumScalarOf(
       text.data(), 0, text.size(), [&](size_t i) { return isSpace(text[i]); }, sum);
 }
 
-bool sumWordsPortable(const char* text, const uint64_t* separators, size_t from, size_t to,
-                      PlainDecimalTotal* sum) {
-  return sumPortableOf(
+bool sumPlainDecimalWordsScalar(const char* text, size_t, const uint64_t* separators, size_t from,
+                                size_t to, PlainDecimalTotal* sum) {
+  return sumScalarOf(
       text, from, to, [&](size_t i) { return (separators[i / 64] >> (i % 64)) & 1; }, sum);
 }
 
-#if SCANSIFT_X86_KERNELS
+#if SCANSIFT_X86_64
 
-// One 64-byte block: its masks (digit_masks.h), and the sums of the digits a
+namespace {
+
+// One 64-byte block: its masks (byte_masks.h), and the sums of the digits a
 // mask picks.
 struct Sse2Block {
   DigitMasks bits;
   __m128i values[4];  // byte - '0' for digits, 0 for every other byte
 
   void load(const char* b) {
-    bits = digitMasks64(b);
+    bits = Sse2Bytes::digits(b);
     const __m128i zeroChar = _mm_set1_epi8('0');
     const __m128i nine = _mm_set1_epi8(9);
     for (int i = 0; i < 4; ++i) {
@@ -106,26 +105,13 @@ struct Avx2Block {
   __m256i values[2];
 
   __attribute__((target("avx2"))) void load(const char* b) {
+    bits = Avx2Bytes::digits(b);
     const __m256i zeroChar = _mm256_set1_epi8('0');
     const __m256i nine = _mm256_set1_epi8(9);
-    const __m256i blank = _mm256_set1_epi8(' ');
-    const __m256i shift = _mm256_set1_epi8(119);
-    const __m256i limit = _mm256_set1_epi8(-123);
     for (int i = 0; i < 2; ++i) {
-      __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 32 * i));
-      __m256i d = _mm256_sub_epi8(x, zeroChar);
-      __m256i digit = _mm256_cmpeq_epi8(_mm256_max_epu8(d, nine), nine);
-      __m256i space = _mm256_or_si256(_mm256_cmpeq_epi8(x, blank),
-                                      _mm256_cmpgt_epi8(limit, _mm256_add_epi8(x, shift)));
-      values[i] = _mm256_and_si256(d, digit);
-      bits.digit |= maskOf(digit) << (32 * i);
-      bits.space |= maskOf(space) << (32 * i);
-      bits.zero |= maskOf(_mm256_cmpeq_epi8(x, zeroChar)) << (32 * i);
+      __m256i d = _mm256_sub_epi8(Avx2Bytes::load(b, i), zeroChar);
+      values[i] = _mm256_and_si256(d, _mm256_cmpeq_epi8(_mm256_max_epu8(d, nine), nine));
     }
-  }
-
-  __attribute__((target("avx2"))) static uint64_t maskOf(__m256i v) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(v)));
   }
 
   __attribute__((target("avx2"))) void addDigits(uint64_t select, __m256i* sums) const {
@@ -234,99 +220,31 @@ __attribute__((always_inline)) inline bool sumBlocks(const char* s, size_t from,
   return true;
 }
 
-bool sumSse2(std::string_view text, PlainDecimalTotal* sum) {
+}  // namespace
+
+bool sumPlainDecimalsSse2(std::string_view text, PlainDecimalTotal* sum) {
   return sumBlocks<Sse2Block, __m128i>(text.data(), 0, text.size(), text.size(),
                                        ClassifiedSeparators{}, sum);
 }
 
-__attribute__((target("avx2"))) bool sumAvx2(std::string_view text, PlainDecimalTotal* sum) {
+__attribute__((target("avx2"))) bool sumPlainDecimalsAvx2(std::string_view text,
+                                                          PlainDecimalTotal* sum) {
   return sumBlocks<Avx2Block, __m256i>(text.data(), 0, text.size(), text.size(),
                                        ClassifiedSeparators{}, sum);
 }
 
-bool sumWordsSse2(const char* text, size_t readable, const uint64_t* separators, size_t from,
-                  size_t to, PlainDecimalTotal* sum) {
+bool sumPlainDecimalWordsSse2(const char* text, size_t readable, const uint64_t* separators,
+                              size_t from, size_t to, PlainDecimalTotal* sum) {
   return sumBlocks<Sse2Block, __m128i>(text, from, to, readable, MaskedSeparators{separators, to},
                                        sum);
 }
 
-__attribute__((target("avx2"))) bool sumWordsAvx2(const char* text, size_t readable,
-                                                  const uint64_t* separators, size_t from,
-                                                  size_t to, PlainDecimalTotal* sum) {
+__attribute__((target("avx2"))) bool sumPlainDecimalWordsAvx2(const char* text, size_t readable,
+                                                              const uint64_t* separators,
+                                                              size_t from, size_t to,
+                                                              PlainDecimalTotal* sum) {
   return sumBlocks<Avx2Block, __m256i>(text, from, to, readable, MaskedSeparators{separators, to},
                                        sum);
 }
 
-#endif  // SCANSIFT_X86_KERNELS
-
-using SumFunction = bool (*)(std::string_view, PlainDecimalTotal*);
-using WordsFunction = bool (*)(const char*, size_t, const uint64_t*, size_t, size_t,
-                               PlainDecimalTotal*);
-
-bool sumWordsPortableOf(const char* text, size_t, const uint64_t* separators, size_t from,
-                        size_t to, PlainDecimalTotal* sum) {
-  return sumWordsPortable(text, separators, from, to, sum);
-}
-
-struct Kernel {
-  SumFunction sum;
-  WordsFunction words;
-};
-
-Kernel kernelOf(PlainDecimalKernel kernel) {
-#if SCANSIFT_X86_KERNELS
-  if (kernel == PlainDecimalKernel::Avx2) return {sumAvx2, sumWordsAvx2};
-  if (kernel == PlainDecimalKernel::Sse2) return {sumSse2, sumWordsSse2};
-#endif
-  (void)kernel;
-  return {sumPortable, sumWordsPortableOf};
-}
-
-Kernel fastestKernel() {
-#if SCANSIFT_X86_KERNELS
-  return kernelOf(__builtin_cpu_supports("avx2") ? PlainDecimalKernel::Avx2
-                                                 : PlainDecimalKernel::Sse2);
-#else
-  return kernelOf(PlainDecimalKernel::Portable);
-#endif
-}
-
-const Kernel& chosenKernel() {
-  static const Kernel kernel = fastestKernel();
-  return kernel;
-}
-
-}  // namespace
-
-bool sumPlainDecimals(std::string_view text, PlainDecimalTotal* sum) {
-  return chosenKernel().sum(text, sum);
-}
-
-bool sumPlainDecimalWords(const char* text, size_t readable, const uint64_t* separators,
-                          size_t from, size_t to, PlainDecimalTotal* sum) {
-  return chosenKernel().words(text, readable, separators, from, to, sum);
-}
-
-bool plainDecimalKernelAvailable(PlainDecimalKernel kernel) {
-  switch (kernel) {
-    case PlainDecimalKernel::Portable: return true;
-#if SCANSIFT_X86_KERNELS
-    case PlainDecimalKernel::Sse2: return true;
-    case PlainDecimalKernel::Avx2: return __builtin_cpu_supports("avx2");
-#else
-    default: return false;
-#endif
-  }
-  return false;
-}
-
-bool sumPlainDecimalsWith(PlainDecimalKernel kernel, std::string_view text,
-                          PlainDecimalTotal* sum) {
-  return kernelOf(kernel).sum(text, sum);
-}
-
-bool sumPlainDecimalWordsWith(PlainDecimalKernel kernel, const char* text, size_t readable,
-                              const uint64_t* separators, size_t from, size_t to,
-                              PlainDecimalTotal* sum) {
-  return kernelOf(kernel).words(text, readable, separators, from, to, sum);
-}
+#endif  // SCANSIFT_X86_64

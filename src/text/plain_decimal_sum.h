@@ -14,19 +14,23 @@
 // A block is cut after its last separator so that no word crosses into the
 // next one. There is no per-word or per-byte branch.
 //
-// The implementation is chosen once, at the first call, by the features of
-// the CPU (AVX2, else SSE2 on x86-64; the portable per-word loop elsewhere).
-// All of them give the same result; the tests hold them against each other.
+// The version is the row of processIsa() in text/text_kernels.h (AVX2 or
+// SSE2 on x86-64; the scalar per-word loop elsewhere or when forced). All of
+// them give the same result; the tests hold them against each other.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "text/text_kernels.h"
+
 __extension__ typedef unsigned __int128 PlainDecimalTotal;
 
 // True when every word of `text` is plain; *sum is then the sum of the
 // words (0 for a text without words). On false *sum is unspecified.
-bool sumPlainDecimals(std::string_view text, PlainDecimalTotal* sum);
+inline bool sumPlainDecimals(std::string_view text, PlainDecimalTotal* sum) {
+  return textKernels().sumPlainDecimals(text, sum);
+}
 
 // The same for the words of text[from, to) where masks, not whitespace, say
 // which bytes separate words: bit k of separators[j] is set when byte
@@ -39,19 +43,23 @@ bool sumPlainDecimals(std::string_view text, PlainDecimalTotal* sum);
 // Reads separators[from / 64 .. (to - 1) / 64] and bytes of text[from,
 // readable) only (up to 63 past `to` while they are readable, which is why
 // a caller passes all it may read). REQUIRES: from <= to <= readable.
-bool sumPlainDecimalWords(const char* text, size_t readable, const uint64_t* separators,
-                          size_t from, size_t to, PlainDecimalTotal* sum);
+inline bool sumPlainDecimalWords(const char* text, size_t readable, const uint64_t* separators,
+                                 size_t from, size_t to, PlainDecimalTotal* sum) {
+  return textKernels().sumPlainDecimalWords(text, readable, separators, from, to, sum);
+}
 
-// The implementations, for the tests.
-enum class PlainDecimalKernel { Portable, Sse2, Avx2 };
-
-// Whether this build and CPU can run `kernel`.
-bool plainDecimalKernelAvailable(PlainDecimalKernel kernel);
-
-// sumPlainDecimals and sumPlainDecimalWords by `kernel` (Portable: a word
-// by word loop that tests each byte). REQUIRES:
-// plainDecimalKernelAvailable(kernel).
-bool sumPlainDecimalsWith(PlainDecimalKernel kernel, std::string_view text, PlainDecimalTotal* sum);
-bool sumPlainDecimalWordsWith(PlainDecimalKernel kernel, const char* text, size_t readable,
-                              const uint64_t* separators, size_t from, size_t to,
-                              PlainDecimalTotal* sum);
+// The versions by instruction set, the rows of text/text_kernels.h; the
+// functions above call the row of processIsa(). The scalar versions go word
+// by word and test each byte. The SSE2 and AVX2 versions exist on x86-64
+// builds; each REQUIRES cpuRuns() of its set.
+bool sumPlainDecimalsScalar(std::string_view text, PlainDecimalTotal* sum);
+bool sumPlainDecimalWordsScalar(const char* text, size_t readable, const uint64_t* separators,
+                                size_t from, size_t to, PlainDecimalTotal* sum);
+#if defined(__x86_64__)
+bool sumPlainDecimalsSse2(std::string_view text, PlainDecimalTotal* sum);
+bool sumPlainDecimalWordsSse2(const char* text, size_t readable, const uint64_t* separators,
+                              size_t from, size_t to, PlainDecimalTotal* sum);
+bool sumPlainDecimalsAvx2(std::string_view text, PlainDecimalTotal* sum);
+bool sumPlainDecimalWordsAvx2(const char* text, size_t readable, const uint64_t* separators,
+                              size_t from, size_t to, PlainDecimalTotal* sum);
+#endif

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "text/chars.h"
+#include "text/isa.h"
+#include "text/text_kernels.h"
 
 namespace {
-
-const PlainDecimalKernel kKernels[] = {PlainDecimalKernel::Portable, PlainDecimalKernel::Sse2,
-                                       PlainDecimalKernel::Avx2};
 
 std::string describe(PlainDecimalTotal v) {
   std::string digits;
@@ -45,14 +44,12 @@ std::string wordsSumOf(const std::string& text, char also, size_t from, size_t t
   std::string result =
       sumPlainDecimalWords(exact.data(), exact.size(), masks.data(), from, to, &sum) ? describe(sum)
                                                                                      : "no";
-  for (PlainDecimalKernel kernel : kKernels) {
-    if (!plainDecimalKernelAvailable(kernel)) continue;
+  for (Isa isa : availableIsas()) {
     PlainDecimalTotal other = 0;
-    bool plain = sumPlainDecimalWordsWith(kernel, exact.data(), exact.size(), masks.data(), from,
-                                          to, &other);
+    bool plain = textKernels(isa).sumPlainDecimalWords(exact.data(), exact.size(), masks.data(),
+                                                       from, to, &other);
     EXPECT_EQ(plain ? describe(other) : "no", result)
-        << "kernel " << static_cast<int>(kernel) << " on [" << from << ", " << to << ") of \""
-        << text << "\"";
+        << isaName(isa) << " on [" << from << ", " << to << ") of \"" << text << "\"";
   }
   return result;
 }
@@ -63,12 +60,10 @@ std::string wordsSumOf(const std::string& text, char also, size_t from, size_t t
 std::string sumOf(const std::string& text) {
   PlainDecimalTotal sum = 0;
   std::string result = sumPlainDecimals(text, &sum) ? describe(sum) : "no";
-  for (PlainDecimalKernel kernel : kKernels) {
-    if (!plainDecimalKernelAvailable(kernel)) continue;
+  for (Isa isa : availableIsas()) {
     PlainDecimalTotal other = 0;
-    bool plain = sumPlainDecimalsWith(kernel, text, &other);
-    EXPECT_EQ(plain ? describe(other) : "no", result)
-        << "kernel " << static_cast<int>(kernel) << " on \"" << text << "\"";
+    bool plain = textKernels(isa).sumPlainDecimals(text, &other);
+    EXPECT_EQ(plain ? describe(other) : "no", result) << isaName(isa) << " on \"" << text << "\"";
   }
   EXPECT_EQ(wordsSumOf(text, ' ', 0, text.size()), result) << "masked, on \"" << text << "\"";
   return result;
@@ -193,8 +188,7 @@ TEST(PlainDecimalSum, MaskedSpansAgreeWithTheirTextWithBlanks) {
       if (c == '\\') c = ' ';
     }
     PlainDecimalTotal want = 0;
-    bool plain = sumPlainDecimalsWith(PlainDecimalKernel::Portable,
-                                      std::string_view(blanked).substr(from, to - from), &want);
+    bool plain = sumPlainDecimalsScalar(std::string_view(blanked).substr(from, to - from), &want);
     ASSERT_EQ(wordsSumOf(text, '\\', from, to), plain ? describe(want) : "no")
         << "[" << from << ", " << to << ") of \"" << text << "\"";
   }

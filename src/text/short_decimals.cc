@@ -4,8 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "text/digit_masks.h"
-#include "text/whitespace_mask.h"
+#include "text/byte_masks.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ inline uint64_t shortDecimalValue(const char* p, int length) {
   return (d * 10000 + (d >> 32)) & 0xffffffffu;
 }
 
-#if defined(__SSE2__)
+#if SCANSIFT_X86_64
 // The values of the digit runs of at most four digits that end at each byte
 // of the 64-byte block b: values[i] for a digit at i is the number its run
 // forms up to i (the word's value where i is its last digit). Fast because
@@ -30,7 +29,7 @@ inline uint64_t shortDecimalValue(const char* p, int length) {
 // two digits), then V[i] = A[i] + 100 A[i-2] where i-1 is a digit too.
 // REQUIRES: no run of the block is longer than four digits, and b starts a
 // word or with whitespace.
-void runValues4(const char* b, uint16_t* values) {
+__attribute__((always_inline)) inline void runValues4(const char* b, uint16_t* values) {
   const __m128i zeroChar = _mm_set1_epi8('0');
   const __m128i nine = _mm_set1_epi8(9);
   const __m128i hundred = _mm_set1_epi16(100);
@@ -66,9 +65,12 @@ void runValues4(const char* b, uint16_t* values) {
 }
 #endif
 
-}  // namespace
-
-ShortDecimalRun readShortDecimals(std::string_view text, int64_t* out, size_t room) {
+// The walk of every version: Bytes classifies the blocks; the SIMD versions
+// also form the values of short runs at once.
+template <class Bytes>
+__attribute__((always_inline)) inline ShortDecimalRun readShortDecimalsOf(std::string_view text,
+                                                                          int64_t* out,
+                                                                          size_t room) {
   ShortDecimalRun run;
   // The end of the text, padded with blanks: 64 bytes of block and 8 for the
   // load of a word that starts near its end.
@@ -86,7 +88,7 @@ ShortDecimalRun readShortDecimals(std::string_view text, int64_t* out, size_t ro
       std::memcpy(padded, b, left);
       b = padded;
     }
-    const DigitMasks m = digitMasks64(b);
+    const DigitMasks m = Bytes::digits(b);
     uint64_t digit = m.digit;
     uint64_t space = m.space;
     size_t used = std::min<size_t>(left, 64);
@@ -101,26 +103,28 @@ ShortDecimalRun readShortDecimals(std::string_view text, int64_t* out, size_t ro
     const uint64_t ends = digit & ~(digit >> 1);
     uint64_t starts = digit & ~(digit << 1);
     if ((digit | space) != ~uint64_t{0} || (m.zero & starts & ~ends) != 0) break;
-    if (static_cast<size_t>(bitCount(starts)) > room - words) break;
+    if (static_cast<size_t>(Bytes::bitCount(starts)) > room - words) break;
     // The words of the block; they count once the whole block is read. A
     // word that reaches the end of a 64-byte text ends there.
     size_t count = words;
     uint64_t blockLargest = 0;
     bool shortWords = true;
-#if defined(__SSE2__)
-    // Runs of five digits or more: digits with four more after them.
-    const uint64_t five = digit & (digit >> 1) & (digit >> 2) & (digit >> 3) & (digit >> 4);
-    if (five == 0) {
-      // Words of up to four digits, the common case: their values are
-      // formed at once and picked at the word ends.
-      alignas(16) uint16_t values[64];
-      runValues4(b, values);
-      for (uint64_t e = ends; e != 0; e &= e - 1) {
-        const uint64_t value = values[std::countr_zero(e)];
-        out[count++] = static_cast<int64_t>(value);
-        blockLargest = std::max(blockLargest, value);
+#if SCANSIFT_X86_64
+    if constexpr (Bytes::kIsa != Isa::Scalar) {
+      // Runs of five digits or more: digits with four more after them.
+      const uint64_t five = digit & (digit >> 1) & (digit >> 2) & (digit >> 3) & (digit >> 4);
+      if (five == 0) {
+        // Words of up to four digits, the common case: their values are
+        // formed at once and picked at the word ends.
+        alignas(16) uint16_t values[64];
+        runValues4(b, values);
+        for (uint64_t e = ends; e != 0; e &= e - 1) {
+          const uint64_t value = values[std::countr_zero(e)];
+          out[count++] = static_cast<int64_t>(value);
+          blockLargest = std::max(blockLargest, value);
+        }
+        starts = 0;
       }
-      starts = 0;
     }
 #endif
     for (; starts != 0; starts &= starts - 1) {
@@ -144,3 +148,21 @@ ShortDecimalRun readShortDecimals(std::string_view text, int64_t* out, size_t ro
   run.largest = largest;
   return run;
 }
+
+}  // namespace
+
+ShortDecimalRun readShortDecimalsScalar(std::string_view text, int64_t* out, size_t room) {
+  return readShortDecimalsOf<ScalarBytes>(text, out, room);
+}
+
+#if SCANSIFT_X86_64
+ShortDecimalRun readShortDecimalsSse2(std::string_view text, int64_t* out, size_t room) {
+  return readShortDecimalsOf<Sse2Bytes>(text, out, room);
+}
+
+__attribute__((target("avx2,popcnt"))) ShortDecimalRun readShortDecimalsAvx2(std::string_view text,
+                                                                             int64_t* out,
+                                                                             size_t room) {
+  return readShortDecimalsOf<Avx2Bytes>(text, out, room);
+}
+#endif

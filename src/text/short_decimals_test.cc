@@ -2,27 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "text/chars.h"
-#include "text/digit_masks.h"
+#include "text/isa.h"
+#include "text/text_kernels.h"
 
 namespace {
-
-TEST(DigitMasks, Sse2MatchesTheByteLoop) {
-  // Every byte value at every position of a block.
-  for (int shift = 0; shift < 256; ++shift) {
-    char block[64];
-    for (int k = 0; k < 64; ++k) block[k] = static_cast<char>((k + shift) & 255);
-    DigitMasks fast = digitMasks64(block);
-    DigitMasks plain = digitMasks64Portable(block);
-    EXPECT_EQ(fast.digit, plain.digit);
-    EXPECT_EQ(fast.space, plain.space);
-    EXPECT_EQ(fast.zero, plain.zero);
-  }
-}
 
 std::vector<int64_t> wordsOf(const std::string& text) {
   std::vector<int64_t> values;
@@ -44,6 +33,16 @@ struct Read {
 Read readAll(const std::string& text, size_t room = 1 << 20) {
   std::vector<int64_t> out(text.size() + 1);
   ShortDecimalRun run = readShortDecimals(text, out.data(), room);
+  // Every version the processor runs reads the same.
+  for (Isa isa : availableIsas()) {
+    std::vector<int64_t> other(text.size() + 1);
+    ShortDecimalRun again = textKernels(isa).readShortDecimals(text, other.data(), room);
+    EXPECT_EQ(again.bytes, run.bytes) << isaName(isa) << " " << text;
+    EXPECT_EQ(again.largest, run.largest) << isaName(isa) << " " << text;
+    EXPECT_TRUE(std::equal(other.begin(), other.begin() + static_cast<long>(again.words),
+                           out.begin(), out.begin() + static_cast<long>(run.words)))
+        << isaName(isa) << " " << text;
+  }
   out.resize(run.words);
   uint64_t largest = 0;
   for (int64_t v : out) largest = std::max(largest, static_cast<uint64_t>(v));

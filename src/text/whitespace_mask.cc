@@ -1,59 +1,9 @@
 #include "text/whitespace_mask.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
-namespace {
-
-// Whitespace mask of 8 bytes. Each byte is tested on its own, without carries
-// between bytes: bytes of 128 and above are never whitespace.
-uint64_t whitespaceBits8(const char* s) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHigh = 0x8080808080808080u;
-  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
-  uint64_t x;
-  std::memcpy(&x, s, 8);
-  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
-  uint64_t low = x & kLow7;
-  uint64_t ascii = ~x & kHigh;
-  uint64_t atLeastTab = low + kOnes * (0x80 - '\t');
-  uint64_t aboveReturn = low + kOnes * (0x80 - '\r' - 1);
-  uint64_t blank = ~((low ^ (kOnes * ' ')) + kLow7);
-  uint64_t space = ((atLeastTab & ~aboveReturn) | blank) & ascii;
-  // Gather the eight high bits into one byte.
-  return ((space >> 7) * 0x0102040810204080u) >> 56;
-}
-
-// One 64-byte block each: the mask of s[0..64).
-struct ScalarBlock {
-  static int count(uint64_t bits) { return bitCount(bits); }
-  static uint64_t mask(const char* s) {
-    uint64_t bits = 0;
-    for (int k = 0; k < 8; ++k) bits |= whitespaceBits8(s + 8 * k) << (8 * k);
-    return bits;
-  }
-};
-
-#if defined(__SSE2__)
-struct Sse2Block {
-  static int count(uint64_t bits) { return bitCount(bits); }
-  static uint64_t mask(const char* s) { return whitespaceBits64Sse2(s); }
-};
-#endif
-
-#if defined(__x86_64__)
-struct Avx2Block {
-  __attribute__((target("popcnt"))) static int count(uint64_t bits) {
-    return __builtin_popcountll(bits);
-  }
-  __attribute__((target("avx2"))) static uint64_t mask(const char* s) {
-    return whitespaceBits64Avx2(s);
-  }
-};
-#endif
-
-}  // namespace
+#include "text/byte_masks.h"
 
 uint64_t whitespaceBits64(const char* s, size_t n) {
   alignas(16) char padded[64];
@@ -62,23 +12,7 @@ uint64_t whitespaceBits64(const char* s, size_t n) {
     std::memcpy(padded, s, n);
     s = padded;
   }
-#if defined(__SSE2__)
-  return whitespaceBits64Sse2(s);
-#else
-  return ScalarBlock::mask(s);
-#endif
-}
-
-bool cpuHasAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-  }();
-  return has;
-#else
-  return false;
-#endif
+  return textKernels().whitespace64(s);
 }
 
 size_t countByteScalar(const char* s, size_t n, char c) {
@@ -87,10 +21,10 @@ size_t countByteScalar(const char* s, size_t n, char c) {
   return count;
 }
 
-size_t countByte(const char* s, size_t n, char c) {
+#if SCANSIFT_X86_64
+size_t countByteSse2(const char* s, size_t n, char c) {
   size_t count = 0;
   size_t i = 0;
-#if defined(__SSE2__)
   const __m128i wanted = _mm_set1_epi8(c);
   // Byte counters of 255 blocks at most, summed into 64-bit lanes.
   while (n - i >= 16) {
@@ -104,9 +38,9 @@ size_t countByte(const char* s, size_t n, char c) {
     count += static_cast<size_t>(_mm_cvtsi128_si64(sums)) +
              static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
   }
-#endif
   return count + countByteScalar(s + i, n - i, c);
 }
+#endif
 
 // ---- words of a whole text -----------------------------------------------------
 
@@ -121,7 +55,7 @@ __attribute__((always_inline)) inline void addBlock(uint64_t space, WordBlock* b
   uint64_t starts = ~space & ((space << 1) | *carry);
   *carry = space >> 63;
   *block = WordBlock{space, starts, *count};
-  *count += Block::count(starts);
+  *count += Block::bitCount(starts);
 }
 
 // The mask of a text shorter than a block, copied into blanks first. Not
@@ -131,7 +65,7 @@ __attribute__((noinline)) uint64_t shortTextMask(const char* s, size_t n) {
   char padded[64];
   std::memset(padded, ' ', sizeof padded);
   std::memcpy(padded, s, n);
-  return Block::mask(padded);
+  return Block::whitespace(padded);
 }
 
 // The walk shared by every version. Whole blocks are read in place; the
@@ -146,13 +80,13 @@ __attribute__((always_inline)) inline int wordBlocksWith(const char* s, size_t n
   int count = 0;
   uint64_t carry = 1;  // the byte before the text counts as whitespace
   for (size_t j = 0; j < whole; ++j) {
-    addBlock<Block>(Block::mask(s + 64 * j), &blocks[j], &carry, &count);
+    addBlock<Block>(Block::whitespace(s + 64 * j), &blocks[j], &carry, &count);
   }
   uint64_t last;
   if (tail == 0) {
     last = ~uint64_t{0};
   } else if (whole > 0) {
-    last = (Block::mask(s + n - 64) >> (64 - tail)) | (~uint64_t{0} << tail);
+    last = (Block::whitespace(s + n - 64) >> (64 - tail)) | (~uint64_t{0} << tail);
   } else {
     last = shortTextMask<Block>(s, n);
   }
@@ -160,36 +94,19 @@ __attribute__((always_inline)) inline int wordBlocksWith(const char* s, size_t n
   return count;
 }
 
-WordBlocksFunction pickWordBlocks() {
-#if defined(__x86_64__)
-  return cpuHasAvx2() ? wordBlocksAvx2 : wordBlocksSse2;
-#else
-  return wordBlocksScalar;
-#endif
-}
-
 }  // namespace
 
 int wordBlocksScalar(const char* s, size_t n, WordBlock* blocks) {
-  return wordBlocksWith<ScalarBlock>(s, n, blocks);
+  return wordBlocksWith<ScalarBytes>(s, n, blocks);
 }
 
-#if defined(__x86_64__)
+#if SCANSIFT_X86_64
 int wordBlocksSse2(const char* s, size_t n, WordBlock* blocks) {
-  return wordBlocksWith<Sse2Block>(s, n, blocks);
+  return wordBlocksWith<Sse2Bytes>(s, n, blocks);
 }
 
 __attribute__((target("avx2,popcnt"))) int wordBlocksAvx2(const char* s, size_t n,
                                                           WordBlock* blocks) {
-  return wordBlocksWith<Avx2Block>(s, n, blocks);
+  return wordBlocksWith<Avx2Bytes>(s, n, blocks);
 }
 #endif
-
-WordBlocksFunction wordBlocksFunction() {
-  static const WordBlocksFunction function = pickWordBlocks();
-  return function;
-}
-
-int wordBlocks(const char* s, size_t n, WordBlock* blocks) {
-  return wordBlocksFunction()(s, n, blocks);
-}

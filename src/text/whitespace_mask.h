@@ -7,70 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "text/byte_masks.h"  // bitCount
+#include "text/text_kernels.h"
 
 // Whitespace mask of the bytes s[0..n) (n <= 64); bit positions from n on are
 // set, as if the text went on with whitespace. Only s[0..n) is read.
 uint64_t whitespaceBits64(const char* s, size_t n);
 
-// The whitespace masks of the 64 bytes s[0..64), for the kernels that
-// classify whole blocks in their own loops (here and in spectra/block_scan).
-// Blank, or 9..13 (tab to carriage return): adding 119 moves exactly 9..13
-// to the signed bytes -128..-124, the only ones below -123. The byte loops
-// of those kernels are the scalar versions they are tested against.
-#if defined(__SSE2__)
-inline uint64_t whitespaceBits64Sse2(const char* s) {
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i shift = _mm_set1_epi8(119);
-  const __m128i limit = _mm_set1_epi8(-123);
-  uint64_t bits = 0;
-  for (int k = 0; k < 4; ++k) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
-    __m128i space =
-        _mm_or_si128(_mm_cmpeq_epi8(x, blank), _mm_cmplt_epi8(_mm_add_epi8(x, shift), limit));
-    bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(space))) << (16 * k);
-  }
-  return bits;
-}
-#endif
-
-#if defined(__x86_64__) || defined(__i386__)
-// REQUIRES: cpuHasAvx2().
-__attribute__((target("avx2"))) inline uint64_t whitespaceBits64Avx2(const char* s) {
-  const __m256i blank = _mm256_set1_epi8(' ');
-  const __m256i shift = _mm256_set1_epi8(119);
-  const __m256i limit = _mm256_set1_epi8(-123);
-  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-  __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
-  __m256i lowSpace = _mm256_or_si256(_mm256_cmpeq_epi8(low, blank),
-                                     _mm256_cmpgt_epi8(limit, _mm256_add_epi8(low, shift)));
-  __m256i highSpace = _mm256_or_si256(_mm256_cmpeq_epi8(high, blank),
-                                      _mm256_cmpgt_epi8(limit, _mm256_add_epi8(high, shift)));
-  return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lowSpace))) |
-         static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(highSpace))) << 32;
-}
-#endif
-
-// Whether the CPU has AVX2 and POPCNT (every CPU with AVX2 has both; both are
-// asked for), the condition of every AVX2 kernel. Looked at once.
-bool cpuHasAvx2();
-
-// Number of set bits (std::popcount is a library call on baseline x86-64).
-inline int bitCount(uint64_t x) {
-  x = x - ((x >> 1) & 0x5555555555555555u);
-  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
-  return static_cast<int>((x * 0x0101010101010101u) >> 56);
-}
-
 // Number of bytes equal to `c` in s[0..n) (line feeds, for line numbers).
-// countByteScalar is the plain loop that the fast version is tested against.
-size_t countByte(const char* s, size_t n, char c);
-size_t countByteScalar(const char* s, size_t n, char c);
+inline size_t countByte(const char* s, size_t n, char c) {
+  return textKernels().countByte(s, n, c);
+}
 
 // The words of a whole text by 64-byte blocks, for finding many words of one
 // line without a walk over its bytes: block j covers bytes 64j..64j+63.
@@ -86,19 +33,22 @@ struct WordBlock {
 // part of a text of 64 bytes or more is read as the 64 bytes that end at
 // s + n, shifted into place, and a shorter text is copied into a block of
 // blanks first.
-//
-// wordBlocks uses AVX2 (with its POPCNT) when the CPU has it and SSE2
-// otherwise (x86-64), chosen once at the first call; wordBlocksScalar is the
-// portable version that the others are tested against.
-int wordBlocks(const char* s, size_t n, WordBlock* blocks);
-int wordBlocksScalar(const char* s, size_t n, WordBlock* blocks);
-// The version that wordBlocks() calls, for a caller that keeps it and so
-// saves the look at the choice on every call.
+inline int wordBlocks(const char* s, size_t n, WordBlock* blocks) {
+  return textKernels().wordBlocks(s, n, blocks);
+}
+// The version that wordBlocks() calls, for a caller that keeps it.
 using WordBlocksFunction = int (*)(const char* s, size_t n, WordBlock* blocks);
-WordBlocksFunction wordBlocksFunction();
+inline WordBlocksFunction wordBlocksFunction() { return textKernels().wordBlocks; }
+
+// The versions by instruction set, the rows of text/text_kernels.h; the
+// functions above call the row of processIsa(). The SSE2 and AVX2 versions
+// exist on x86-64 builds; each REQUIRES cpuRuns() of its set.
+size_t countByteScalar(const char* s, size_t n, char c);
+int wordBlocksScalar(const char* s, size_t n, WordBlock* blocks);
 #if defined(__x86_64__)
+size_t countByteSse2(const char* s, size_t n, char c);
 int wordBlocksSse2(const char* s, size_t n, WordBlock* blocks);
-int wordBlocksAvx2(const char* s, size_t n, WordBlock* blocks);  // REQUIRES: AVX2, POPCNT
+int wordBlocksAvx2(const char* s, size_t n, WordBlock* blocks);
 #endif
 
 // Position (0..63) of set bit number k of x, counted from bit 0 (k = 0: the
@@ -106,8 +56,8 @@ int wordBlocksAvx2(const char* s, size_t n, WordBlock* blocks);  // REQUIRES: AV
 //
 // nthSetBit takes the same time for every k: it finds the byte that holds
 // the bit from byte-wise prefix counts (one multiplication), then steps over
-// at most seven bits of that byte. nthSetBitPlain clears the k lowest bits
-// one by one; the tests compare the two.
+// at most seven bits of that byte. nthSetBitScalar clears the k lowest bits
+// one by one, the scalar twin the tests compare it with.
 inline int nthSetBit(uint64_t x, int k) {
   constexpr uint64_t kOnes = 0x0101010101010101u;
   constexpr uint64_t kHigh = 0x8080808080808080u;
@@ -125,7 +75,7 @@ inline int nthSetBit(uint64_t x, int k) {
   return 8 * byte + __builtin_ctzll(rest);
 }
 
-inline int nthSetBitPlain(uint64_t x, int k) {
+inline int nthSetBitScalar(uint64_t x, int k) {
   for (; k > 0; --k) x &= x - 1;
   return __builtin_ctzll(x);
 }

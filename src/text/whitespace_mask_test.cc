@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "text/chars.h"
+#include "text/isa.h"
+#include "text/text_kernels.h"
 
 namespace {
 
@@ -33,14 +35,8 @@ std::vector<WordBlock> plainBlocks(const std::string& text, int* count) {
 
 // Every version of wordBlocks that this CPU runs, by name.
 std::vector<std::pair<const char*, WordBlocksFunction>> versions() {
-  std::vector<std::pair<const char*, WordBlocksFunction>> v = {{"scalar", wordBlocksScalar},
-                                                               {"chosen", wordBlocks}};
-#if defined(__x86_64__)
-  v.push_back({"sse2", wordBlocksSse2});
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
-    v.push_back({"avx2", wordBlocksAvx2});
-  }
-#endif
+  std::vector<std::pair<const char*, WordBlocksFunction>> v = {{"chosen", wordBlocks}};
+  for (Isa isa : availableIsas()) v.push_back({isaName(isa), textKernels(isa).wordBlocks});
   return v;
 }
 
@@ -103,7 +99,7 @@ TEST(NthSetBit, AgreesWithClearingBitByBit) {
   }
   for (uint64_t x : words) {
     for (int k = 0; k < bitCount(x); ++k) {
-      ASSERT_EQ(nthSetBit(x, k), nthSetBitPlain(x, k)) << std::hex << x << std::dec << " " << k;
+      ASSERT_EQ(nthSetBit(x, k), nthSetBitScalar(x, k)) << std::hex << x << std::dec << " " << k;
     }
   }
   EXPECT_EQ(nthSetBit(~uint64_t{0}, 63), 63);

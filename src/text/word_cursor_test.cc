@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text/isa.h"
+#include "text/text_kernels.h"
 #include "text/whitespace_mask.h"
 #include "text/words.h"
 
@@ -82,16 +84,19 @@ TEST(WordCursor, AgreesWithWordStartOnRandomText) {
 
 namespace {
 
-TEST(WhitespaceMask, CountByteAgreesWithThePlainLoop) {
+TEST(WhitespaceMask, CountByteAgreesWithTheScalarLoop) {
   std::mt19937 rng(7);
   for (size_t n : {0, 1, 15, 16, 17, 255 * 16, 255 * 16 + 1, 10000}) {
     std::string text(n, 'x');
     for (char& c : text) c = "ab\n\n\xff"[rng() % 5];
     for (size_t offset : {0, 1, 3}) {
       if (offset > n) continue;
-      EXPECT_EQ(countByte(text.data() + offset, n - offset, '\n'),
-                countByteScalar(text.data() + offset, n - offset, '\n'))
-          << n << " " << offset;
+      size_t want = countByteScalar(text.data() + offset, n - offset, '\n');
+      EXPECT_EQ(countByte(text.data() + offset, n - offset, '\n'), want) << n << " " << offset;
+      for (Isa isa : availableIsas()) {
+        EXPECT_EQ(textKernels(isa).countByte(text.data() + offset, n - offset, '\n'), want)
+            << isaName(isa) << " " << n << " " << offset;
+      }
     }
   }
   std::string allFeeds(70000, '\n');
