@@ -15,8 +15,11 @@
 // saturated at the 64-bit range. On failure (no digit) *in is unchanged.
 bool scanInteger(std::string_view* in, int64_t* value);
 
-// The same, saturated at the int range.
-bool scanInt(std::string_view* in, int* value);
+// A number of a list that a user types (-R, -PI, -w): as scanInteger(),
+// except that a leading "0" is no octal prefix ("010" is 10, as users copy
+// zero-padded numbers from the names of per-scan files; "0x" stays the hex
+// prefix), saturated at the int range.
+bool scanListInt(std::string_view* in, int* value);
 
 // atoi: leading whitespace, sign, decimal digits; 0 when there is no number.
 // Saturates at the int range.

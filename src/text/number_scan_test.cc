@@ -49,14 +49,33 @@ TEST(NumberScan, ReadsLikePercentI) {
   }
 }
 
-TEST(NumberScan, IntSaturatesAtTheIntRange) {
-  std::string_view in = "4294967297";
-  int value;
-  ASSERT_TRUE(scanInt(&in, &value));
-  EXPECT_EQ(value, INT_MAX);
-  in = "-4294967297";
-  ASSERT_TRUE(scanInt(&in, &value));
-  EXPECT_EQ(value, INT_MIN);
+// List numbers: a leading zero is no octal prefix, "0x" stays hex, and the
+// value saturates at the int range.
+TEST(NumberScan, ListNumbers) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int value;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"010", true, 10, ""},
+      {"08:9", true, 8, ":9"},
+      {" -007x", true, -7, "x"},
+      {"0", true, 0, ""},
+      {"0x1f", true, 31, ""},
+      {"0x", true, 0, ""},
+      {"4294967297", true, INT_MAX, ""},
+      {"-4294967297", true, INT_MIN, ""},
+      {"x", false, 0, "x"},
+  };
+  for (const Case& c : cases) {
+    std::string_view in = c.text;
+    int value = -123;
+    EXPECT_EQ(scanListInt(&in, &value), c.ok) << c.text;
+    if (c.ok) EXPECT_EQ(value, c.value) << c.text;
+    EXPECT_EQ(in, c.rest) << c.text;
+  }
 }
 
 TEST(NumberScan, AtoiAndAtof) {
