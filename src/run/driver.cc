@@ -9,6 +9,7 @@
 #include "run/messages.h"
 #include "run/scan_selection.h"
 #include "text/chars.h"
+#include "text/number_scan.h"
 #include "text/stretches.h"
 #include "text/words.h"
 
@@ -49,24 +50,6 @@ bool dataLinesOnlyProjected(const RunSettings& s) {
 
 namespace {
 
-// What the input stream's readInt() takes at the start of `text`, within
-// this line: optional whitespace and sign, then decimal digits whose value
-// fits an int.
-bool beginsWithInt(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && isSpace(text[i])) ++i;
-  bool negative = i < text.size() && text[i] == '-';
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  if (i == text.size() || !isDigit(text[i])) return false;
-  const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
-  long long value = 0;
-  for (; i < text.size() && isDigit(text[i]); ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > limit) return false;
-  }
-  return true;
-}
-
 bool beginsNewHeader(std::string_view line) {
   return line.size() >= 2 && line[0] == '#' && (line[1] == 'F' || line[1] == 'E');
 }
@@ -79,7 +62,7 @@ bool endsScanBody(std::string_view line) {
   size_t i = 0;
   while (i < line.size() && isSpace(line[i])) ++i;
   if (line.substr(i, 2) != "#S" || i + 2 == line.size() || !isSpace(line[i + 2])) return false;
-  return beginsWithInt(line.substr(i + 2));
+  return beginsWithScanNumber(line.substr(i + 2));
 }
 
 Driver::Driver(const RunSettings& settings, BufferedWriter* messages)

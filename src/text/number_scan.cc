@@ -116,3 +116,15 @@ bool wholeReal(const char* text, double* value) {
   *value = v;
   return true;
 }
+
+bool beginsWithScanNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && isSpace(text[i])) ++i;
+  ScanNumberDigits digits(i < text.size() && text[i] == '-');
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i == text.size() || !isDigit(text[i])) return false;
+  for (; i < text.size() && isDigit(text[i]); ++i) {
+    if (!digits.add(text[i] - '0')) return false;
+  }
+  return true;
+}

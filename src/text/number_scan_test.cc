@@ -123,3 +123,31 @@ TEST(NumberScan, WholeNumbersOnly) {
 }
 
 }  // namespace
+
+// Scan numbers: a sign and decimal digits whose value fits an int; a longer
+// number is none (no saturation), and the text may hold more after it.
+TEST(NumberScan, ScanNumbers) {
+  struct Case {
+    const char* text;
+    bool begins;
+  };
+  const Case cases[] = {
+      {"12 ascan", true},
+      {"  -3", true},
+      {"+7x", true},
+      {"2147483647", true},
+      {"-2147483648", true},
+      {"2147483648", false},
+      {"-2147483649", false},
+      {"99999999999999999999", false},
+      {"", false},
+      {"-", false},
+      {"x1", false},
+      {"0x10", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(beginsWithScanNumber(c.text), c.begins) << c.text;
+  ScanNumberDigits digits(/*negative=*/true);
+  for (char c : std::string_view("2147483648")) ASSERT_TRUE(digits.add(c - '0'));
+  EXPECT_EQ(digits.value(), INT_MIN);
+  EXPECT_FALSE(digits.add(0));
+}
