@@ -34,7 +34,8 @@ bool isBlank(char c) {
 }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Texts separated by two or more blanks or by a tab, each without its blanks.
+// Texts separated by two or more blanks or by a tab, each as written (inner
+// single blanks kept, outer ones dropped).
 std::vector<std::string> splitNames(std::string_view text) {
   std::vector<std::string> names;
   std::string cur;
@@ -43,15 +44,17 @@ std::vector<std::string> splitNames(std::string_view text) {
     char c = text[i];
     bool wide = c == '\t' || (isBlank(c) && i + 1 < text.size() && isBlank(text[i + 1]));
     if (wide) {
+      while (!cur.empty() && isBlank(cur.back())) cur.pop_back();
       if (open) names.push_back(cur);
       cur.clear();
       open = false;
       while (i + 1 < text.size() && isBlank(text[i + 1])) ++i;
-    } else if (!isBlank(c)) {
+    } else if (!isBlank(c) || open) {
       cur.push_back(c);
       open = true;
     }
   }
+  while (!cur.empty() && isBlank(cur.back())) cur.pop_back();
   if (open) names.push_back(cur);
   return names;
 }
@@ -68,12 +71,14 @@ std::vector<std::string> splitWords(std::string_view text) {
   return words;
 }
 
+// `text` (a label or motor name as written) against `name` (lower case,
+// without blanks): blanks of the text do not count.
 bool matches(std::string_view text, std::string_view name, bool whole) {
-  if (text.size() < name.size() || (whole && text.size() != name.size())) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (lower(text[i]) != name[i]) return false;
+  std::string bare;
+  for (char c : text) {
+    if (!isBlank(c)) bare.push_back(lower(c));
   }
-  return true;
+  return whole ? bare == name : std::string_view(bare).starts_with(name);
 }
 
 // The position (1-based) of column `a` among `count`, counted from the last
@@ -242,8 +247,9 @@ struct ColumnsJob {
         case Item::Point: text = "PointNb"; break;
         case Item::Nothing: nothing = true; break;
       }
+      if (nothing) continue;  // no trace, and no separator
       if (owed) line += "  ";
-      owed = !nothing;
+      owed = true;
       line += text;
     }
     line += '\n';
@@ -316,10 +322,7 @@ struct ColumnsJob {
         }
         case Item::Scan: text = scanNumber.data(), len = scanNumber.size(); break;
         case Item::Point: text = pointNumber.text(), len = pointNumber.length(); break;
-        case Item::Nothing:  // the separator owed goes out; none is owed after it
-          if (owed) *o++ = '\t';
-          owed = false;
-          continue;
+        case Item::Nothing: continue;  // no trace, and no separator
       }
       if (owed) *o++ = '\t';
       owed = true;

@@ -223,7 +223,7 @@ cmp -s "$copyright" "$prefix/$docdir/copyright" ||
 "$prefix/$bindir/scansift" -L >"$prefix/out" 2>"$prefix/err"
 rc=$?
 [ $rc -eq 0 ] || { echo "installed scansift -L exited with $rc"; status=1; }
-grep -qxF '## Program scansift (version 18. 1. 2017) ##' "$prefix/err" ||
+grep -qxF "## Program scansift (version $version) ##" "$prefix/err" ||
   { echo "installed scansift -L wrote no banner on stderr:"; cat "$prefix/err"; status=1; }
 [ -s "$prefix/out" ] && { echo "installed scansift -L wrote to stdout"; status=1; }
 [ "$("$prefix/$bindir/scansift" --version)" = "scansift $version" ] ||

@@ -1,6 +1,7 @@
 #include "columns/column_selection.h"
 
 #include "columns/resolution.h"
+#include "text/stretches.h"
 
 void ColumnSelection::parseMotorNames(int row, std::string_view names) {
   motorNames_.parse(row, names);
@@ -21,24 +22,40 @@ void ColumnSelection::beginScan(int scanNumber, std::string_view command,
   scanNumber_ = scanNumber;
   messages_ = messages;
   if (spec_.guessRequested) {
-    if (!guess_.guess(command)) {
-      messages->append(" <no rule for motor autoguess in scan ");
-      messages->appendInt(scanNumber);
-      messages->append('>');
-      lineOpen_ = true;
-    }
+    if (!guess_.guess(command)) noteNoRule();
   } else {
     guess_.clear();
   }
   needsResolving_ = true;
 }
 
-void ColumnSelection::noteNoColumn(std::string_view what, std::string_view name) {
-  if (notesShown_ == kMaxNotesShown) {
-    ++notesHidden_;
-    return;
+bool ColumnSelection::NoteCount::take() {
+  if (shown == kMaxNotesShown) {
+    ++hidden;
+    return false;
   }
-  ++notesShown_;
+  ++shown;
+  return true;
+}
+
+void ColumnSelection::NoteCount::writeHidden(std::string_view one, std::string_view many,
+                                             BufferedWriter* messages) const {
+  if (hidden == 0) return;
+  messages->append("\n(");
+  messages->appendInt(hidden);
+  messages->append(hidden == 1 ? one : many);
+}
+
+void ColumnSelection::noteNoRule() {
+  if (!noRuleNotes_.take()) return;
+  messages_->append(" <no rule for motor autoguess in scan ");
+  messages_->appendInt(scanNumber_);
+  messages_->append('>');
+  lineOpen_ = true;
+}
+
+void ColumnSelection::noteNoColumn(std::string_view what, std::string_view name) {
+  if (!noColumnNotes_.take()) return;
   messages_->append(" <no column ");
   messages_->append(what);
   messages_->append('"');
@@ -50,12 +67,10 @@ void ColumnSelection::noteNoColumn(std::string_view what, std::string_view name)
 }
 
 void ColumnSelection::finishRun(bool lineEndFollows, BufferedWriter* messages) {
-  if (notesHidden_ > 0) {
-    messages->append("\n(");
-    messages->appendInt(notesHidden_);
-    messages->append(notesHidden_ == 1 ? " more -w name matched no column; not shown)"
-                                       : " more -w names matched no column; not shown)");
-  }
+  noColumnNotes_.writeHidden(" more -w name matched no column; not shown)",
+                             " more -w names matched no column; not shown)", messages);
+  noRuleNotes_.writeHidden(" more scan had no rule for motor autoguess; not shown)",
+                           " more scans had no rule for motor autoguess; not shown)", messages);
   if (lineOpen_ && !lineEndFollows) messages->append('\n');
   lineOpen_ = false;
 }
@@ -73,6 +88,12 @@ void ColumnSelection::resolveIfNeeded() {
     }
     ColumnRef ref = resolveName(entry.name, labels_, motorNames_);
     // A label or motor whose name begins with a special name captures it.
+    const bool special = entry.name == "#" || entry.name == "@" || entry.name == "=";
+    if (ref.kind == ColumnRef::Kind::Nothing && !special) {
+      // A mnemonic as SPEC's prompt knows it ("tth" for "Two Theta"), found
+      // as "=" finds the motors of a scan command: as typed, case kept.
+      ref = resolveMnemonic(trimSpace(entry.text), labels_, motorNames_, motorMnemonics_);
+    }
     if (ref.kind == ColumnRef::Kind::Nothing) {
       if (entry.name == "#") {
         ref = ColumnRef::of(ColumnRef::Kind::ScanNumber);
@@ -102,7 +123,7 @@ void ColumnSelection::resolveIfNeeded() {
   dataPlan_.invalidate();
 }
 
-Status ColumnSelection::rewriteLabelLine(std::string_view line, std::string* out, bool asWritten) {
+Status ColumnSelection::rewriteLabelLine(std::string_view line, TitleForm form, std::string* out) {
   Status split = labels_.split(line);
   if (!split.isOk()) return split;
   // The titles follow "#L" and one separator; a bare "#L" gets a blank so
@@ -110,7 +131,7 @@ Status ColumnSelection::rewriteLabelLine(std::string_view line, std::string* out
   out->append(line.substr(0, 3));
   if (line.size() < 3) out->push_back(' ');
   resolveIfNeeded();
-  writeLabelColumns(plan_, labels_, motorNames_, asWritten, &pieces_, out);
+  writeLabelColumns(plan_, labels_, motorNames_, form, &pieces_, out);
   return Status::ok();
 }
 

@@ -15,8 +15,16 @@
 //   " <no column for guessed motor \"y\" in scan 1>"  a guessed motor
 // The two no-column notes are written once per entry (or guessed motor) and
 // scan, when the scan's entries are resolved, and only the first
-// kMaxNotesShown of a run; finishRun() counts the others. The special names
-// "#", "@" and "=" never get a no-column note.
+// kMaxNotesShown of a run; finishRun() counts the others. The no-rule note
+// is capped alike, on a count of its own. The special names "#", "@" and
+// "=" never get a no-column note.
+//
+// A named entry resolves to an equal label, else an equal "#O" motor name,
+// else a label or motor name that begins with it (resolveName()), else the
+// motor whose "#o" mnemonic is the entry as typed (resolveMnemonic()). The
+// entries are resolved at the first label line or line projected as data
+// after beginScan(), so a scan's own "#L" line, wherever it stands before
+// its first data line, decides them.
 //
 // The driver hands it lines in file order; views passed in are only read
 // during the call.
@@ -61,20 +69,20 @@ class ColumnSelection {
   // valid until the next beginScan() or finishRun().
   void beginScan(int scanNumber, std::string_view command, BufferedWriter* messages);
 
-  // End of a complete run: when no-column notes were left out, writes their
-  // count on a line of its own ("name" for one),
+  // End of a complete run: when notes were left out, writes their counts,
+  // each on a line of its own ("name" and "scan" for one),
   //   "\n(12 more -w names matched no column; not shown)"
+  //   "\n(30 more scans had no rule for motor autoguess; not shown)"
   // and then, when `lineEndFollows` is false (under -v nothing else ends the
   // line), a line end after the last note or the count.
   void finishRun(bool lineEndFollows, BufferedWriter* messages);
 
   // Appends to *out the "#L" line of the selected columns made from the
-  // label line `line` (its first three bytes, then the labels, two blanks
-  // apart: without their whitespace, or `asWritten` as the file writes them,
-  // for tables). Fails when the line holds too many labels. REQUIRES: the
-  // spec is active, and beginScan() was called (the notes go to its
-  // `messages`).
-  Status rewriteLabelLine(std::string_view line, std::string* out, bool asWritten = false);
+  // label line `line` (its first three bytes, then the titles, two blanks
+  // apart, in the form `form`, see projection.h). Fails when the line holds too many
+  // labels. REQUIRES: the spec is active, and beginScan() was called (the
+  // notes go to its `messages`).
+  Status rewriteLabelLine(std::string_view line, TitleForm form, std::string* out);
 
   // Appends to *out the selected columns of the data line `line`, separated
   // by tabs. `scanNumber` and `pointNumber` are written for "#" and "@".
@@ -92,6 +100,8 @@ class ColumnSelection {
   // Writes (or, past kMaxNotesShown, counts) one no-column note: `what` is
   // "" for a named entry, "for guessed motor " for a guessed one.
   void noteNoColumn(std::string_view what, std::string_view name);
+  // Writes (or, past kMaxNotesShown, counts) the current scan's no-rule note.
+  void noteNoRule();
   // Splits the data line, resolves the entries if needed, and compiles the
   // data plan for the line when it is not compiled for it. False when the
   // line holds too many values.
@@ -112,7 +122,18 @@ class ColumnSelection {
   bool needsResolving_ = true;
   int scanNumber_ = 0;                  // of the current scan, for the notes
   BufferedWriter* messages_ = nullptr;  // the current scan's notes go here
-  int notesShown_ = 0;                  // no-column notes written
-  int notesHidden_ = 0;                 // no-column notes counted only
-  bool lineOpen_ = false;               // a note was written without a line end
+  // Notes of one kind: the first kMaxNotesShown are written, the others
+  // counted.
+  struct NoteCount {
+    int shown = 0;
+    int hidden = 0;
+    // True when the next note is written; else it is counted.
+    bool take();
+    // Writes a line end, "(" and the count, then `one` or `many`, when notes
+    // were counted.
+    void writeHidden(std::string_view one, std::string_view many, BufferedWriter* messages) const;
+  };
+  NoteCount noColumnNotes_;
+  NoteCount noRuleNotes_;
+  bool lineOpen_ = false;  // a note was written without a line end
 };

@@ -50,9 +50,9 @@ class SelectionRun {
   void scan(std::string_view command = "ascan th 0 1 10 1", int number = 1) {
     selection_->beginScan(number, command, &messages_.writer);
   }
-  std::string labels(std::string_view line) {
+  std::string labels(std::string_view line, TitleForm form = TitleForm::AsWritten) {
     std::string out;
-    EXPECT_TRUE(selection_->rewriteLabelLine(line, &out).isOk()) << line;
+    EXPECT_TRUE(selection_->rewriteLabelLine(line, form, &out).isOk()) << line;
     return out;
   }
   // The projected line; writeDataLine() must write the same, with a line end.
@@ -88,7 +88,10 @@ TEST(ColumnSelection, LabelsMotorsScanAndPointNumbers) {
 TEST(ColumnSelection, ColumnNumbersFromBothEnds) {
   SelectionRun run("-1,1,two theta");
   run.scan();
-  EXPECT_EQ(run.labels("#L Two Theta  Epoch  Det"), "#L Det  TwoTheta  TwoTheta");
+  // Titles keep the inner blanks of the file's labels; matching ignores them.
+  EXPECT_EQ(run.labels("#L Two Theta  Epoch  Det"), "#L Det  Two Theta  Two Theta");
+  EXPECT_EQ(run.labels("#L Two Theta  Epoch  Det", TitleForm::WithoutBlanks),
+            "#L Det  TwoTheta  TwoTheta");
   EXPECT_EQ(run.data("1.5 100 42"), "42\t1.5\t1.5");
   // Column numbers count on each line's own values.
   EXPECT_EQ(run.data("1.5 100"), "100\t1.5\t1.5");
@@ -110,8 +113,9 @@ TEST(ColumnSelection, SeparatorRule) {
       {"1,zz,2", "#L a  b", "1\t2"},      // one separator between written items
       {"1,zz,zz,2", "#L a  b", "1\t2"},
       {"zz,1", "#L a", "1"},
-      {"1,zz", "#L a  ", "1\t"},          // a trailing one after a last empty entry
-      {"1,zz,9", "#L a  ", "1\t"},
+      {"1,zz", "#L a", "1"},              // a line ends with its last written field
+      {"1,zz,9", "#L a", "1"},
+      {"zz,1,zz,zz", "#L a", "1"},
       {"zz", "#L ", ""},
       {"-3,-4,b", "#L a  b", "1\t2"},
   };
@@ -216,9 +220,9 @@ TEST(ColumnSelection, GuessedMotors) {
       // and a note each, once even when "=" stands twice.
       {"=,det", "a2scan zz 0 1 h 0 1 10 1", "#L H  Det", "1\t4",
        " <no column for guessed motor \"zz\" in scan 1>"},
-      {"det,=", "a2scan h 0 1 zz 0 1 10 1", "#L Det  H  ", "4\t1\t",
+      {"det,=", "a2scan h 0 1 zz 0 1 10 1", "#L Det  H", "4\t1",
        " <no column for guessed motor \"zz\" in scan 1>"},
-      {"det,=,1,=", "a2scan zz 0 1 yy 0 1 10 1", "#L Det  H  ", "4\t1\t",
+      {"det,=,1,=", "a2scan zz 0 1 yy 0 1 10 1", "#L Det  H", "4\t1",
        " <no column for guessed motor \"zz\" in scan 1>"
        " <no column for guessed motor \"yy\" in scan 1>"},
   };
@@ -254,7 +258,7 @@ TEST(ColumnSelection, GuessedMotorsFoundByMnemonic) {
   run.mnemonics(0, "tth th y");
   run.positions(0, "1 2 3");
   run.scan("ascan tth 0 1 10 1");
-  EXPECT_EQ(run.labels("#L Two Theta  Det"), "#L TwoTheta  Det");
+  EXPECT_EQ(run.labels("#L Two Theta  Det"), "#L Two Theta  Det");
   EXPECT_EQ(run.data("5 6"), "5\t6");
   run.scan("ascan y 0 1 10 1");  // the motor has no label: its "#P" position
   EXPECT_EQ(run.labels("#L Two Theta  Det"), "#L igrec  Det");
@@ -282,7 +286,7 @@ TEST(ColumnSelection, NoColumnNotes) {
 }
 
 // The first ten no-column notes of a run are written, the rest counted at the
-// end of the run; the no-rule notes are neither limited nor counted.
+// end of the run; the no-rule notes have a count of their own.
 TEST(ColumnSelection, TenNotesThenACount) {
   struct Case {
     int scans;
@@ -330,6 +334,49 @@ TEST(ColumnSelection, TenNotesThenACount) {
   }
 }
 
+// The no-rule notes: the first ten of a run, then a count of their own after
+// that of the no-column notes.
+TEST(ColumnSelection, NoRuleNotesCappedAndCounted) {
+  for (int scans : {10, 11, 13}) {
+    SelectionRun run("=,zz");
+    std::string notes;
+    for (int scan = 1; scan <= scans; ++scan) {
+      run.scan("x 1 2 3 4 5 6", scan);
+      run.data("1 2");
+      if (scan <= ColumnSelection::kMaxNotesShown) {
+        notes += " <no rule for motor autoguess in scan " + std::to_string(scan) + ">";
+        notes += " <no column \"zz\" in scan " + std::to_string(scan) + ">";
+      }
+    }
+    run.finish(/*lineEndFollows=*/true);
+    const int hidden = scans - ColumnSelection::kMaxNotesShown;
+    if (hidden == 1) {
+      notes += "\n(1 more -w name matched no column; not shown)";
+      notes += "\n(1 more scan had no rule for motor autoguess; not shown)";
+    } else if (hidden > 1) {
+      notes += "\n(" + std::to_string(hidden) + " more -w names matched no column; not shown)";
+      notes += "\n(" + std::to_string(hidden) +
+               " more scans had no rule for motor autoguess; not shown)";
+    }
+    EXPECT_EQ(run.messages(), notes) << scans;
+  }
+}
+
+// A name that matches no label and no motor name is looked up among the
+// mnemonics, as typed: case kept, whole, blanks around it dropped.
+TEST(ColumnSelection, NamesFoundByMnemonic) {
+  SelectionRun run("tth,y, y ,TTH,th,tt");
+  run.names(0, "Two Theta  Theta  igrec");
+  run.mnemonics(0, "tth th y");
+  run.positions(0, "1 2 3");
+  run.scan();
+  // "th" begins the motor name "Theta" before it is a mnemonic; "tt" is no
+  // mnemonic whole.
+  EXPECT_EQ(run.labels("#L Two Theta  Det"), "#L Two Theta  igrec  igrec  Theta");
+  EXPECT_EQ(run.data("5 6"), "5\t3\t3\t2");
+  EXPECT_EQ(run.messages(), " <no column \"TTH\" in scan 1> <no column \"tt\" in scan 1>");
+}
+
 // A line whose text may not fit the writer's buffer goes out whole, in
 // order with the lines made in the buffer.
 TEST(ColumnSelection, LinesBeyondTheWritersBufferAreWrittenWhole) {
@@ -363,7 +410,7 @@ TEST(ColumnSelection, TooManyFieldsFails) {
   EXPECT_EQ(run.data(line), "1");
   std::string labelLine = "#L";
   for (int i = 0; i < 4500; ++i) labelLine += "  a";
-  Status labels = run.selection().rewriteLabelLine(labelLine, &out);
+  Status labels = run.selection().rewriteLabelLine(labelLine, TitleForm::AsWritten, &out);
   EXPECT_FALSE(labels.isOk());
 }
 

@@ -7,17 +7,17 @@
 
 namespace {
 
-// Reads "%i" from the whole of `text`: true only when a number is there and
-// nothing follows it.
+// Reads a list number (scanListInt()) from the whole of `text`: true only when a number is there
+// and nothing follows it.
 bool readWholeNumber(std::string_view text, int* value) {
-  return scanInt(&text, value) && text.empty();
+  return scanListInt(&text, value) && text.empty();
 }
 
-// Reads "%i:%i" from the whole of `text`; whitespace may precede either
+// Reads two list numbers joined by a colon from the whole of `text`; whitespace may precede either
 // number, but nothing may stand between the first number and the colon or
 // after the second number.
 bool readRange(std::string_view text, int* from, int* to) {
-  if (!scanInt(&text, from) || !text.starts_with(':')) return false;
+  if (!scanListInt(&text, from) || !text.starts_with(':')) return false;
   text.remove_prefix(1);
   return readWholeNumber(text, to);
 }

@@ -2,8 +2,8 @@
 
 // ColumnSpec: the parsed argument of -w, the columns to write and their order.
 // Entries are column numbers (n > 0 counts from the first column, n < 0 from
-// the last) or names; a name is matched per scan against the "#L" labels and
-// the "#O" motor names (see column_selection.h). The special names "#", "@"
+// the last) or names; a name is matched per scan against the "#L" labels, the
+// "#O" motor names and the "#o" mnemonics (see column_selection.h). The special names "#", "@"
 // and "=" stand for the scan number, the point number and the motors the scan
 // moved.
 

@@ -24,9 +24,9 @@ TEST(ColumnSpec, Entries) {
   };
   const Case cases[] = {
       {"1,2:4,-1,-2", "1 2 3 4 -1 -2", false},
-      {"10,010,0x10,0X1f,-0x2,+5", "10 8 16 31 -2 5", false},
-      {"08", "'08'", false},  // "%i" reads 0 and leaves the 8
-      {"0x", "", false},      // "%i" takes "0x" whole as 0: column 0 adds nothing
+      {"10,010,0x10,0X1f,-0x2,+5", "10 10 16 31 -2 5", false},
+      {"08", "8", false},  // leading zeros are decimal
+      {"0x", "", false},   // "%i" takes "0x" whole as 0: column 0 adds nothing
       {"0x:2", "1 2", false},
       {"5:3", "", false},  // a reversed range adds nothing
       {"3:3", "3", false},

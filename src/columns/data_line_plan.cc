@@ -70,9 +70,9 @@ void DataLinePlan::compile(const ProjectionPlan& plan, const MotorPositionTable&
   char scanDigits[kMaxNumberDigits + 1];
   const char* scanEnd = std::to_chars(scanDigits, scanDigits + sizeof scanDigits, scanNumber).ptr;
   const std::string_view scanText(scanDigits, static_cast<size_t>(scanEnd - scanDigits));
-  // The separator rule of projection.h: an item past the line leaves no
-  // trace; an item that writes nothing still writes the separator owed by the
-  // item before it, and owes none itself. Separators and fixed texts go into
+  // The separator rule of projection.h: an item past the line and an item
+  // that writes nothing leave no trace; a separator stands only between two
+  // written items. Separators and fixed texts go into
   // the chunk before the next value or point number.
   bool owed = false;
   size_t chunkStart = 0;
@@ -96,10 +96,7 @@ void DataLinePlan::compile(const ProjectionPlan& plan, const MotorPositionTable&
         fixedBytes_ += kMaxNumberDigits;
         hasPointNumber_ = true;
         break;
-      default:  // a name that matched nothing
-        if (owed) fixedText_.push_back('\t');
-        owed = false;
-        continue;
+      default: continue;  // a name that matched nothing
     }
     if (owed) fixedText_.push_back('\t');
     owed = true;

@@ -107,9 +107,9 @@ Status LabelList::split(std::string_view line) {
   firstBytes_.clear();
   const std::string_view text = line_;
   size_t used = 0;
-  // Leading whitespace is kept on purpose: SPEC joins labels with two
-  // blanks, so a wide gap after "#L " stands for an empty first label.
-  size_t p = 3;
+  // The labels begin at the first byte after "#L" that is no whitespace:
+  // writers put one blank there or several ("#L   x  x_rel").
+  size_t p = skipSpace(text, std::min<size_t>(3, text.size()));
   while (p < text.size()) {
     if (count() == kMaxLineFields) return tooManyFieldsError();
     // One pass finds the end of the label's stretch (as stretchEnd() does:

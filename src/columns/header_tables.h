@@ -4,8 +4,8 @@
 // motor names ("#O" rows), motor mnemonics ("#o" rows), motor positions ("#P"
 // rows), the labels of an "#L" line and the values of one data line. Names
 // and labels are stored without their whitespace ("Two Theta" becomes
-// "TwoTheta") and also as written, inner blanks kept, for titles
-// (displayName, displayLabel); mnemonics, positions and values are kept as
+// "TwoTheta"), for matching, and also as written, inner blanks kept, for
+// titles (displayName, displayLabel); mnemonics, positions and values are kept as
 // the text written in the file. Every table reuses its storage from line to
 // line; rows and cells grow as needed, so no name, position or field is ever
 // cut.
@@ -124,10 +124,10 @@ class MotorPositionTable {
 // label line costs two copies and no text of its own per label.
 class LabelList {
  public:
-  // Replaces the list by the labels of `line` (a whole "#L" line): from its
-  // fourth byte on, stretches separated by two or more whitespace bytes or by
-  // a tab, each stored without its whitespace. Two or more whitespace bytes right at the
-  // fourth byte give an empty first label. Fails (list unspecified) beyond
+  // Replaces the list by the labels of `line` (a whole "#L" line): from the
+  // first byte after "#L" and its separating byte that is no whitespace on,
+  // stretches separated by two or more whitespace bytes or by a tab, each
+  // stored without its whitespace. Fails (list unspecified) beyond
   // kMaxLineFields labels.
   Status split(std::string_view line);
   int count() const { return static_cast<int>(labels_.size()); }

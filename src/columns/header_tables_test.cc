@@ -118,8 +118,11 @@ TEST(HeaderTables, LabelSplitting) {
   };
   const Case cases[] = {
       {"#L Two Theta  Epoch  Seconds  Detector", {"TwoTheta", "Epoch", "Seconds", "Detector"}},
-      {"#L   Epoch  Det", {"", "Epoch", "Det"}},  // a wide gap: an empty first label
-      {"#L  Epoch  Det", {"Epoch", "Det"}},       // one blank more is dropped
+      // The labels begin at the first byte that is no whitespace, however
+      // many blanks stand before it (xraysloth writes "#L   x  x_rel ...").
+      {"#L   Epoch  Det", {"Epoch", "Det"}},
+      {"#L  Epoch  Det", {"Epoch", "Det"}},
+      {"#L \t  \t Epoch  Det", {"Epoch", "Det"}},
       {"#L Det ", {"Det"}},
       {"#L a\t\tb\r", {"a", "b"}},
       {"#L a\tb  c d", {"a", "b", "cd"}},
@@ -142,8 +145,8 @@ TEST(HeaderTables, LabelsAsWrittenAndWithoutWhitespace) {
   ASSERT_TRUE(l.split("#L   Two Theta  b\tSample Y \r").isOk());
   std::vector<std::string> shown;
   for (int p = 1; p <= l.count(); ++p) shown.emplace_back(l.displayLabel(p));
-  EXPECT_EQ(shown, (Strings{"", "Two Theta", "b", "Sample Y"}));
-  EXPECT_EQ(l.firstBytes(), std::string("\0tbs", 4));
+  EXPECT_EQ(shown, (Strings{"Two Theta", "b", "Sample Y"}));
+  EXPECT_EQ(l.firstBytes(), "tbs");
 
   uint32_t seed = 99;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
@@ -154,7 +157,9 @@ TEST(HeaderTables, LabelsAsWrittenAndWithoutWhitespace) {
       line += alphabet[next() % sizeof alphabet];
     }
     Strings bare, asWritten;
-    for (size_t p = 3; p < line.size();) {
+    size_t first = 3;
+    while (first < line.size() && isSpace(line[first])) ++first;
+    for (size_t p = first; p < line.size();) {
       size_t end = stretchEnd(line, p);
       std::string_view stretch = std::string_view(line).substr(p, end - p);
       asWritten.emplace_back(trimSpace(stretch));

@@ -43,20 +43,21 @@ class DecimalText {
 struct LabelLine {
   const LabelList& labels;
   const MotorNameTable& motors;
-  bool asWritten;  // the names as the file writes them, inner blanks kept
+  TitleForm form;
   static constexpr std::string_view kSeparator = "  ";
 
   Piece field(int position) const {
     if (position == 0) return skip();
-    return text(asWritten ? labels.displayLabel(position) : labels.label(position));
+    return text(form == TitleForm::AsWritten ? labels.displayLabel(position)
+                                             : labels.label(position));
   }
   Piece lookup(const ColumnRef& ref) const {
     switch (ref.kind) {
       case ColumnRef::Kind::Column:
       case ColumnRef::Kind::Label: return field(fieldPosition(ref, labels.count()));
       case ColumnRef::Kind::Motor:
-        return text(asWritten ? motors.displayName(ref.index, ref.cell)
-                              : motors.name(ref.index, ref.cell));
+        return text(form == TitleForm::AsWritten ? motors.displayName(ref.index, ref.cell)
+                                                 : motors.name(ref.index, ref.cell));
       case ColumnRef::Kind::ScanNumber: return text("ScanNb");
       case ColumnRef::Kind::PointNumber: return text("PointNb");
       default: return nothing();
@@ -132,10 +133,10 @@ class Walk {
 
   void item(const ColumnRef& ref) {
     Piece piece = line_.lookup(ref);
-    if (piece.kind == Piece::Kind::Skip) return;
+    if (piece.kind != Piece::Kind::Text) return;
     if (separatorOwed_) pieces_.push_back(Line::kSeparator);
-    separatorOwed_ = piece.kind != Piece::Kind::Nothing;
-    if (piece.kind == Piece::Kind::Text) pieces_.push_back(piece.text);
+    separatorOwed_ = true;
+    pieces_.push_back(piece.text);
   }
 
   const Line& line_;
@@ -173,9 +174,9 @@ void ProjectionPlan::flatten() {
 }
 
 void writeLabelColumns(const ProjectionPlan& plan, const LabelList& labels,
-                       const MotorNameTable& motors, bool asWritten,
+                       const MotorNameTable& motors, TitleForm form,
                        std::vector<std::string_view>* pieces, std::string* out) {
-  walk(plan, LabelLine{labels, motors, asWritten}, pieces, out);
+  walk(plan, LabelLine{labels, motors, form}, pieces, out);
 }
 
 void writeDataColumns(const ProjectionPlan& plan, const ValueList& values,

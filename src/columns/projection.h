@@ -3,12 +3,12 @@
 // The walk over the resolved entries that writes the label line and the data
 // lines of the selected columns.
 //
-// Separator rule: exactly one separator stands between two written items and
-// none before the first. An entry that writes nothing (a name that matched
-// nothing) still leaves the separator owed by the item before it, which then
-// serves the next item, or ends the line when none follows. An entry that
-// lies beyond the end of the line (a column number, or a label position, past
-// the line's last field) leaves no trace at all.
+// Separator rule: exactly one separator stands between two written items,
+// none before the first and none after the last, so that a line ends with
+// its last written field. An entry that writes nothing (a name that matched
+// nothing) and an entry that lies beyond the end of the line (a column
+// number, or a label position, past the line's last field) leave no trace.
+// An empty label is written: it is a field, an empty one.
 
 #include <string>
 #include <string_view>
@@ -38,11 +38,17 @@ inline constexpr std::string_view kUnknownPosition = "-1e38";
 // leaves no trace) or for the other kinds.
 int fieldPosition(const ColumnRef& ref, int count);
 
-// Appends the titles of the selected columns, two blanks apart: the names
-// without their whitespace, or `asWritten` (for tables) as the file writes
-// them. `pieces` is scratch space, reused from call to call.
+// How titles are written. AsWritten: as the file writes them, inner blanks
+// kept ("Two Theta"), so that an "#L" line, split at two blanks as spec
+// readers split it, reads back into the file's labels. WithoutBlanks
+// ("TwoTheta"): for a title row without its "#L" (-c l), which gnuplot's
+// columnheader and numpy.genfromtxt(names=True) split at any whitespace.
+enum class TitleForm { AsWritten, WithoutBlanks };
+
+// Appends the titles of the selected columns, two blanks apart, in the given
+// form. `pieces` is scratch space, reused from call to call.
 void writeLabelColumns(const ProjectionPlan& plan, const LabelList& labels,
-                       const MotorNameTable& motors, bool asWritten,
+                       const MotorNameTable& motors, TitleForm form,
                        std::vector<std::string_view>* pieces, std::string* out);
 
 // Appends the values of the selected columns of the split data line, one tab

@@ -82,10 +82,8 @@ ColumnRef resolveLeadingPart(std::string_view name, const LabelList& labels,
   return found(inLabels.leading) ? inLabels.leading : matchMotors(name, motors).leading;
 }
 
-ColumnRef resolveGuessedMotor(std::string_view name, const LabelList& labels,
-                              const MotorNameTable& motors, const MotorMnemonicTable& mnemonics) {
-  ColumnRef ref = resolveLeadingPart(name, labels, motors);
-  if (ref.kind != ColumnRef::Kind::Nothing) return ref;
+ColumnRef resolveMnemonic(std::string_view name, const LabelList& labels,
+                          const MotorNameTable& motors, const MotorMnemonicTable& mnemonics) {
   for (int row = 0; row < mnemonics.rowsUsed(); ++row) {
     for (int cell = 0; cell < mnemonics.cellCount(row); ++cell) {
       std::string_view motor = motors.name(row, cell);
@@ -94,5 +92,12 @@ ColumnRef resolveGuessedMotor(std::string_view name, const LabelList& labels,
       }
     }
   }
-  return ref;
+  return {};
+}
+
+ColumnRef resolveGuessedMotor(std::string_view name, const LabelList& labels,
+                              const MotorNameTable& motors, const MotorMnemonicTable& mnemonics) {
+  ColumnRef ref = resolveLeadingPart(name, labels, motors);
+  if (ref.kind != ColumnRef::Kind::Nothing) return ref;
+  return resolveMnemonic(name, labels, motors, mnemonics);
 }

@@ -40,15 +40,20 @@ ColumnRef resolveName(std::string_view name, const LabelList& labels, const Moto
 ColumnRef resolveLeadingPart(std::string_view name, const LabelList& labels,
                              const MotorNameTable& motors);
 
-// Resolves a motor name guessed from a scan command: as resolveLeadingPart(),
-// and when that finds nothing, through the mnemonics: the first motor (lowest
-// row, then cell) that has a name and whose mnemonic equals `name` exactly,
-// case included, resolved by its name as resolveName() resolves it (its
-// label, else the motor itself for its "#P" position).
+// Resolves a mnemonic: the first motor (lowest row, then cell) that has a
+// name and whose mnemonic equals `name` exactly, case included, resolved by
+// its name as resolveName() resolves it (its label, else the motor itself
+// for its "#P" position); Nothing when no mnemonic equals it.
 //
 // Equality, not case folding: SPEC mnemonics are case-sensitive identifiers
-// and a scan command holds them exactly as SPEC knows them, so folding could
-// only ever pick a motor other than the one the command moved; and no leading
-// part either, since mnemonics such as "tth" and "tthR" begin one another.
+// (a scan command holds them exactly as SPEC knows them, and a user types
+// them as SPEC's prompt does), so folding could only ever pick a motor other
+// than the one meant; and no leading part either, since mnemonics such as
+// "tth" and "tthR" begin one another.
+ColumnRef resolveMnemonic(std::string_view name, const LabelList& labels,
+                          const MotorNameTable& motors, const MotorMnemonicTable& mnemonics);
+
+// Resolves a motor name guessed from a scan command: as resolveLeadingPart(),
+// and when that finds nothing, as resolveMnemonic().
 ColumnRef resolveGuessedMotor(std::string_view name, const LabelList& labels,
                               const MotorNameTable& motors, const MotorMnemonicTable& mnemonics);

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "text/chars.h"
+#include "text/number_scan.h"
 
 namespace {
 
@@ -85,18 +86,7 @@ bool isNumberWord(std::string_view word) {
 }  // namespace
 
 bool scanNumberFollows(std::string_view rest) {
-  size_t i = skipSpace(rest, 0);
-  if (i == 0) return false;
-  const bool negative = i < rest.size() && rest[i] == '-';
-  if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) ++i;
-  if (i == rest.size() || !isDigit(rest[i])) return false;
-  const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
-  long long value = 0;
-  for (; i < rest.size() && isDigit(rest[i]); ++i) {
-    value = value * 10 + (rest[i] - '0');
-    if (value > limit) return false;
-  }
-  return true;
+  return skipSpace(rest, 0) > 0 && beginsWithScanNumber(rest);
 }
 
 bool mayStartScan(std::string_view line) {

@@ -16,6 +16,7 @@
 #include "io/decoder.h"
 #include "io/decoding_source.h"
 #include "text/chars.h"
+#include "text/number_scan.h"
 #include "text/whitespace_mask.h"
 
 InputStream::InputStream(size_t initialCapacity)
@@ -249,20 +250,14 @@ bool InputStream::readInt(int* value) {
   if (!skipSpace()) return false;
   size_t i = 0;
   int c = at(0);
-  bool negative = false;
-  if (c == '+' || c == '-') {
-    negative = c == '-';
-    i = 1;
-  }
+  ScanNumberDigits digits(c == '-');
+  if (c == '+' || c == '-') i = 1;
   c = at(i);
   if (c < '0' || c > '9') return false;
-  const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
-  long long v = 0;
   for (; c >= '0' && c <= '9'; c = at(++i)) {
-    v = v * 10 + (c - '0');
-    if (v > limit) return false;
+    if (!digits.add(c - '0')) return false;
   }
-  *value = static_cast<int>(negative ? -v : v);
+  *value = digits.value();
   pos_ += i;
   return true;
 }

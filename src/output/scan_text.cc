@@ -8,12 +8,6 @@
 
 namespace {
 
-// The test of the comment filter for the letter after "#" (NUL for a line
-// that ends there): NUL passes any non-empty letter set.
-bool letterIn(std::string_view letters, char letter) {
-  return letter == '\0' || letters.find(letter) != std::string_view::npos;
-}
-
 std::string capitals(std::string letters) {
   for (char& c : letters) c = upperAscii(c);
   return letters;
@@ -65,10 +59,10 @@ void ScanText::writeCommentLine(std::string_view line, BufferedWriter* out) cons
   if (!options_.writeComments) return;
   char letter = line.size() < 2 ? '\0' : line[1];
   if (letter == 'O' && motorNamesGoWithPositions_) letter = 'P';
-  if (options_.commentChars.empty() || letterIn(options_.commentChars, letter)) {
-    out->append(line);
-  } else if (letterIn(commentCharsUpper_, letter)) {
+  if (writesWithoutName(letter)) {
     out->append(dropFirstWord(line));
+  } else if (options_.commentChars.empty() || letterIn(options_.commentChars, letter)) {
+    out->append(line);
   } else {
     return;
   }

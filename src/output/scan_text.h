@@ -17,6 +17,12 @@
 #include "output/scan_text_options.h"
 
 class ScanText {
+  // The test of the comment filter for the letter after "#" (NUL for a line
+  // that ends there): NUL passes any non-empty letter set.
+  static bool letterIn(std::string_view letters, char letter) {
+    return letter == '\0' || letters.find(letter) != std::string_view::npos;
+  }
+
  public:
   // `options` must outlive this object.
   explicit ScanText(const ScanTextOptions& options);
@@ -52,6 +58,12 @@ class ScanText {
   // written as the scan's "#P" lines (their positions) are, unless the -c
   // letters choose it themselves.
   void writeCommentLine(std::string_view line, BufferedWriter* out) const;
+  // True when writeCommentLine() writes the lines of `letter` (after "#")
+  // without their first word: the -c letters hold it in lower case only.
+  bool writesWithoutName(char letter) const {
+    return !options_.commentChars.empty() && !letterIn(options_.commentChars, letter) &&
+           letterIn(commentCharsUpper_, letter);
+  }
 
   // Counts a data line as the next point and writes the -b blank line when
   // one is due before it.

@@ -172,20 +172,24 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
     if (!require(1) || !takeInt(&scan)) return failed;
     s_.selection.scanFrom = s_.selection.scanTo = s_.selection.lastScan = scan;
   } else if (o == "-f") {
-    if (!require(1) || !takeInt(&s_.selection.scanFrom)) return failed;
+    int from;
+    if (!require(1) || !takeInt(&from)) return failed;
+    s_.selection.scanFrom = from;
     s_.selection.lastScan = 0;
   } else if (o == "-t") {
-    if (!require(1) || !takeInt(&s_.selection.scanTo)) return failed;
-    s_.selection.lastScan = s_.selection.scanTo;
+    int to;
+    if (!require(1) || !takeInt(&to)) return failed;
+    s_.selection.scanTo = s_.selection.lastScan = to;
   } else if (o == "-r") {
-    if (!require(2) || !takeInt(&s_.selection.scanFrom) || !takeInt(&s_.selection.scanTo)) {
-      return failed;
-    }
-    if (s_.selection.scanFrom > s_.selection.scanTo) {
+    int from, to;
+    if (!require(2) || !takeInt(&from) || !takeInt(&to)) return failed;
+    s_.selection.scanFrom = from;
+    s_.selection.scanTo = to;
+    if (from > to) {
       errors_.append("ERROR: Scan from > scan to, please revoke your idea.\n");
       return failed;
     }
-    s_.selection.lastScan = s_.selection.scanTo;
+    s_.selection.lastScan = to;
   } else if (o == "-R") {
     if (!require(1) || !takeList(&s_.selection.scanList,
                                  "a list of scan numbers and ranges such as 1,5,8:12,30")) {

@@ -10,6 +10,7 @@
 #include "run/messages.h"
 #include "run/scan_selection.h"
 #include "text/chars.h"
+#include "text/number_scan.h"
 #include "text/stretches.h"
 #include "text/words.h"
 
@@ -339,7 +340,8 @@ Status Driver::readScanBody() {
     }
     std::string_view line;
     if (!nextBodyLine(&line)) {
-      finishScanSpectra();
+      Status finished = finishScanSpectra();
+      if (!finished.isOk()) return finished;
       if (table_) {
         emitTableRows();
         // A scan without rows still gets its titles.
@@ -371,7 +373,11 @@ Status Driver::handleCommentLine(std::string_view line) {
     std::string_view written = line;
     if (settings_.columns.active() && isLabelLine(line)) {
       labelLine_.clear();
-      Status s = columns_.rewriteLabelLine(line, &labelLine_);
+      // A title row without "#L" (-c l) is read by whitespace-splitting
+      // readers: its titles lose their blanks. An "#L" line keeps them.
+      const TitleForm form =
+          scanText_.writesWithoutName('L') ? TitleForm::WithoutBlanks : TitleForm::AsWritten;
+      Status s = columns_.rewriteLabelLine(line, form, &labelLine_);
       if (!s.isOk()) return s;
       spectrumWriter_.appendSpectrumTitles(&labelLine_);
       written = labelLine_;
@@ -525,7 +531,7 @@ Status Driver::noteTableTitles(std::string_view line) {
   tableTitles_.clear();
   if (settings_.columns.active()) {
     labelLine_.clear();
-    Status s = columns_.rewriteLabelLine(line, &labelLine_, /*asWritten=*/true);
+    Status s = columns_.rewriteLabelLine(line, TitleForm::AsWritten, &labelLine_);
     if (!s.isOk()) return s;
     appendTitles(std::string_view(labelLine_).substr(3), &tableTitles_);
   } else {
@@ -567,18 +573,25 @@ Status Driver::collectSpectrumBlocks() {
   bool taken = spectrumReader_.collectPendingBlocks(&input_);
   // A scan without any data line writes its spectrum alone at its end; its
   // data part is then, as for a block after a comment line in the usual
-  // order, the -w projection of the comment line before the block.
+  // order, the -w projection of the comment line before the block. It is
+  // projected at the scan's end: an "#L" line may still follow, and the -w
+  // names resolve against the scan's own labels.
   if (!taken || scanText_.pointNumber() != 0 || !settings_.columns.active()) return Status::ok();
-  pendingDataPart_.clear();
-  return columns_.projectDataLine(commentLine_, currentScanNumber_, 0, &pendingDataPart_);
+  pendingDataPart_.assign(commentLine_);
+  return Status::ok();
 }
 
-void Driver::finishScanSpectra() {
+Status Driver::finishScanSpectra() {
   // In spectrum-first order the blocks after the last data line belong to no
   // point and are not written; only a scan without data lines (a file of
   // spectra alone) writes the one it holds.
-  if (!spectrumReader_.hasPendingSpectrum() || scanText_.pointNumber() != 0) return;
-  pointLine_.swap(pendingDataPart_);
+  if (!spectrumReader_.hasPendingSpectrum() || scanText_.pointNumber() != 0) return Status::ok();
+  pointLine_.clear();
+  if (settings_.columns.active()) {
+    Status s = columns_.projectDataLine(pendingDataPart_, currentScanNumber_, 0, &pointLine_);
+    if (!s.isOk()) return s;
+  }
   pendingDataPart_.clear();
   finishPoint(true);
+  return Status::ok();
 }

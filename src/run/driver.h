@@ -112,12 +112,13 @@ class Driver {
   // pending titles).
   void emitTableRows();
   // Spectrum-first order: the blocks that follow the current line are kept
-  // for the next data line. A failure is a fatal -w projection error.
+  // for the next data line.
   Status collectSpectrumBlocks();
   // The end of a selected scan's body (an empty line or the end of the
   // input): writes what spectrum-first order still holds. Call it once per
-  // scan, after its last line and before its output is ended.
-  void finishScanSpectra();
+  // scan, after its last line and before its output is ended. A failure is
+  // a fatal -w projection error.
+  Status finishScanSpectra();
   void noteMotorNames(std::string_view line);
   // The next line of a scan body (its final CR removed), consumed; false
   // where the body ends: at an empty line (consumed), at the end of the
@@ -162,5 +163,6 @@ class Driver {
   std::string pointLine_;        // output text of the current point
   std::string labelLine_;        // rewritten "#L" line
   std::string commentLine_;      // a comment line kept while its spectrum is read
-  std::string pendingDataPart_;  // data part of a spectrum pending at a scan without data
+  std::string pendingDataPart_;  // comment line before a spectrum pending at a scan without
+                                 // data, projected at the scan's end
 };

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-// "\n## Program scansift (version 18. 1. 2017) ##\n"
-inline constexpr std::string_view kBanner = "\n## Program scansift (version 18. 1. 2017) ##\n";
+// The banner, "\n## Program scansift (version 1.0.0) ##\n", is kBanner of
+// run/version.h: it carries the version of project().
 
 // The usage screen, ending with its empty line.
 extern const std::string_view kUsageText;

@@ -11,22 +11,22 @@ void writeStatusLine(std::string_view inputName, const SelectionOptions& s, Buff
   e->append("; extracting ");
   if (s.useScanList) {
     e->append("selected scans");
-  } else if (s.scanFrom == kNoLowerBound && s.scanTo == kNoUpperBound) {
+  } else if (!s.scanFrom && !s.scanTo) {
     e->append("all scans");
-  } else if (s.scanFrom == kNoLowerBound) {
+  } else if (!s.scanFrom) {
     e->append("scans upto ");
-    e->appendInt(s.scanTo);
+    e->appendInt(*s.scanTo);
   } else if (s.scanTo == s.scanFrom) {
     e->append("only scan number ");
-    e->appendInt(s.scanFrom);
-  } else if (s.scanTo == kNoUpperBound) {
+    e->appendInt(*s.scanFrom);
+  } else if (!s.scanTo) {
     e->append("scans from ");
-    e->appendInt(s.scanFrom);
+    e->appendInt(*s.scanFrom);
   } else {
     e->append("scans from ");
-    e->appendInt(s.scanFrom);
+    e->appendInt(*s.scanFrom);
     e->append(" to ");
-    e->appendInt(s.scanTo);
+    e->appendInt(*s.scanTo);
   }
   if (s.commandFilter) {
     e->append(" containing ");
@@ -62,7 +62,7 @@ void writeNumberingError(int scanNumber, int highestSeen, BufferedWriter* e) {
 namespace {
 
 void appendClosingMessage(const SelectionOptions& s, BufferedWriter* e) {
-  if (s.scanFrom == kNoLowerBound) {
+  if (!s.scanFrom) {
     e->append("Uff, extraction completed. Have fun!\n");
   } else if (s.scanTo == s.scanFrom) {
     e->append("No problem to extract a single scan. Enjoy it!\n");
@@ -92,21 +92,23 @@ void appendAskedFor(const SelectionOptions& s, BufferedWriter* e) {
   if (s.useScanList) {
     e->append("scan of the list ");
     appendIntervals(s.scanList.intervals, e);
+  } else if (!s.scanFrom && !s.scanTo) {
+    e->append("scan");
   } else if (s.scanFrom == s.scanTo) {
     e->append("scan ");
-    e->appendInt(s.scanFrom);
-  } else if (s.scanTo == kNoUpperBound && s.scanFrom <= s.scanTo) {
+    e->appendInt(*s.scanFrom);
+  } else if (!s.scanTo) {
     e->append("scan from ");
-    e->appendInt(s.scanFrom);
+    e->appendInt(*s.scanFrom);
     e->append(" on");
-  } else if (s.scanFrom == kNoLowerBound && s.scanFrom <= s.scanTo) {
+  } else if (!s.scanFrom) {
     e->append("scan up to ");
-    e->appendInt(s.scanTo);
+    e->appendInt(*s.scanTo);
   } else {
     e->append("scan from ");
-    e->appendInt(s.scanFrom);
+    e->appendInt(*s.scanFrom);
     e->append(" to ");
-    e->appendInt(s.scanTo);
+    e->appendInt(*s.scanTo);
   }
 }
 

@@ -5,8 +5,8 @@ bool stopBeforeScan(const SelectionOptions& s, int fileScanNumber) {
 }
 
 bool numberSelected(const SelectionOptions& s, int scanNumber) {
-  return s.useScanList ? rangeListContains(s.scanList, scanNumber)
-                       : s.scanFrom <= scanNumber && scanNumber <= s.scanTo;
+  if (s.useScanList) return rangeListContains(s.scanList, scanNumber);
+  return (!s.scanFrom || *s.scanFrom <= scanNumber) && (!s.scanTo || scanNumber <= *s.scanTo);
 }
 
 bool commandSelected(const SelectionOptions& s, std::string_view command) {
@@ -17,8 +17,8 @@ RangeList namedScanNumbers(const SelectionOptions& s) {
   RangeList named;
   if (s.useScanList) {
     named = s.scanList;
-  } else if (s.scanFrom != kNoLowerBound && s.scanTo != kNoUpperBound && s.scanFrom <= s.scanTo) {
-    named.intervals.push_back({s.scanFrom, s.scanTo});
+  } else if (s.scanFrom && s.scanTo && *s.scanFrom <= *s.scanTo) {
+    named.intervals.push_back({*s.scanFrom, *s.scanTo});
   }
   return named;
 }

@@ -9,15 +9,12 @@
 
 #include "text/range_list.h"
 
-// Scan-number bounds that stand for "no bound".
-constexpr int kNoLowerBound = -999999;
-constexpr int kNoUpperBound = 999999;
-
-// What -s, -f, -t, -r, -R, -T and -S say.
+// What -s, -f, -t, -r, -R, -T and -S say. A bound that no option set is no
+// bound at all: every int is a scan number.
 struct SelectionOptions {
-  int scanFrom = kNoLowerBound;
-  int scanTo = kNoUpperBound;
-  bool useScanList = false;  // -R: the list decides, not the bounds
+  std::optional<int> scanFrom;  // -s, -f, -r
+  std::optional<int> scanTo;    // -s, -t, -r
+  bool useScanList = false;     // -R: the list decides, not the bounds
   RangeList scanList;
   int lastScan = 0;                          // > 0: stop reading after the scan with this number
   bool readToEnd = false;                    // -S

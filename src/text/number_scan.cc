@@ -21,9 +21,8 @@ int64_t clampInt(int64_t v) {
   return v;
 }
 
-}  // namespace
-
-bool scanInteger(std::string_view* in, int64_t* value) {
+// scanInteger(), and with `octal` false the list reading of scanListInt().
+bool scanIntegerAs(std::string_view* in, int64_t* value, bool octal) {
   std::string_view s = *in;
   size_t i = 0;
   while (i < s.size() && isSpace(s[i])) ++i;
@@ -35,7 +34,7 @@ bool scanInteger(std::string_view* in, int64_t* value) {
   if (i == s.size() || !isDigit(s[i])) return false;
   int base = 10;
   if (s[i] == '0') {
-    base = 8;
+    if (octal) base = 8;
     if (i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
       // As scanf reads it: the "0x" prefix is taken even when no hexadecimal
       // digit follows, and then stands for 0.
@@ -68,9 +67,15 @@ bool scanInteger(std::string_view* in, int64_t* value) {
   return true;
 }
 
-bool scanInt(std::string_view* in, int* value) {
+}  // namespace
+
+bool scanInteger(std::string_view* in, int64_t* value) {
+  return scanIntegerAs(in, value, /*octal=*/true);
+}
+
+bool scanListInt(std::string_view* in, int* value) {
   int64_t v;
-  if (!scanInteger(in, &v)) return false;
+  if (!scanIntegerAs(in, &v, /*octal=*/false)) return false;
   *value = static_cast<int>(clampInt(v));
   return true;
 }
@@ -109,5 +114,17 @@ bool wholeReal(const char* text, double* value) {
   double v = std::strtod(text, &end);
   if (end == text || !trimSpace(end).empty()) return false;
   *value = v;
+  return true;
+}
+
+bool beginsWithScanNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && isSpace(text[i])) ++i;
+  ScanNumberDigits digits(i < text.size() && text[i] == '-');
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i == text.size() || !isDigit(text[i])) return false;
+  for (; i < text.size() && isDigit(text[i]); ++i) {
+    if (!digits.add(text[i] - '0')) return false;
+  }
   return true;
 }

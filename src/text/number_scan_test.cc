@@ -49,14 +49,35 @@ TEST(NumberScan, ReadsLikePercentI) {
   }
 }
 
-TEST(NumberScan, IntSaturatesAtTheIntRange) {
-  std::string_view in = "4294967297";
-  int value;
-  ASSERT_TRUE(scanInt(&in, &value));
-  EXPECT_EQ(value, INT_MAX);
-  in = "-4294967297";
-  ASSERT_TRUE(scanInt(&in, &value));
-  EXPECT_EQ(value, INT_MIN);
+// List numbers: a leading zero is no octal prefix, "0x" stays hex, and the
+// value saturates at the int range.
+TEST(NumberScan, ListNumbers) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int value;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"010", true, 10, ""},
+      {"08:9", true, 8, ":9"},
+      {" -007x", true, -7, "x"},
+      {"0", true, 0, ""},
+      {"0x1f", true, 31, ""},
+      {"0x", true, 0, ""},
+      {"4294967297", true, INT_MAX, ""},
+      {"-4294967297", true, INT_MIN, ""},
+      {"x", false, 0, "x"},
+  };
+  for (const Case& c : cases) {
+    std::string_view in = c.text;
+    int value = -123;
+    EXPECT_EQ(scanListInt(&in, &value), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
+    EXPECT_EQ(in, c.rest) << c.text;
+  }
 }
 
 TEST(NumberScan, AtoiAndAtof) {
@@ -104,3 +125,31 @@ TEST(NumberScan, WholeNumbersOnly) {
 }
 
 }  // namespace
+
+// Scan numbers: a sign and decimal digits whose value fits an int; a longer
+// number is none (no saturation), and the text may hold more after it.
+TEST(NumberScan, ScanNumbers) {
+  struct Case {
+    const char* text;
+    bool begins;
+  };
+  const Case cases[] = {
+      {"12 ascan", true},
+      {"  -3", true},
+      {"+7x", true},
+      {"2147483647", true},
+      {"-2147483648", true},
+      {"2147483648", false},
+      {"-2147483649", false},
+      {"99999999999999999999", false},
+      {"", false},
+      {"-", false},
+      {"x1", false},
+      {"0x10", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(beginsWithScanNumber(c.text), c.begins) << c.text;
+  ScanNumberDigits digits(/*negative=*/true);
+  for (char c : std::string_view("2147483648")) ASSERT_TRUE(digits.add(c - '0'));
+  EXPECT_EQ(digits.value(), INT_MIN);
+  EXPECT_FALSE(digits.add(0));
+}

@@ -7,16 +7,16 @@
 
 namespace {
 
-// One item: "%i" or, when `hasColon`, "%i:%i", with nothing but whitespace
+// One item: a number or, when `hasColon`, two joined by a colon, with nothing but whitespace
 // after it. False when it is anything else.
 bool readItem(std::string_view item, bool hasColon, Interval* out) {
   int lower;
-  if (!scanInt(&item, &lower)) return false;
+  if (!scanListInt(&item, &lower)) return false;
   int upper = lower;
   if (hasColon) {
     if (item.empty() || item.front() != ':') return false;
     item.remove_prefix(1);
-    if (!scanInt(&item, &upper)) return false;
+    if (!scanListInt(&item, &upper)) return false;
     if (upper < lower) std::swap(lower, upper);
   }
   if (!trimSpace(item).empty()) return false;

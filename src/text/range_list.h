@@ -18,10 +18,11 @@ struct RangeList {
 };
 
 // Replaces the intervals of *list by those of `text`. Items are separated by
-// commas; an item holding a colon (after its first byte) is "%i:%i", any
-// other item "%i"; whitespace may stand around each number, but not between
-// the first number and the colon. An empty item adds nothing. An empty text
-// leaves the list unchanged. Returns false when an item is anything else
+// commas; an item holding a colon (after its first byte) is two numbers
+// joined by the colon, any other item one number, each read by scanListInt()
+// (text/number_scan.h: "010" is 10, "0x10" is 16); whitespace may stand around each number, but not
+// between the first number and the colon. An empty item adds nothing. An empty text leaves the list
+// unchanged. Returns false when an item is anything else
 // ("94-96", "8:", "8 :12", "x"); such an item adds no interval, the others
 // are kept.
 bool parseRangeList(RangeList* list, std::string_view text);

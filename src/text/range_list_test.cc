@@ -34,8 +34,9 @@ TEST(RangeList, Parse) {
       {"12:8", {{8, 12}}, true},
       {"-3:2", {{-3, 2}}, true},
       {"0x10", {{16, 16}}, true},
-      {"0x:1", {{0, 1}}, true},  // "0x" without a digit is 0
-      {"010", {{8, 8}}, true},
+      {"0x:1", {{0, 1}}, true},   // "0x" without a digit is 0
+      {"010", {{10, 10}}, true},  // decimal, as zero-padded file names write it
+      {"008:012", {{8, 12}}, true},
       {" 7", {{7, 7}}, true},
       {"8: 12", {{8, 12}}, true},
       {"1 , 2 ", {{1, 1}, {2, 2}}, true},
@@ -44,7 +45,6 @@ TEST(RangeList, Parse) {
       {",5", {{5, 5}}, true},
       {"1,", {{1, 1}}, true},
       // Anything but numbers: refused, the good items are kept.
-      {"09", {}, false},  // octal reading stops at the 9
       {"5-8", {}, false},
       {"94x", {}, false},
       {"1,2:3:4", {{1, 1}}, false},
