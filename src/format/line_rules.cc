@@ -1,7 +1,5 @@
 #include "format/line_rules.h"
 
-#include <climits>
-
 #include "text/chars.h"
 #include "text/number_scan.h"
 
