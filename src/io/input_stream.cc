@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "io/compression.h"
+#include "io/decode/decoder.h"
 #include "io/decode_thread.h"
-#include "io/decoder.h"
 #include "io/decoding_source.h"
 #include "text/chars.h"
 #include "text/whitespace_mask.h"
