@@ -198,6 +198,18 @@ bool InputStream::peekLine(std::string_view* line) {
   return peeked_ > 0;
 }
 
+bool InputStream::peekLineStart(std::string_view* start, size_t n) {
+  peeked_ = 0;
+  while (end_ - pos_ < n && std::memchr(buf_.get() + pos_, '\n', end_ - pos_) == nullptr) {
+    if (!fill()) break;
+  }
+  const char* p = buf_.get() + pos_;
+  const size_t have = std::min(end_ - pos_, n);
+  const void* nl = std::memchr(p, '\n', have);
+  *start = std::string_view(p, nl ? static_cast<size_t>(static_cast<const char*>(nl) - p) : have);
+  return end_ > pos_;
+}
+
 void InputStream::skipLine() {
   peeked_ = 0;
   for (;;) {

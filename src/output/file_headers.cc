@@ -1,5 +1,6 @@
 #include "output/file_headers.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "text/chars.h"
@@ -11,23 +12,24 @@ bool isMotorNameRow(std::string_view line) {
   return line.size() > 2 && line[0] == '#' && line[1] == 'O' && isDigit(line[2]);
 }
 
-void appendLine(std::string* text, std::string_view line) {
-  text->append(line);
-  text->push_back('\n');
-}
-
 }  // namespace
 
-void FileHeaders::setFirst(std::string text) {
-  first_ = std::move(text);
-  current_ = first_;
+void FileHeaders::setFirst(std::string text) { first_ = std::move(text); }
+
+bool FileHeaders::append(std::string* text, std::string_view line) {
+  if (text->size() >= limit_) return false;
+  const size_t take = std::min(line.size(), limit_ - text->size());
+  text->append(line.substr(0, take));
+  text->push_back('\n');
+  return take == line.size();
 }
 
 void FileHeaders::startHeader(std::string_view line) {
   pending_.clear();
-  appendLine(&pending_, line);
+  if (!append(&pending_, line)) laterHeaderCut_ = true;
   pendingHasF_ = line[1] == 'F';
   run_.clear();
+  runCut_ = false;
 }
 
 void FileHeaders::noteLineBetweenScans(std::string_view line) {
@@ -38,24 +40,27 @@ void FileHeaders::noteLineBetweenScans(std::string_view line) {
   if (line.starts_with("#E")) {
     if (pendingHasF_) {
       pendingHasF_ = false;
-      appendLine(&pending_, line);
+      if (!append(&pending_, line)) laterHeaderCut_ = true;
     } else {
       startHeader(line);
     }
     return;
   }
   if (!pending_.empty()) {
-    appendLine(&pending_, line);
+    if (!append(&pending_, line)) laterHeaderCut_ = true;
     return;
   }
   if (line.empty()) {
     run_.clear();
+    runCut_ = false;
     return;
   }
-  appendLine(&run_, line);
+  if (!append(&run_, line)) runCut_ = true;
   if (isMotorNameRow(line)) {
     pending_ = std::move(run_);
     run_.clear();
+    laterHeaderCut_ = laterHeaderCut_ || runCut_;
+    runCut_ = false;
     pendingHasF_ = false;
   }
 }
@@ -67,5 +72,6 @@ void FileHeaders::noteScanStart() {
   }
   pending_.clear();
   run_.clear();
+  runCut_ = false;
   pendingHasF_ = false;
 }

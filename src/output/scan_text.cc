@@ -1,5 +1,7 @@
 #include "output/scan_text.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "text/chars.h"
@@ -18,6 +20,31 @@ std::string capitals(std::string letters) {
   return letters;
 }
 
+// Appends the next line of `input` to *text, as far as *text stays within
+// `limit` bytes, without its final CR and with one line feed, and moves past
+// it. The line is read piece by piece from the input buffer, so that the
+// part left out is never held. True when part of the line was left out.
+bool copyLineWithin(InputStream* input, size_t limit, std::string* text) {
+  const size_t lineStart = text->size();
+  bool cut = false;
+  for (;;) {
+    std::string_view piece = input->available();
+    if (piece.empty()) break;  // a last line without a line feed
+    const void* nl = std::memchr(piece.data(), '\n', piece.size());
+    const size_t length =
+        nl ? static_cast<size_t>(static_cast<const char*>(nl) - piece.data()) : piece.size();
+    const size_t take = std::min(length, limit - std::min(limit, text->size()));
+    text->append(piece.substr(0, take));
+    cut = cut || take < length;
+    input->advance(nl ? length + 1 : length);
+    if (nl) break;
+  }
+  // The CR before the line feed may have come at the end of a piece.
+  if (!cut && text->size() > lineStart && text->back() == '\r') text->pop_back();
+  text->push_back('\n');
+  return cut;
+}
+
 }  // namespace
 
 ScanText::ScanText(const ScanTextOptions& options)
@@ -25,19 +52,36 @@ ScanText::ScanText(const ScanTextOptions& options)
       commentCharsUpper_(capitals(options.commentChars)),
       motorNamesGoWithPositions_(options.copyHeader && !letterIn(commentCharsUpper_, 'O')) {}
 
-void ScanText::collectHeaderText(InputStream* input,
-                                 const std::function<void(std::string_view)>& onLine) {
+bool ScanText::collectHeaderText(InputStream* input, size_t limit,
+                                 const std::function<void(std::string_view)>& onMotorRow) {
   std::string header;
-  std::string_view line;
-  while (input->peekLine(&line)) {
-    if (line.substr(0, 3) == "#S ") break;
-    line = withoutFinalCr(line);
-    onLine(line);
-    header.append(line);
-    header.push_back('\n');
-    input->consumeLine();
+  bool cut = false;
+  std::string_view start;
+  while (input->peekLineStart(&start, 3)) {
+    if (start == "#S ") break;
+    const bool full = header.size() >= limit;
+    cut = cut || full;
+    if (start.starts_with("#O") || start.starts_with("#o")) {
+      // Motor names: held whole, as the search holds them without -H.
+      std::string_view line;
+      input->peekLine(&line);
+      line = withoutFinalCr(line);
+      onMotorRow(line);
+      if (!full) {
+        const size_t take = std::min(line.size(), limit - header.size());
+        cut = cut || take < line.size();
+        header.append(line.substr(0, take));
+        header.push_back('\n');
+      }
+      input->consumeLine();
+    } else if (full) {
+      input->skipLine();
+    } else {
+      cut = copyLineWithin(input, limit, &header) || cut;
+    }
   }
   headers_.setFirst(std::move(header));
+  return cut;
 }
 
 void ScanText::beginScanText(std::string_view command, int scanNumber, bool sharedOutput,
