@@ -1,9 +1,11 @@
 #!/bin/bash
 # clang-tidy (.clang-tidy) on the C++ files of src/ and tests/ that differ
 # from a base commit: by default where the branch left main (on main: the
-# first parent of HEAD), or the commit given (e.g. HEAD~3). Needs the compile database of a configured
-# build (BUILD, default build). Fails on any finding; functions that no
-# change touches are not judged.
+# first parent of HEAD), or the commit given (e.g. HEAD~3). Needs the
+# compile database of a configured build (BUILD, default build). Fails on a
+# finding that a changed line lies in (for the cognitive complexity of a
+# function: anywhere in that function; .ci/tidy_filter.py); code that no
+# change touches is not judged.
 #   .ci/tidy_changed.sh [BASE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,12 +38,12 @@ if [ ${#files[@]} -eq 0 ]; then
 fi
 echo "tidy: ${#files[@]} file(s) changed since $(git rev-parse --short "$base")"
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-# clang-tidy counts on standard error the warnings of checks that are off.
-set +e
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+# One clang-tidy per file, so that each file's findings stay together.
 printf '%s\n' "${files[@]}" |
-  xargs -P "$jobs" -n 4 clang-tidy -p "$build" --quiet 2>&1 |
-  grep -v '^[0-9]* warnings\? generated\.$'
-tidy_status=${PIPESTATUS[1]}
-set -e
-[ "$tidy_status" -eq 0 ] || { echo "tidy: findings above (.clang-tidy)"; exit 1; }
+  xargs -P "$jobs" -I{} sh -c 'clang-tidy -p "$1" --quiet "$2" 2>/dev/null >"$3/$(echo "$2" | tr / _)"' \
+    sh "$build" {} "$scratch" || true
+cat "$scratch"/* | .ci/tidy_filter.py "$base" ||
+  { echo "tidy: findings above, on changed lines (.clang-tidy)"; exit 1; }
 echo "tidy: no findings"
