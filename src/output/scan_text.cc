@@ -20,6 +20,15 @@ std::string capitals(std::string letters) {
   return letters;
 }
 
+// Makes room for `more` bytes and a line feed in *text, growing it by
+// doubling but never past `limit` and its line feed, so that a copy at the
+// limit holds no more than that.
+void reserveWithin(std::string* text, size_t more, size_t limit) {
+  const size_t needed = text->size() + more + 1;
+  if (needed <= text->capacity()) return;
+  text->reserve(std::max(needed, std::min(limit + 1, 2 * text->capacity())));
+}
+
 // Appends the next line of `input` to *text, as far as *text stays within
 // `limit` bytes, without its final CR and with one line feed, and moves past
 // it. The line is read piece by piece from the input buffer, so that the
@@ -34,6 +43,7 @@ bool copyLineWithin(InputStream* input, size_t limit, std::string* text) {
     const size_t length =
         nl ? static_cast<size_t>(static_cast<const char*>(nl) - piece.data()) : piece.size();
     const size_t take = std::min(length, limit - std::min(limit, text->size()));
+    reserveWithin(text, take, limit);
     text->append(piece.substr(0, take));
     cut = cut || take < length;
     input->advance(nl ? length + 1 : length);
@@ -70,6 +80,7 @@ bool ScanText::collectHeaderText(InputStream* input, size_t limit,
       if (!full) {
         const size_t take = std::min(line.size(), limit - header.size());
         cut = cut || take < line.size();
+        reserveWithin(&header, take, limit);
         header.append(line.substr(0, take));
         header.push_back('\n');
       }
