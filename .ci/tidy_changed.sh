@@ -25,6 +25,11 @@ elif git rev-parse -q --verify main >/dev/null; then
 else
   base=HEAD~1
 fi
+if ! git rev-parse -q --verify "$base^{commit}" >/dev/null; then
+  [ $# -gt 0 ] && { echo "tidy: no commit $base"; exit 1; }
+  echo "tidy: no commit $base to compare with (a shallow clone?); nothing judged"
+  exit 0
+fi
 # Sources only: a header is judged through the sources that include it
 # (HeaderFilterRegex), and a file that this build does not compile (a
 # decoder whose library is off) has no entry in the database.
