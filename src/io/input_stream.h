@@ -98,6 +98,11 @@ class InputStream {
   // end of the input; a last line without a line feed is a line. peekLine()
   // leaves the line in the input, consumeLine() then moves past it.
   bool peekLine(std::string_view* line);
+  // The first bytes of the next line, at most `n` (fewer when the line is
+  // shorter; never its line feed), consuming nothing. Unlike peekLine() it
+  // never holds more of the line than `n` bytes, however long the line is.
+  // False, with an empty view, at the end of the input.
+  bool peekLineStart(std::string_view* start, size_t n);
   // REQUIRES: the last reading call was a successful peekLine().
   void consumeLine() {
     pos_ += peeked_;

@@ -117,6 +117,29 @@ TEST(InputStream, SkipLineDoesNotHoldTheSkippedText) {
   EXPECT_EQ(line, "next");
 }
 
+TEST(InputStream, PeekLineStartHoldsOnlyWhatItHandsOut) {
+  const std::string longLine(1 << 20, 'a');
+  PipeSource source("#S\n" + longLine + "\nx", 4096);
+  InputStream in(64);
+  const size_t initial = in.capacity();
+  in.attach(source.fd());
+  std::string_view start;
+  ASSERT_TRUE(in.peekLineStart(&start, 3));
+  EXPECT_EQ(start, "#S");  // a shorter line: without its line feed
+  in.skipLine();
+  ASSERT_TRUE(in.peekLineStart(&start, 3));
+  EXPECT_EQ(start, "aaa");
+  EXPECT_EQ(in.capacity(), initial);
+  std::string_view line;
+  ASSERT_TRUE(in.readLine(&line));  // nothing was consumed
+  EXPECT_EQ(line, longLine);
+  ASSERT_TRUE(in.peekLineStart(&start, 3));
+  EXPECT_EQ(start, "x");
+  in.skipLine();
+  EXPECT_FALSE(in.peekLineStart(&start, 3));
+  EXPECT_TRUE(start.empty());
+}
+
 TEST(InputStream, ReadWordPrefixDoesNotHoldTheRestOfTheWord) {
   std::string text = "  #C" + std::string(1 << 20, 'x') + "\tnext\n#S";
   PipeSource source(text, 4096);

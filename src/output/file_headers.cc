@@ -1,28 +1,26 @@
 #include "output/file_headers.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "format/line_rules.h"
 
-namespace {
+void FileHeaders::setFirst(std::string text) { first_ = std::move(text); }
 
-void appendLine(std::string* text, std::string_view line) {
-  text->append(line);
+bool FileHeaders::append(std::string* text, std::string_view line) {
+  if (text->size() >= limit_) return false;
+  const size_t take = std::min(line.size(), limit_ - text->size());
+  text->append(line.substr(0, take));
   text->push_back('\n');
-}
-
-}  // namespace
-
-void FileHeaders::setFirst(std::string text) {
-  first_ = std::move(text);
-  current_ = first_;
+  return take == line.size();
 }
 
 void FileHeaders::startHeader(std::string_view line) {
   pending_.clear();
-  appendLine(&pending_, line);
+  if (!append(&pending_, line)) laterHeaderCut_ = true;
   pendingHasF_ = line[1] == 'F';
   run_.clear();
+  runCut_ = false;
 }
 
 void FileHeaders::noteLineBetweenScans(std::string_view line) {
@@ -33,21 +31,24 @@ void FileHeaders::noteLineBetweenScans(std::string_view line) {
     }
     // The "#E" line of the header that "#F" began.
     pendingHasF_ = false;
-    appendLine(&pending_, line);
+    if (!append(&pending_, line)) laterHeaderCut_ = true;
     return;
   }
   if (!pending_.empty()) {
-    appendLine(&pending_, line);
+    if (!append(&pending_, line)) laterHeaderCut_ = true;
     return;
   }
   if (line.empty()) {
     run_.clear();
+    runCut_ = false;
     return;
   }
-  appendLine(&run_, line);
+  if (!append(&run_, line)) runCut_ = true;
   if (startsMotorNameRow(line)) {
     pending_ = std::move(run_);
     run_.clear();
+    laterHeaderCut_ = laterHeaderCut_ || runCut_;
+    runCut_ = false;
     pendingHasF_ = false;
   }
 }
@@ -59,5 +60,6 @@ void FileHeaders::noteScanStart() {
   }
   pending_.clear();
   run_.clear();
+  runCut_ = false;
   pendingHasF_ = false;
 }

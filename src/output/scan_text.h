@@ -7,6 +7,7 @@
 // scan.
 
 #include <climits>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,9 +31,13 @@ class ScanText {
   // -H: copies the lines of `input` up to the first line on which the search
   // starts a scan (searchStartsScanOn; that line stays in the input) as the
   // first header, each without a
-  // final CR and with one line feed. `onLine` sees every copied line.
-  void collectHeaderText(InputStream* input,
-                         const std::function<void(std::string_view line)>& onLine);
+  // final CR and with one line feed, as far as the copy stays within `limit`
+  // bytes (kHeaderCopyLimit; a line feed may follow the last byte). The rest
+  // is passed over without being held, except that `onMotorRow` sees every
+  // line that begins with "#O" or "#o" whole, copied or not. True when part
+  // of the header was left out.
+  bool collectHeaderText(InputStream* input, size_t limit,
+                         const std::function<void(std::string_view line)>& onMotorRow);
   // -H, later headers: the lines between scans and the scan starts (see
   // FileHeaders).
   FileHeaders& headers() { return headers_; }

@@ -94,6 +94,10 @@ Status Driver::run() {
   }
   Status finished = target_.finishRun();
   if (!finished.isOk()) return finished;
+  if (scanText_.headers().laterHeaderCut()) {
+    writeHeaderCutNote(settings_.inputName, /*later=*/true, &messages_);
+    if (settings_.quiet) messages_.append('\n');
+  }
   columns_.finishRun(/*lineEndFollows=*/!settings_.quiet, &messages_);
   if (tally_.scansWritten == 0) {
     writeNothingExtracted(settings_.inputName, settings_.selection, tally_, &messages_);
@@ -122,7 +126,11 @@ void Driver::noteMotorNames(std::string_view line) {
 
 Status Driver::searchAndExtract() {
   if (followHeaders_) {
-    scanText_.collectHeaderText(&input_, [this](std::string_view line) { noteMotorNames(line); });
+    if (scanText_.collectHeaderText(&input_, kHeaderCopyLimit,
+                                    [this](std::string_view line) { noteMotorNames(line); })) {
+      writeHeaderCutNote(settings_.inputName, /*later=*/false, &messages_);
+      if (settings_.quiet) messages_.append('\n');
+    }
   }
   if (settings_.listScans) {
     Status s = target_.useStandardOutput();

@@ -4,7 +4,7 @@
 
 #include <isa-l/igzip_lib.h>
 
-#include "io/decoders.h"
+#include "io/decode/decoder_factories.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #pragma once
 
-// The decoders this build links, one function per library; only
-// decoder.cc calls them, each under the SCANSIFT_HAVE_* switch that CMake
-// sets when it found the library.
+// The decoders of io/decode/, one factory per library, and what their files
+// share. Only the files of this folder include it; decoder.cc reaches the
+// factories of this build through the generated list (decoders_built.h).
 
 #include <cerrno>
 #include <cstddef>
 #include <memory>
 
-#include "io/decoder.h"
+#include "io/decode/decoder.h"
 
 // Libraries that count in 32-bit sizes take at most this many bytes a call.
 inline unsigned clampToUnsigned(size_t n) { return n > 0xffffffffu ? 0xffffffffu : unsigned(n); }
@@ -29,6 +29,17 @@ std::unique_ptr<Decoder> startDecoder(ReadFailure* failure) {
   return nullptr;
 }
 
+// A factory: a decoder set up for its first stream, or null with *failure set.
+using DecoderFactory = std::unique_ptr<Decoder> (*)(ReadFailure* failure);
+
+// One entry of the generated list: the format, the library, its factory.
+struct BuiltDecoder {
+  Compression format;
+  const char* library;  // "isal", "zlib", "bzip2", "lzma", "zstd"
+  DecoderFactory make;
+};
+
+// Defined only in the files that CMake builds (one per library found).
 std::unique_ptr<Decoder> makeIsalGzipDecoder(ReadFailure* failure);
 std::unique_ptr<Decoder> makeZlibGzipDecoder(ReadFailure* failure);
 std::unique_ptr<Decoder> makeBzip2Decoder(ReadFailure* failure);

@@ -5,7 +5,7 @@
 #include <zstd.h>
 #include <zstd_errors.h>
 
-#include "io/decoders.h"
+#include "io/decode/decoder_factories.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <zlib.h>
 
-#include "io/decoders.h"
+#include "io/decode/decoder_factories.h"
 
 namespace {
 

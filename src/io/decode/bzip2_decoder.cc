@@ -3,7 +3,7 @@
 
 #include <bzlib.h>
 
-#include "io/decoders.h"
+#include "io/decode/decoder_factories.h"
 
 namespace {
 
