@@ -58,6 +58,7 @@ void InputStream::startDecoding(long long regularSize) {
   compression_ = format;
   std::string_view head(buf_.get() + pos_, end_ - pos_);
   pos_ = end_ = 0;
+  base_ = 0;
   atEof_ = false;  // the end of the file is the decoder's to find
   std::unique_ptr<Decoder> decoder = makeDecoder(format, &failure_);
   if (!decoder) {
@@ -88,6 +89,7 @@ void InputStream::attach(int fd) {
   failure_ = ReadFailure{};
   counted_ = 0;
   lineFeeds_ = 0;
+  base_ = 0;
 }
 
 void InputStream::close() {
@@ -95,6 +97,7 @@ void InputStream::close() {
   owned_.reset();
   fd_ = -1;
   pos_ = end_ = peeked_ = counted_ = 0;
+  base_ = 0;
   compression_ = Compression::None;
   pollBeforeRead_ = false;
   atEof_ = true;
@@ -132,6 +135,7 @@ bool InputStream::fill() {
   } else if (pos_ != head) {
     std::memmove(buf_.get() + head, buf_.get() + pos_, unread);
   }
+  base_ += static_cast<long long>(pos_) - static_cast<long long>(head);
   pos_ = head;
   end_ = head + unread;
   counted_ = head;

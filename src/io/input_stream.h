@@ -147,6 +147,9 @@ class InputStream {
   // next unread byte, counting from 1. Counting costs a pass over the bytes
   // that are read, so it is off by default.
   void countLines() { countingLines_ = true; }
+  // The offset in the input (decoded, for a compressed one) of the next
+  // unread byte; 0 at the start.
+  long long position() const { return base_ + static_cast<long long>(pos_); }
   bool countsLines() const { return countingLines_; }
   long long lineNumber();
 
@@ -188,6 +191,7 @@ class InputStream {
   AlignedBuffer buf_;
   size_t capacity_ = 0;
   size_t pos_ = 0;                      // first unread byte
+  long long base_ = 0;                  // input offset of buf_[0]
   size_t end_ = 0;                      // one past the last byte read
   size_t peeked_ = 0;                   // length of the peeked line, its line feed included
   int fd_ = -1;                         // the descriptor read from

@@ -41,7 +41,11 @@ bool endsScanBody(std::string_view line) {
   return beginsWithInt(line.substr(i + 2));
 }
 
-size_t plainDataLineLength(std::string_view text) {
+namespace {
+
+// plainDataLineLength(), inlined into the run loops: the hot path of plain
+// scans.
+[[gnu::always_inline]] inline size_t plainLineLength(std::string_view text) {
   if (text.empty() || text[0] == '#' || text[0] == '@' || text[0] == '\n' || text[0] == '\r') {
     return 0;
   }
@@ -64,10 +68,14 @@ size_t plainDataLineLength(std::string_view text) {
   return lineLength + 1;
 }
 
+}  // namespace
+
+size_t plainDataLineLength(std::string_view text) { return plainLineLength(text); }
+
 size_t plainDataRunLength(std::string_view text, int* lines) {
   size_t length = 0;
   int count = 0;
-  while (size_t line = plainDataLineLength(text.substr(length))) {
+  while (size_t line = plainLineLength(text.substr(length))) {
     length += line;
     ++count;
   }
@@ -86,7 +94,8 @@ Status ScanBodyReader::read(int scanNumber, ScanSink* sink) {
   spectra_.resetScanSpectra();
   const ScanSink::PlainRuns runs = sink->plainRuns();
   for (;;) {
-    if (runs != ScanSink::PlainRuns::None) {
+    // A comment line begins no run (the usual next line, where a run ended).
+    if (runs != ScanSink::PlainRuns::None && input_.peekBufferedChar() != '#') {
       Status s = takePlainRuns(runs, sink);
       if (!s.isOk()) return s;
     }
@@ -130,7 +139,7 @@ Status ScanBodyReader::takePlainRuns(ScanSink::PlainRuns mode, ScanSink* sink) {
       Status s = sink->plainRun({text.substr(0, used), lines, points_});
       if (!s.isOk()) return s;
     } else {
-      while (size_t length = plainDataLineLength(text.substr(used))) {
+      while (size_t length = plainLineLength(text.substr(used))) {
         countPoint();
         Status s = sink->plainRun({text.substr(used, length), 1, points_});
         if (!s.isOk()) return s;
@@ -165,22 +174,23 @@ void keepLine(std::string_view* line, std::string* copy) {
 }  // namespace
 
 Status ScanBodyReader::readCommentLine(std::string_view line, ScanSink* sink) {
+  // One status, returned from every path (no copies on the hot path).
   Status s = sink->commentLine(line);
   if (!s.isOk()) return s;
   spectra_.noteCommentLine(line);
-  if (peekKeepingLine(&input_, &line, &lineCopy_) != '@') return Status::ok();
+  if (peekKeepingLine(&input_, &line, &lineCopy_) != '@') return s;
   keepLine(&line, &lineCopy_);
   // A block before the scan's first data line makes it spectrum-first.
   if (spectra_.spectrumFirst() || points_ == 0) {
     collectBlocks(line);
-    return Status::ok();
+  } else if (spectra_.readPointSpectrum(&input_, scanNumber_, points_, &messages_)) {
+    Point point;
+    point.number = points_;
+    point.lineBefore = line;
+    point.spectrum = &spectra_.text();
+    s = sink->point(point);
   }
-  if (!spectra_.readPointSpectrum(&input_, scanNumber_, points_, &messages_)) return Status::ok();
-  Point point;
-  point.number = points_;
-  point.lineBefore = line;
-  point.spectrum = &spectra_.text();
-  return sink->point(point);
+  return s;
 }
 
 void ScanBodyReader::collectBlocks(std::string_view line) {

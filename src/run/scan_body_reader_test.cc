@@ -172,6 +172,30 @@ TEST(ScanBodyReader, SpectrumOrders) {
   readBodies(cases, std::size(cases), spectra, ScanSink::PlainRuns::None);
 }
 
+TEST(ScanBodyReader, LinesOutliveTheReadingOfTheirBlocks) {
+  // Lines longer than the 64-byte buffer, each followed by a block of
+  // continued lines: the buffer moves while the block is read, and the
+  // point still shows its line.
+  SpectrumOptions spectra;
+  spectra.writeSpectra = true;
+  std::string block = "@A";
+  for (int i = 0; i < 40; ++i) block += " 12345678 \\\n";
+  block += " 9\n";
+  for (const std::string& line : {std::string(150, '1'), "#C " + std::string(150, 'c')}) {
+    TextInput input("#C x\n1\n" + line + "\n" + block + "2\n");
+    BufferedWriter messages;
+    std::string notes;
+    messages.attachMemory(&notes);
+    ScanBodyReader reader(input.stream(), spectra, &messages);
+    RecordingSink sink;
+    ASSERT_TRUE(reader.read(1, &sink).isOk());
+    const size_t at = line[0] == '#' ? 3 : 2;
+    ASSERT_GT(sink.calls.size(), at) << joined(sink.calls);
+    const std::string shown = line[0] == '#' ? "P1 <" + line + "> [" : "P2 " + line + " [";
+    EXPECT_EQ(sink.calls[at].substr(0, shown.size()), shown);
+  }
+}
+
 TEST(ScanBodyReader, BlocksAreConsumedWithSpectraOff) {
   // clang-format off
   const BodyCase cases[] = {

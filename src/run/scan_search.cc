@@ -69,6 +69,7 @@ int ScanSearch::noteScanStarted(int number) {
 
 ScanSearch::Result ScanSearch::next(ScanFound* scan) {
   for (;;) {
+    long long wordOffset = scanWordOffset_;
     if (step_ != Step::ScanWord) {
       if (step_ == Step::AtLineStart) {
         // Only a line whose first word begins with '#' can matter here;
@@ -102,6 +103,7 @@ ScanSearch::Result ScanSearch::next(ScanFound* scan) {
         step_ = Step::InLine;
         continue;
       }
+      wordOffset = input_.position() - 2;
     }
     // The "#S" word has been read: number, stop test, selection.
     step_ = Step::AtLineStart;
@@ -120,6 +122,7 @@ ScanSearch::Result ScanSearch::next(ScanFound* scan) {
       return Result::Stop;
     }
     std::string_view rest;
+    const long long restOffset = input_.position();
     input_.readLine(&rest);
     const bool numberAsked = numberSelected(selection_, number);
     if (numberAsked) tally_.numberAskedFor = true;
@@ -130,10 +133,13 @@ ScanSearch::Result ScanSearch::next(ScanFound* scan) {
     }
     if (!selected || tally_.lookedPastStop) {
       inSkippedBody_ = true;
-      if (rest == "#S") step_ = Step::ScanWord;
+      if (rest == "#S") {
+        step_ = Step::ScanWord;
+        scanWordOffset_ = restOffset;
+      }
     }
-    *scan = ScanFound{number, occurrence, withoutFinalCr(rest), lineNumber,
-                      selected && !tally_.lookedPastStop};
+    *scan = ScanFound{number,     occurrence, withoutFinalCr(rest),
+                      lineNumber, wordOffset, selected && !tally_.lookedPastStop};
     return Result::Scan;
   }
 }

@@ -45,9 +45,12 @@ struct ScanFound {
   // The rest of the "#S" line after the number, without a final CR. A view
   // into the input buffer, valid until the next reading call on the input.
   std::string_view command;
-  // The line of the "#S" word, when the input counts lines
+  // The line of the "#S" word (of its number, for a "#S" that ends the line
+  // of a scan passed over), when the input counts lines
   // (InputStream::countLines()); otherwise 0.
   long long lineNumber = 0;
+  // The offset in the input (InputStream::position()) of the "#S" word.
+  long long offset = 0;
   bool selected = false;  // by number and command; never after lookPastStop()
 };
 
@@ -116,5 +119,6 @@ class ScanSearch {
   MotorRowHandler onMotorRow_;
   RunTally tally_;
   Step step_ = Step::AtLineStart;
-  bool inSkippedBody_ = false;  // -H: the search is inside a scan that is not read
+  bool inSkippedBody_ = false;    // -H: the search is inside a scan that is not read
+  long long scanWordOffset_ = 0;  // of the "#S" that ended the last line read (Step::ScanWord)
 };

@@ -1,6 +1,7 @@
 #include "run/scan_search.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,27 @@ TEST(ScanSearch, LooksPastTheStopForAScanAskedFor) {
   SelectionOptions selection;
   selection.scanFrom = selection.scanTo = selection.lastScan = 2;
   EXPECT_EQ(searchAll("#S 1 a\n\n#S 3 b\n\n#S 2 c\n", selection), "S1.1 a|STOP3|~|ASKED2|");
+}
+
+TEST(ScanSearch, GivesTheLineAndOffsetOfEachScan) {
+  const std::string text = "#F f\n\n#S 1 a\n1\n\n  #S 2 b\n#S12 #S 3 c\n\n#S 4#S\n5 e\n";
+  TextInput input(text);
+  input.stream()->countLines();
+  SelectionOptions selection;
+  selection.useScanList = true;
+  ASSERT_TRUE(parseRangeList(&selection.scanList, "1,2,3,5"));
+  ScanSearch search(input.stream(), selection, nullptr);
+  std::vector<std::string> found;
+  ScanFound scan;
+  while (search.next(&scan) == ScanSearch::Result::Scan) {
+    if (scan.selected) search.skipBody();
+    EXPECT_EQ(text.substr(scan.offset, 2), "#S") << scan.number;
+    found.push_back(std::to_string(scan.number) + "@" + std::to_string(scan.lineNumber) + ":" +
+                    std::to_string(scan.offset));
+  }
+  // The "#S" of scan 5 ends the "#S" line of scan 4, which is passed over;
+  // its number stands on the next line, the line given (as --list has it).
+  EXPECT_EQ(found, (std::vector<std::string>{"1@3:6", "2@6:18", "3@7:30", "4@9:38", "5@10:42"}));
 }
 
 TEST(ScanSearch, TalliesTheScansMet) {

@@ -163,5 +163,6 @@ void SpecTextSink::finishRun() {
 }
 
 Status SpecTextSink::outputStatus() {
-  return target_.stream()->failed() ? target_.writeStatus() : Status::ok();
+  if (target_.stream()->failed()) return target_.writeStatus();
+  return Status::ok();
 }
