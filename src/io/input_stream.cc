@@ -98,6 +98,7 @@ void InputStream::close() {
   owned_.reset();
   fd_ = -1;
   pos_ = end_ = peeked_ = counted_ = 0;
+  bufferStart_ = 0;
   compression_ = Compression::None;
   pollBeforeRead_ = false;
   atEof_ = true;

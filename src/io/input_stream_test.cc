@@ -238,6 +238,26 @@ TEST(InputStream, LineNumbersAcrossRefills) {
   }
 }
 
+TEST(InputStream, PositionsAcrossRefillsAndGrowth) {
+  // The offset of each '#' line's first word, whatever the buffer did.
+  std::string text = "a\n#b\n\nc\n  #d\n" + std::string(300, 'x') + "\n#e\n\n#f";
+  for (size_t chunk : {1, 5, 4096}) {
+    for (size_t capacity : {4, 64, 1 << 20}) {
+      PipeSource source(text, chunk);
+      InputStream in(capacity);
+      in.attach(source.fd());
+      EXPECT_EQ(in.position(), 0);
+      std::vector<long long> offsets;
+      while (in.skipToLineStartingWith('#')) {
+        offsets.push_back(in.position());
+        in.skipLine();
+      }
+      EXPECT_EQ(offsets, (std::vector<long long>{2, 10, 314, 318})) << chunk << " " << capacity;
+      EXPECT_EQ(in.position(), static_cast<long long>(text.size()));
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

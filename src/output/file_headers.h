@@ -22,8 +22,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "io/input_stream.h"
 
 // The most bytes of a file header that -H copies (the first one, and each
 // later one): what lies beyond is left out, so that a damaged file (one long
@@ -36,6 +39,14 @@ class FileHeaders {
 
   // The first header, as copied from the start of the file.
   void setFirst(std::string text);
+  // Reads the first header from `input`: the lines up to the first one on
+  // which the search starts a scan (searchStartsScanOn; that line stays in
+  // the input), each without a final CR and with one line feed, as far as
+  // the copy stays within the limit (a line feed may follow the last byte).
+  // The rest is passed over without being held, except that `onMotorRow`
+  // sees every line that begins with "#O" or "#o" whole, copied or not. True
+  // when part of the header was left out.
+  bool readFirst(InputStream* input, const std::function<void(std::string_view line)>& onMotorRow);
 
   // A line met between scans, without its final CR.
   void noteLineBetweenScans(std::string_view line);

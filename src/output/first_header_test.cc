@@ -1,7 +1,8 @@
-// The -H copy of the first file header: where it ends, what it keeps of each
-// line, and that its limit bounds the memory (the copy and the input buffer).
+// The -H copy of the first file header (FileHeaders::readFirst): where it
+// ends, what it keeps of each line, and that its limit bounds the memory (the
+// copy and the input buffer).
 
-#include "output/scan_text.h"
+#include "output/file_headers.h"
 
 #include <string>
 #include <vector>
@@ -20,19 +21,17 @@ struct Collected {
 };
 
 Collected collect(const std::string& text, size_t limit, size_t capacity = 64) {
-  ScanTextOptions options;
-  options.copyHeader = true;
-  ScanText scanText(options);
+  FileHeaders headers(limit);
   TextInput input(text, capacity);
   Collected c;
-  c.cut = scanText.collectHeaderText(
-      input.stream(), limit, [&](std::string_view line) { c.motorRows.emplace_back(line); });
-  c.header = scanText.firstHeaderText();
+  c.cut = headers.readFirst(input.stream(),
+                            [&](std::string_view line) { c.motorRows.emplace_back(line); });
+  c.header = headers.first();
   c.rest = input.rest();
   return c;
 }
 
-TEST(ScanText, HeaderCopyEndsAtTheFirstScanAndStaysWithinItsLimit) {
+TEST(FirstHeader, HeaderCopyEndsAtTheFirstScanAndStaysWithinItsLimit) {
   const std::string h100(100, 'h');
   struct Case {
     const char* what;
@@ -90,7 +89,7 @@ TEST(ScanText, HeaderCopyEndsAtTheFirstScanAndStaysWithinItsLimit) {
   }
 }
 
-TEST(ScanText, HeaderCopyDropsEveryFinalCrWhereverTheBufferEnds) {
+TEST(FirstHeader, HeaderCopyDropsEveryFinalCrWhereverTheBufferEnds) {
   // Lines of every length around the 64-byte buffer, so that some CR ends
   // a piece of the input and its line feed begins the next.
   std::string text, expected;
@@ -103,16 +102,14 @@ TEST(ScanText, HeaderCopyDropsEveryFinalCrWhereverTheBufferEnds) {
   EXPECT_FALSE(got.cut);
 }
 
-TEST(ScanText, HeaderPastTheLimitIsNeverHeld) {
+TEST(FirstHeader, HeaderPastTheLimitIsNeverHeld) {
   // 8 MiB of NUL bytes with no line feed, as a crash leaves in a file being
   // appended to: the copy keeps 1 KiB and the input buffer keeps its size.
   const size_t capacity = size_t{1} << 16;
-  ScanTextOptions options;
-  options.copyHeader = true;
-  ScanText scanText(options);
+  FileHeaders headers(1024);
   TextInput input(std::string(8 << 20, '\0') + "\n#S 1 x\n", capacity);
-  EXPECT_TRUE(scanText.collectHeaderText(input.stream(), 1024, [](std::string_view) {}));
-  EXPECT_EQ(scanText.firstHeaderText(), std::string(1024, '\0') + "\n");
+  EXPECT_TRUE(headers.readFirst(input.stream(), [](std::string_view) {}));
+  EXPECT_EQ(headers.first(), std::string(1024, '\0') + "\n");
   EXPECT_EQ(input.stream()->capacity(), capacity);
   EXPECT_EQ(input.rest(), "#S 1 x\n");
 }

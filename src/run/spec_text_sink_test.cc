@@ -1,12 +1,10 @@
-#include "run/driver.h"
-
-#include <string>
+#include "run/spec_text_sink.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(Driver, FastPathsOnlyWithoutOptionsThatTouchDataLines) {
+TEST(SpecTextSink, FastPathsOnlyWithoutOptionsThatTouchDataLines) {
   // unchanged: dataLinesPassUnchanged(); projected: dataLinesOnlyProjected().
   struct Case {
     const char* what;
@@ -59,34 +57,6 @@ TEST(Driver, FastPathsOnlyWithoutOptionsThatTouchDataLines) {
     c.set(&settings);
     EXPECT_EQ(dataLinesPassUnchanged(settings), c.unchanged) << c.what;
     EXPECT_EQ(dataLinesOnlyProjected(settings), c.projected) << c.what;
-  }
-}
-
-TEST(Driver, PlainDataRunStopsWhereALineNeedsHandling) {
-  struct Case {
-    const char* text;
-    size_t length;
-    int lines;
-    // clang-format off
-  } cases[] = {
-      {"1 2\n3 4\n5", 8, 2},          // the unfinished line stays
-      {"1 2\n3 4\n", 4, 1},           // the line after "3 4" is not in the buffer
-      {"1 2\n#C x\n", 4, 1},          // comment lines are handled one by one
-      {"1 2\n\n#S 2\n", 4, 1},        // the empty line ends the scan
-      {"1 2\n@A 5 6\n", 0, 0},        // a spectrum may follow the first line
-      {"1 2\r\n3 4\n", 0, 0},         // a CR is to be removed
-      {"1 2\n\r\n", 4, 1},            // a lone CR ends the scan
-      {" 1 2\n   \nx\n", 9, 2},       // blank-led and blank-only lines are data
-      {"1 2\n  #S 3 a\n", 4, 1},     // an indented "#S" may start the next scan
-      {"1 2\n \t#C x\n", 4, 1},
-      {"#L a\n1\n", 0, 0},
-      {"", 0, 0},
-  };
-  // clang-format on
-  for (const Case& c : cases) {
-    int lines = -1;
-    EXPECT_EQ(plainDataRunLength(c.text, &lines), c.length) << c.text;
-    EXPECT_EQ(lines, c.lines) << c.text;
   }
 }
 
