@@ -48,7 +48,8 @@ def main():
         ratio = seconds / ref_seconds
         rows.append((job, seconds, reference, ref_seconds, ratio, target))
 
-    t_index = best(a.runs, lambda: scansift.open(path))
+    # open() indexes lazily: len() completes the index.
+    t_index = best(a.runs, lambda: len(scansift.open(path)))
     t_list = best(a.runs, lambda: run(program, path, "-", "--list"))
     row("open and index", t_index, "scansift --list", t_list, "<= 1.2x")
 
