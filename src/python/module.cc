@@ -350,6 +350,9 @@ class File {
 
   py::object table() {
     const ScanIndex& index = state_->completeIndex();
+    if (!index.pointsCounted()) {
+      state_->growIndex([this](ReadProblem* p) { state_->index.countPoints(p); });
+    }
     size_t commandWidth = 1, dateWidth = 1;
     for (size_t i = 0; i < index.size(); ++i) {
       commandWidth = std::max(commandWidth, index.command(i).size());

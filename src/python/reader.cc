@@ -95,8 +95,10 @@ void walkScanBody(InputStream* in, SpectrumLineNames* names, SpectrumText* text,
       std::string_view run = in->available();
       size_t used = 0;
       while (size_t n = plainDataLineLength(run.substr(used))) {
-        std::string_view line = run.substr(used, n - 1);
-        if (isDataLine(line)) visitor->dataLine(line);
+        if constexpr (Visitor::kWantsDataLines) {
+          std::string_view line = run.substr(used, n - 1);
+          if (isDataLine(line)) visitor->dataLine(line);
+        }
         used += n;
       }
       if (used == 0) break;
@@ -131,18 +133,21 @@ void walkScanBody(InputStream* in, SpectrumLineNames* names, SpectrumText* text,
         line = withoutFinalCr(raw);
       }
     }
-    if (isDataLine(line)) visitor->dataLine(line);
+    if constexpr (Visitor::kWantsDataLines) {
+      if (isDataLine(line)) visitor->dataLine(line);
+    }
     in->consumeLine();
   }
 }
 
-// The index's view of a body: the date and the points.
+// The index's view of a body: its date. The points are counted later,
+// when asked for (PointVisitor), as telling a data line from a text line
+// costs a third of the index's pass.
 struct ListVisitor {
   static constexpr bool takesBlocks = false;
-  std::string_view date;
+  static constexpr bool kWantsDataLines = false;
   std::string dateText;
   bool dated = false;
-  long long points = 0;
 
   void headerLine(std::string_view line) {
     if (!dated && line.size() >= 2 && line[1] == 'D') {
@@ -151,6 +156,18 @@ struct ListVisitor {
       dated = true;
     }
   }
+  void dataLine(std::string_view) {}
+  void blockStarts(std::string_view) {}
+  void block(SpectrumText&, bool) {}
+};
+
+// A body's points.
+struct PointVisitor {
+  static constexpr bool takesBlocks = false;
+  static constexpr bool kWantsDataLines = true;
+  long long points = 0;
+
+  void headerLine(std::string_view) {}
   void dataLine(std::string_view) { ++points; }
   void blockStarts(std::string_view) {}
   void block(SpectrumText&, bool) {}
@@ -192,8 +209,8 @@ struct DeviceRows {
 
 // The parse of a body into ScanData.
 struct ParseVisitor {
+  static constexpr bool kWantsDataLines = true;
   bool takesBlocks = false;
-  size_t expectedPoints = 0;
   ScanData* data;
   MotorNameTable motorNames;
   MotorPositionTable motorPositions;
@@ -213,8 +230,6 @@ struct ParseVisitor {
     std::string_view rest;
     if (line.size() >= 2 && line[1] == 'L') {
       labelled = labels.split(line).isOk();
-      // The index counted the points: room for them, as many values as labels.
-      if (labelled) data->values.reserve(expectedPoints * static_cast<size_t>(labels.count()));
     } else if (motorRowLine(line, 'O', &row, &rest)) {
       motorNames.parse(row, rest);
     } else if (motorRowLine(line, 'P', &row, &rest)) {
@@ -414,7 +429,6 @@ bool ScanIndex::indexNext(ReadProblem* problem) {
     walkScanBody(&in, &b.names, &b.text, &body);
     texts_ += body.dateText;
     entry.dateSize = static_cast<uint32_t>(body.dateText.size());
-    entry.points = body.points;
     if (entries_.empty() || entry.number < lowest_) lowest_ = entry.number;
     if (entries_.empty() || entry.number > highest_) highest_ = entry.number;
     entries_.push_back(entry);
@@ -439,6 +453,33 @@ void ScanIndex::finish(ReadProblem* problem) {
 }
 
 void ScanIndex::closeInput() { builder_.reset(); }
+
+void ScanIndex::countPoints(ReadProblem* problem) {
+  if (pointsCounted_ || entries_.empty()) {
+    pointsCounted_ = true;
+    return;
+  }
+  InputStream in;
+  if (int error = in.open(path_); error != 0) {
+    noteOpenError(path_, error, problem);
+    return;
+  }
+  SpectrumLineNames names;
+  SpectrumText text;
+  for (ScanEntry& e : entries_) {
+    std::string_view line;
+    if (!in.skipTo(e.offset) || !in.readLine(&line)) break;
+    names.clear();
+    PointVisitor body;
+    walkScanBody(&in, &names, &text, &body);
+    e.points = body.points;
+  }
+  if (in.readFailed()) {
+    noteReadFailure(path_, in, problem);
+    return;
+  }
+  pointsCounted_ = true;
+}
 
 void ScanIndex::complete(ReadProblem* problem) {
   while (indexNext(problem)) {
@@ -509,9 +550,6 @@ bool ScanReader::read(size_t i, bool spectra, ScanData* data, ReadProblem* probl
   ParseVisitor body;
   body.data = data;
   body.takesBlocks = spectra;
-  body.expectedPoints = static_cast<size_t>(entry.points);
-  body.rowStarts.reserve(body.expectedPoints);
-  body.rowWidths.reserve(body.expectedPoints);
   walkScanBody(&input_, &names, &text, &body);
   if (input_.readFailed()) {
     noteReadFailure(path_, input_, problem);

@@ -3,10 +3,11 @@
 // The reading layer of the Python module: a spec file as an index of its
 // scans, and one scan parsed into arrays. No Python here; module.cc wraps it.
 //
-// ScanIndex is one pass over the file (the --list pass): where each scan's
-// "#S" line starts (its byte offset in the bytes the input stream hands out,
-// decoded ones for a compressed file), its number and occurrence, command,
-// date, line number, number of points, and which file header is in effect.
+// ScanIndex is one pass over the file (the --list pass), made as far as it
+// is asked for: where each scan's "#S" line starts (its byte offset in the
+// bytes the input stream hands out, decoded ones for a compressed file), its
+// number and occurrence, command, date, line number, and which file header
+// is in effect; the number of points on demand, in a second pass.
 // ScanReader then reads one scan from its offset: labels, the points' values
 // as doubles, motor positions, header lines, and the spectrum blocks of every
 // device. Both walk a scan body the same way (walkScanBody in reader.cc):
@@ -45,7 +46,7 @@ struct ScanEntry {
   unsigned long long textStart = 0;  // command, then date, in ScanIndex's pool
   uint32_t commandSize = 0;
   uint32_t dateSize = 0;
-  long long points = 0;  // its data lines
+  long long points = -1;  // its data lines; -1 until ScanIndex::countPoints()
   int number = 0;
   int occurrence = 0;     // 1 for the first scan of its number, 2 for the next, ...
   int header = 0;         // ScanIndex::header() in effect
@@ -110,6 +111,10 @@ class ScanIndex {
   int lowestNumber() const { return lowest_; }
   int highestNumber() const { return highest_; }
   Compression compression() const { return compression_; }
+  // Counts the points of every scan (one more pass over the file); needs a
+  // complete index. On failure *problem says why and the points stay -1.
+  void countPoints(ReadProblem* problem);
+  bool pointsCounted() const { return pointsCounted_; }
   // Stops the growth and releases the input (the index keeps what it holds).
   void closeInput();
 
@@ -127,6 +132,7 @@ class ScanIndex {
   std::deque<std::string> headers_;  // a deque: references survive growth
   std::vector<uint32_t> byKey_;      // once complete: entries ordered by (number, occurrence)
   int lowest_ = 0, highest_ = 0;
+  bool pointsCounted_ = false;
   Compression compression_ = Compression::None;
 };
 
