@@ -179,3 +179,17 @@ def test_errors(spec, tmp_path):
     empty.write_text("#F empty\n")
     with pytest.raises(KeyError, match="it holds no scan"):
         scansift.open(str(empty)).scan(1)
+
+
+def test_readme_dask_example_runs(monkeypatch):
+    pytest.importorskip("dask", reason="python3-dask is not installed: the README's Dask example is not run")
+    root = os.path.join(os.path.dirname(__file__), "..", "..")
+    readme = open(os.path.join(root, "README.md")).read()
+    blocks = readme.split("```python\n")[1:]
+    example = next(b.split("```")[0] for b in blocks if "dask.bag" in b)
+    monkeypatch.chdir(root)
+    scope = {}
+    exec(compile(example, "README.md (Dask example)", "exec"), scope)
+    with scansift.open("examples/demo.spec") as f:
+        expected = [("examples/demo.spec", s.key, float(s.data[:, -1].max())) for s in f if s.data.size]
+    assert scope["rows"] == expected and expected
