@@ -35,6 +35,16 @@ namespace {
   throw py::value_error(problem.message);
 }
 
+// A text of the file as a Python str: UTF-8, and any byte that is not
+// UTF-8 as a lone surrogate (as os.fsdecode gives; "surrogateescape"
+// encodes it back to the byte).
+py::str text(std::string_view bytes) {
+  PyObject* s =
+      PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "surrogateescape");
+  if (s == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(s);
+}
+
 // Memory filled by the reader, handed to numpy without a copy.
 py::array_t<double> matrix(std::vector<double>&& values, size_t rows, size_t columns) {
   if (values.empty()) return py::array_t<double>({rows, columns});
@@ -129,14 +139,14 @@ class Scan {
   int number() const { return entry_.number; }
   int occurrence() const { return entry_.occurrence; }
   long long line() const { return entry_.line; }
-  const std::string& command() const { return command_; }
-  const std::string& date() const { return date_; }
+  py::str command() const { return text(command_); }
+  py::str date() const { return text(date_); }
   const std::string& path() const { return file_->path; }
   py::array_t<double> data() const { return data_; }
   py::list labels() {
     if (!labels_) {
       py::list l;
-      for (const std::string& t : texts_->labels) l.append(t);
+      for (const std::string& t : texts_->labels) l.append(text(t));
       labels_ = l;
     }
     return *labels_;
@@ -144,7 +154,7 @@ class Scan {
   py::dict motors() {
     if (!motors_) {
       py::dict d;
-      for (const auto& [name, position] : texts_->motors) d[py::str(name)] = position;
+      for (const auto& [name, position] : texts_->motors) d[text(name)] = position;
       motors_ = d;
     }
     return *motors_;
@@ -152,7 +162,7 @@ class Scan {
   py::list header() {
     if (!header_) {
       py::list l;
-      for (const std::string& h : texts_->header) l.append(h);
+      for (const std::string& h : texts_->header) l.append(text(h));
       header_ = l;
     }
     return *header_;
@@ -161,11 +171,11 @@ class Scan {
 
   py::list fileHeader() const {
     py::list lines;
-    std::string_view text = *fileHeader_;
-    while (!text.empty()) {
-      size_t nl = text.find('\n');
-      lines.append(std::string(text.substr(0, nl)));
-      text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    std::string_view rest = *fileHeader_;
+    while (!rest.empty()) {
+      size_t nl = rest.find('\n');
+      lines.append(text(rest.substr(0, nl)));
+      rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
     }
     return lines;
   }
@@ -202,13 +212,14 @@ class Scan {
   py::list deviceNames() {
     readSpectra();
     py::list names;
-    for (const std::string& n : deviceNames_) names.append(n);
+    for (const std::string& n : deviceNames_) names.append(text(n));
     return names;
   }
 
-  std::string repr() const {
-    return "<scansift.Scan " + key() + " '" + command() + "': " + std::to_string(data_.shape(0)) +
-           " points, " + std::to_string(data_.shape(1)) + " columns>";
+  py::str repr() const {
+    return text("<scansift.Scan " + key() + " '" + command_ +
+                "': " + std::to_string(data_.shape(0)) + " points, " +
+                std::to_string(data_.shape(1)) + " columns>");
   }
 
  private:
@@ -361,9 +372,8 @@ class File {
     py::list rows;
     for (size_t i = 0; i < index.size(); ++i) {
       const ScanEntry& e = index.entry(i);
-      rows.append(py::make_tuple(e.number, e.occurrence, e.points,
-                                 py::str(std::string(index.command(i))),
-                                 py::str(std::string(index.date(i))), e.line));
+      rows.append(py::make_tuple(e.number, e.occurrence, e.points, text(index.command(i)),
+                                 text(index.date(i)), e.line));
     }
     py::module_ numpy = py::module_::import("numpy");
     py::list dtype;
