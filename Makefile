@@ -54,13 +54,13 @@ sanitize:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) -LE 'long|packaging'
 
-# The libFuzzer targets (clang: fuzz_run, fuzz_format, fuzz_blocks): FUZZ_SECONDS of fuzzing, FUZZ_JOBS workers.
+# The libFuzzer targets (clang: fuzz_run, fuzz_format, fuzz_blocks, fuzz_reader): FUZZ_SECONDS of fuzzing, FUZZ_JOBS workers.
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS ?= 1
 fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DSCANSIFT_FUZZ=ON -DSCANSIFT_BUILD_TESTS=OFF
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_run fuzz_format fuzz_blocks
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_run fuzz_format fuzz_blocks fuzz_reader
 	fuzz/run_fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # A short run for CI: the target builds and the seeds run clean.
