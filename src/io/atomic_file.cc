@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,7 +23,8 @@ std::atomic<bool> g_dying{false};
 
 constexpr std::string_view kTag = ".scansift-";
 constexpr std::string_view kSuffix = ".tmp";
-constexpr size_t kMaxBaseInName = 200;  // a temporary's name stays below NAME_MAX
+constexpr size_t kMaxBaseInName = 200;
+constexpr int kNameAttempts = 8;  // a temporary's name stays below NAME_MAX
 
 std::string folderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -79,8 +82,17 @@ int closeChecked(int* fd) {
 
 extern "C" void removeTemporariesAndDie(int sig) {
   g_dying.store(true);
-  for (auto& slot : g_temporaries) {
-    if (const char* name = slot.load()) (void)unlink(name);
+  // Twice: a thread that was naming a temporary as the flag was set sees
+  // it once its name exists and removes it itself; the pause lets it, and
+  // the second pass takes what it could not.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (auto& slot : g_temporaries) {
+      if (const char* name = slot.load()) (void)unlink(name);
+    }
+    if (pass == 0) {
+      const struct timespec pause { 0, 2'000'000 };
+      (void)nanosleep(&pause, nullptr);
+    }
   }
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
@@ -106,52 +118,44 @@ AtomicFile::OpenResult AtomicFile::open(const std::string& path, const RefusedFi
   openError_ = 0;
   written_ = 0;
   sizeBefore_ = 0;
-  keepMode_ = false;
   direct_ = false;
+  anonymous_ = false;
+  // One lstat in the common cases (no file yet, a regular file).
   struct stat st;
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && refused && (*refused)(st)) return OpenResult::Refused;
-  target_ = path;
+  bool exists = lstat(path.c_str(), &st) == 0;
   bool atomic = exists ? S_ISREG(st.st_mode) : errno == ENOENT;
-  struct stat link;
-  if (atomic && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+  target_ = path;
+  if (exists && S_ISLNK(st.st_mode)) {
     // Replace the file the link points to; a dangling link is written
     // through (creating its file), as before.
-    char* resolved = exists ? realpath(path.c_str(), nullptr) : nullptr;
-    if (resolved) {
-      target_ = resolved;
-      std::free(resolved);
-    } else {
-      atomic = false;
+    exists = ::stat(path.c_str(), &st) == 0;
+    atomic = false;
+    if (exists && S_ISREG(st.st_mode)) {
+      if (char* resolved = realpath(path.c_str(), nullptr)) {
+        target_ = resolved;
+        std::free(resolved);
+        atomic = true;
+      }
     }
   }
+  existed_ = exists;
+  if (exists && refused && (*refused)(st)) return OpenResult::Refused;
   if (atomic) {
-    std::string stem = temporaryStem(target_);
-    const size_t room = stem.size() + 24;
-    temp_.reset(new char[room]);
-    auto fill = [&](int n) {
-      std::snprintf(temp_.get(), room, "%s%d%s", stem.c_str(), n, kSuffix.data());
-    };
-    slot_ = claimSlot(temp_.get(), fill);
-    int n = slot_ >= 0 ? slot_ : kTemporarySlots;
-    if (slot_ < 0) fill(n);
-    for (;;) {
-      fd_ = ::open(temp_.get(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ >= 0 || errno != EEXIST) break;
-      // A stale temporary of an earlier process with this PID: another name.
-      releaseSlot(&slot_, &temp_);
-      temp_.reset(new char[room]);
-      fill(n += kTemporarySlots);
+    // A file without a name, named at commit(): nothing to remove after an
+    // interruption. File systems without O_TMPFILE get a named temporary.
+    const std::string folder = folderOf(target_);
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    anonymous_ = fd_ >= 0;
+    if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+      for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        claimTemporaryName(attempt);
+        fd_ = ::open(temp_.get(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0 || errno != EEXIST) break;
+      }
+      if (fd_ >= 0 && g_dying.load()) (void)unlink(temp_.get());  // a handler ran past it
     }
     if (fd_ >= 0) {
-      if (g_dying.load()) {  // a handler ran past this slot: remove it here
-        (void)unlink(temp_.get());
-      }
-      if (exists) {
-        keepMode_ = true;
-        mode_ = st.st_mode & 07777;
-        (void)fchmod(fd_, mode_);
-      }
+      if (exists) (void)fchmod(fd_, st.st_mode & 07777);
       return OpenResult::Opened;
     }
     const int error = errno;
@@ -172,8 +176,33 @@ AtomicFile::OpenResult AtomicFile::open(const std::string& path, const RefusedFi
   return OpenResult::Opened;
 }
 
+void AtomicFile::claimTemporaryName(int attempt) {
+  releaseSlot(&slot_, &temp_);
+  const std::string stem = temporaryStem(target_);
+  const size_t room = stem.size() + 24;
+  temp_.reset(new char[room]);
+  auto fill = [&](int n) {
+    std::snprintf(temp_.get(), room, "%s%d%s", stem.c_str(), n, kSuffix.data());
+  };
+  // A later attempt (a stale temporary of an earlier process with this PID
+  // holds the name) takes a name outside the table's numbers.
+  slot_ = attempt == 0 ? claimSlot(temp_.get(), fill) : -1;
+  if (slot_ < 0) fill(kTemporarySlots * (attempt + 1));
+}
+
 int AtomicFile::write(const char* data, size_t size) {
   return writeFully(fd_, data, size, &written_);
+}
+
+// Names the anonymous file `name`; 0 or the errno.
+static int linkAnonymous(int fd, const char* name) {
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+  const int error = errno;
+  // Without /proc, only a process allowed to open by handle can name it.
+  if (error == ENOENT && linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0) return 0;
+  return error;
 }
 
 int AtomicFile::commit() {
@@ -184,17 +213,48 @@ int AtomicFile::commit() {
     const int closed = closeChecked(&fd_);
     return error != 0 ? error : closed;
   }
+  if (anonymous_) {
+    // A new name: linked in place at once, failing should the name have
+    // appeared meanwhile (then it is replaced as below).
+    int error = existed_ ? EEXIST : linkAnonymous(fd_, target_.c_str());
+    if (error == EEXIST) {
+      for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        claimTemporaryName(attempt);
+        error = linkAnonymous(fd_, temp_.get());
+        if (error != EEXIST) break;
+      }
+      if (error == 0 && g_dying.load()) error = EINTR;  // a handler ran past it
+      if (error == 0) error = replaceTarget();
+    }
+    const int closed = closeChecked(&fd_);
+    if (error != 0) discard();
+    return error != 0 ? error : closed;
+  }
   if (int error = closeChecked(&fd_); error != 0) {
     discard();
     return error;
   }
-  // The old file, held across the rename so that its blocks are freed out
-  // of the way (io/replaced_files.h).
+  const int error = replaceTarget();
+  if (error != 0) discard();
+  return error;
+}
+
+int AtomicFile::replaceTarget() {
+  // Exchanged rather than renamed over: a rename over a file makes ext4
+  // write out the new file at once (auto_da_alloc), which made a re-run twice
+  // as slow. The temporary's name then holds the old file, held open so that
+  // its blocks are freed out of the way (io/replaced_files.h), and removed.
+  if (renameat2(AT_FDCWD, temp_.get(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+    const int old = replaced_ ? ::open(temp_.get(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+    (void)unlink(temp_.get());
+    releaseSlot(&slot_, &temp_);
+    if (old >= 0) replaced_->keep(old);
+    return 0;
+  }
   const int old = replaced_ ? ::open(target_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
   if (::rename(temp_.get(), target_.c_str()) != 0) {
     const int error = errno;
     if (old >= 0) ::close(old);
-    discard();
     return error;
   }
   releaseSlot(&slot_, &temp_);

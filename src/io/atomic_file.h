@@ -102,11 +102,17 @@ class AtomicFile final : public OutputDestination {
   std::string target_;            // the name renamed over
   std::unique_ptr<char[]> temp_;  // the temporary's name, in the table while slot_ >= 0
   int slot_ = -1;
-  bool keepMode_ = false;  // give the temporary the old file's mode bits
-  mode_t mode_ = 0;
+  bool anonymous_ = false;  // an O_TMPFILE file, named at commit()
+  bool existed_ = false;    // the output file existed at open()
   unsigned long long written_ = 0;
   unsigned long long sizeBefore_ = 0;  // a direct regular file's length before
   ReplacedFiles* replaced_ = nullptr;
+
+  // Makes temp_ a fresh temporary name, in the table when there is room
+  // and `attempt` is 0.
+  void claimTemporaryName(int attempt);
+  // Puts the named temporary in place of target_; 0 or the errno.
+  int replaceTarget();
 };
 
 // Writes `text` to the file `path` as an AtomicFile (refusing what `refused`

@@ -36,9 +36,9 @@ void writeText(const std::string& path, const std::string& text) {
   ASSERT_EQ(f.commit(), 0);
 }
 
-// Until commit() the old file stands whole, the new text sits in a hidden
-// temporary of the same folder; afterwards the file holds exactly the new
-// text, whatever the old length, and no temporary is left.
+// Until commit() the old file stands whole and the new text has no name in
+// the folder; afterwards the file holds exactly the new text, whatever the
+// old length, and nothing else is left.
 TEST(AtomicFile, OldFileStaysWholeUntilCommit) {
   ScratchDir dir;
   const std::string path = dir.path() + "/out01.dat";
@@ -49,9 +49,7 @@ TEST(AtomicFile, OldFileStaysWholeUntilCommit) {
     ASSERT_EQ(f.open(path, nullptr, &replaced), AtomicFile::OpenResult::Opened);
     ASSERT_EQ(f.write("new text", 8), 0);
     EXPECT_EQ(fileText(path), old);
-    EXPECT_EQ(entries(dir.path()).size(), 2u);
-    EXPECT_EQ(std::string(f.temporaryName()).rfind(dir.path() + "/.out01.dat.scansift-", 0), 0u)
-        << f.temporaryName();
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out01.dat"});
     ASSERT_EQ(f.commit(), 0);
     EXPECT_EQ(fileText(path), "new text");
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out01.dat"});
