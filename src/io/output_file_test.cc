@@ -18,21 +18,10 @@
 
 namespace {
 
-std::string slurp(int fd) {
-  std::string text;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, n);
-  return text;
-}
-
 TEST(BufferedWriter, SmallAndLargeAppendsArriveInOrder) {
-  char name[] = "/tmp/scansift-writer-XXXXXX";
-  int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  std::string sink;
   BufferedWriter w(8);
-  ASSERT_EQ(w.openFile(name), BufferedWriter::OpenResult::Opened);
+  w.attachMemory(&sink);
   std::string big(100, 'b');
   w.append("abc");
   w.append(big);
@@ -40,10 +29,8 @@ TEST(BufferedWriter, SmallAndLargeAppendsArriveInOrder) {
   w.appendInt(-42);
   w.append("0123456789");
   ASSERT_EQ(w.close(), 0);
-  fd = open(name, O_RDONLY);
-  EXPECT_EQ(slurp(fd), "abc" + big + "!-420123456789");
-  close(fd);
-  unlink(name);
+  EXPECT_EQ(sink, "abc" + big + "!-420123456789");
+  EXPECT_FALSE(w.isOpen());
 }
 
 TEST(BufferedWriter, RoomAndCommitWriteInPlace) {
@@ -63,233 +50,81 @@ TEST(BufferedWriter, RoomAndCommitWriteInPlace) {
   EXPECT_EQ(w.capacity(), 8u);
 }
 
-TEST(BufferedWriter, FailedWriteIsKeptAndReported) {
-  BufferedWriter w(16);
-  ASSERT_EQ(w.openFile("/dev/full"), BufferedWriter::OpenResult::Opened);
-  w.append("some text that fills the buffer");
-  EXPECT_TRUE(w.failed());
-  EXPECT_EQ(w.error(), ENOSPC);
-  w.append("more");  // dropped: the first failure stays
-  EXPECT_EQ(w.close(), ENOSPC);
+// The first failure stays, whichever way the bytes went out (buffered,
+// straight through, at flush or close), and later appends are dropped.
+TEST(BufferedWriter, FirstFailureIsKeptAndLaterAppendsDropped) {
+  struct Case {
+    const char* what;
+    size_t capacity, limit;
+    std::string text;
+    bool failsBeforeClose;
+  };
+  const Case cases[] = {
+      {"buffer fills", 16, 10, "some text that fills the buffer", true},
+      {"straight through", 4, 2, "longer than the buffer", true},
+      {"only at close", 64, 3, "four", false},
+  };
+  for (const Case& c : cases) {
+    FailingDestination destination(c.limit, ENOSPC);
+    BufferedWriter w(c.capacity);
+    w.attach(&destination);
+    w.append(c.text);
+    EXPECT_EQ(w.failed(), c.failsBeforeClose) << c.what;
+    w.append("more");
+    EXPECT_EQ(w.close(), ENOSPC) << c.what;
+    EXPECT_EQ(destination.taken(), c.text.substr(0, c.limit)) << c.what;
+  }
+  // A new destination starts clean.
+  std::string sink;
+  BufferedWriter w(4);
+  FailingDestination full(0, EIO);
+  w.attach(&full);
+  w.append("lost text");
+  EXPECT_EQ(w.error(), EIO);
+  w.attachMemory(&sink);
+  EXPECT_FALSE(w.failed());
+  w.append("kept");
+  EXPECT_EQ(w.close(), 0);
+  EXPECT_EQ(sink, "kept");
 }
 
-TEST(BufferedWriter, FailureOnlyAtCloseIsReportedToo) {
+TEST(BufferedWriter, DescriptorDestinationReportsTheErrno) {
+  int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
   BufferedWriter w;
-  ASSERT_EQ(w.openFile("/dev/full"), BufferedWriter::OpenResult::Opened);
+  w.attach(fd);
   w.append("x");
   EXPECT_FALSE(w.failed());
   EXPECT_EQ(w.close(), ENOSPC);
+  close(fd);
+  DescriptorDestination none;
+  EXPECT_EQ(none.write("x", 1), EBADF);
 }
 
-TEST(BufferedWriter, OpenFailureKeepsTheErrno) {
-  BufferedWriter w;
-  EXPECT_EQ(w.openFile("/nonexistent/dir/out01"), BufferedWriter::OpenResult::Failed);
-  EXPECT_EQ(w.error(), ENOENT);
-  EXPECT_FALSE(w.isOpen());
-}
-
-// A temporary file holding `text`, removed at the end of the scope.
-class TempFile {
- public:
-  explicit TempFile(const std::string& text) {
-    char name[] = "/tmp/scansift-writer-XXXXXX";
-    int fd = mkstemp(name);
-    name_ = name;
-    if (fd < 0) return;
-    ok_ = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    struct stat st;
-    ok_ = ok_ && fstat(fd, &st) == 0;
-    if (ok_) {
-      identity_ = {static_cast<unsigned long long>(st.st_dev),
-                   static_cast<unsigned long long>(st.st_ino)};
-    }
-    close(fd);
-  }
-  ~TempFile() { unlink(name_.c_str()); }
-  bool ok() const { return ok_; }
-  const std::string& name() const { return name_; }
-  const BufferedWriter::FileIdentity* identity() const { return &identity_; }
-
- private:
-  std::string name_;
-  bool ok_ = false;
-  BufferedWriter::FileIdentity identity_{};
-};
-
-TEST(BufferedWriter, RefusedFileIsLeftUntouched) {
-  TempFile file("keep");
-  ASSERT_TRUE(file.ok());
-  BufferedWriter w;
-  EXPECT_EQ(w.openFile(file.name(), file.identity()), BufferedWriter::OpenResult::Refused);
-  EXPECT_FALSE(w.isOpen());
-  EXPECT_EQ(fileText(file.name()), "keep");
-}
-
-// An existing file is written over, not emptied first: afterwards it holds
-// exactly the new text, whatever its old length, also when the new text went
-// out in several writes or straight through.
-TEST(BufferedWriter, ExistingFileHoldsExactlyTheNewText) {
-  struct Case {
-    std::string old;
-    std::string appended;
-    size_t capacity;
-  };
-  const std::string longOld(5000, 'o');
-  const Case cases[] = {
-      {longOld, "new", 8},                   // shorter: the old tail is cut
-      {"old", "longer new text", 4},         // longer: written in pieces
-      {"same", "SAME", 16},                  // equal length
-      {"", "into an empty file", 1 << 10},   // empty before
-      {longOld, "", 8},                      // nothing written: emptied
-      {longOld, std::string(3000, 'n'), 8},  // straight through the writer
-  };
-  for (const Case& c : cases) {
-    TempFile file(c.old);
-    ASSERT_TRUE(file.ok());
-    BufferedWriter w(c.capacity);
-    ASSERT_EQ(w.openFile(file.name()), BufferedWriter::OpenResult::Opened);
-    w.append(c.appended);
-    EXPECT_EQ(w.close(), 0);
-    EXPECT_EQ(fileText(file.name()), c.appended) << "old length " << c.old.size();
-  }
-}
-
-// One writer serves file after file (per-scan output): what it wrote into
-// the files before must not count for the next one's length.
-TEST(BufferedWriter, WriterReusedForTheNextFileCutsItToItsOwnText) {
-  BufferedWriter w(16);
-  std::string memory;
-  w.attachMemory(&memory);
-  w.append(std::string(40, 'm'));
-  ASSERT_EQ(w.close(), 0);
-  for (const char* text : {"first scan text", "2nd", "a third, longer than the second"}) {
-    TempFile file(std::string(5000, 'o'));
-    ASSERT_TRUE(file.ok());
-    ASSERT_EQ(w.openFile(file.name()), BufferedWriter::OpenResult::Opened);
-    w.append(text);
-    EXPECT_EQ(w.close(), 0);
-    EXPECT_EQ(fileText(file.name()), text);
-  }
-  // The same through a held text that outgrows the buffer and opens its file.
-  TempFile held(std::string(5000, 'o'));
-  w.hold(held.name(), nullptr);
-  w.append(std::string(20, 'h'));
-  ASSERT_FALSE(w.holding());
-  EXPECT_EQ(w.close(), 0);
-  EXPECT_EQ(fileText(held.name()), std::string(20, 'h'));
-}
-
-TEST(BufferedWriter, WriterDestroyedWithoutCloseCutsItsFileToWhatWasWritten) {
-  TempFile file(std::string(100, 'o'));
-  ASSERT_TRUE(file.ok());
-  {
-    BufferedWriter w(4);
-    ASSERT_EQ(w.openFile(file.name()), BufferedWriter::OpenResult::Opened);
-    w.append("written");  // past the capacity: goes out at once
-    w.append("xy");       // held in the buffer, never flushed
-  }
-  EXPECT_EQ(fileText(file.name()), "written");
-}
-
-// The running test program cannot be opened for writing (ETXTBSY, also as
-// root): named as the refused file it is reported as refused, not as a file
-// that cannot be opened.
-TEST(BufferedWriter, RefusedFileThatCannotBeOpenedIsStillRefused) {
-  struct stat st;
-  ASSERT_EQ(stat("/proc/self/exe", &st), 0);
-  BufferedWriter::FileIdentity identity{static_cast<unsigned long long>(st.st_dev),
-                                        static_cast<unsigned long long>(st.st_ino)};
-  BufferedWriter w;
-  EXPECT_EQ(w.openFile("/proc/self/exe", &identity), BufferedWriter::OpenResult::Refused);
-  EXPECT_EQ(w.openFile("/proc/self/exe"), BufferedWriter::OpenResult::Failed);
-  EXPECT_EQ(w.error(), ETXTBSY);
-}
-
-// A held text stays in the buffer and is handed over whole; nothing is
-// opened, and the writer takes the buffer it is given in exchange.
-TEST(BufferedWriter, HeldTextIsHandedOverWithoutOpeningTheFile) {
-  const std::string name = "/tmp/scansift-held-never-opened";
-  unlink(name.c_str());
+// A text kept in the buffer is taken whole; nothing reaches the destination,
+// and the writer goes on with the buffer it is given in exchange.
+TEST(BufferedWriter, BufferedTextIsTakenWithoutReachingTheDestination) {
+  FailingDestination destination(0, EIO);  // any write would fail
   BufferedWriter w(64);
-  w.hold(name, nullptr);
+  w.attach(&destination);
   w.append("held ");
   w.appendInt(42);
   w.append('\n');
-  EXPECT_TRUE(w.holding());
   std::unique_ptr<char[]> buffer(new char[w.capacity()]);
   const char* given = buffer.get();
   size_t size = 0;
-  w.takeHeld(&buffer, &size);
+  w.takeBuffered(&buffer, &size);
   EXPECT_NE(buffer.get(), given);
   EXPECT_EQ(std::string(buffer.get(), size), "held 42\n");
-  EXPECT_FALSE(w.holding());
   EXPECT_FALSE(w.isOpen());
-  EXPECT_NE(access(name.c_str(), F_OK), 0);
-  // The writer goes on with the buffer it was given.
-  w.hold(name, nullptr);
+  EXPECT_FALSE(w.failed());
+  std::string sink;
+  w.attachMemory(&sink);
   w.append("again");
-  w.takeHeld(&buffer, &size);
+  w.takeBuffered(&buffer, &size);
   EXPECT_EQ(buffer.get(), given);
   EXPECT_EQ(std::string(buffer.get(), size), "again");
-}
-
-// A held text that outgrows the buffer, however it grows, opens its file
-// (written over, not emptied) and everything arrives in order; close() of a
-// held text writes it out as well.
-TEST(BufferedWriter, HeldTextThatOutgrowsTheBufferOpensItsFile) {
-  struct Case {
-    const char* what;
-    void (*grow)(BufferedWriter*);
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"text", [](BufferedWriter* w) { w->append("0123456789"); }, "held0123456789"},
-      {"char",
-       [](BufferedWriter* w) {
-         for (char c : std::string("abcdefghij")) w->append(c);
-       },
-       "heldabcdefghij"},
-      {"int", [](BufferedWriter* w) { w->appendInt(-1234567890123); }, "held-1234567890123"},
-      {"close only", [](BufferedWriter*) {}, "held"},
-  };
-  for (const Case& c : cases) {
-    TempFile file(std::string(100, 'o'));
-    ASSERT_TRUE(file.ok());
-    BufferedWriter w(8);
-    w.hold(file.name(), nullptr);
-    w.append("held");
-    c.grow(&w);
-    EXPECT_EQ(w.close(), 0) << c.what;
-    EXPECT_EQ(w.deferredOpen(), BufferedWriter::OpenResult::Opened);
-    EXPECT_EQ(fileText(file.name()), c.expected) << c.what;
-  }
-}
-
-TEST(BufferedWriter, HeldTextForTheRefusedFileFailsAndLeavesItUntouched) {
-  TempFile file("keep");
-  ASSERT_TRUE(file.ok());
-  BufferedWriter w(4);
-  w.hold(file.name(), file.identity());
-  w.append("too long to hold");
-  EXPECT_TRUE(w.failed());
-  EXPECT_EQ(w.deferredOpen(), BufferedWriter::OpenResult::Refused);
-  EXPECT_FALSE(w.isOpen());
-  (void)w.close();
-  EXPECT_EQ(fileText(file.name()), "keep");
-}
-
-TEST(BufferedWriter, WholeFileOutcomes) {
-  TempFile file(std::string(100, 'o'));
-  ASSERT_TRUE(file.ok());
-  FileWriteOutcome written = writeWholeFile(file.name(), "whole", nullptr);
-  EXPECT_TRUE(written.ok());
-  EXPECT_EQ(fileText(file.name()), "whole");
-  FileWriteOutcome full = writeWholeFile("/dev/full", "x", nullptr);
-  EXPECT_EQ(full.open, BufferedWriter::OpenResult::Opened);
-  EXPECT_EQ(full.error, ENOSPC);
-  FileWriteOutcome missing = writeWholeFile("/nonexistent/dir/f", "x", nullptr);
-  EXPECT_EQ(missing.open, BufferedWriter::OpenResult::Failed);
-  EXPECT_EQ(missing.error, ENOENT);
+  EXPECT_EQ(sink, "");
 }
 
 // appendG must give the bytes of printf's "%g".
@@ -326,21 +161,14 @@ TEST(BufferedWriter, AppendGMatchesPrintf) {
     snprintf(text, sizeof text, "%g ", v);
     expected += text;
   }
-  char name[] = "/tmp/scansift-writer-XXXXXX";
-  int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  std::string actual;
   BufferedWriter w;
-  ASSERT_EQ(w.openFile(name), BufferedWriter::OpenResult::Opened);
+  w.attachMemory(&actual);
   for (double v : values) {
     w.appendG(v);
     w.append(' ');
   }
   ASSERT_EQ(w.close(), 0);
-  fd = open(name, O_RDONLY);
-  std::string actual = slurp(fd);
-  close(fd);
-  unlink(name);
   EXPECT_EQ(actual, expected);
 }
 

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -41,7 +43,11 @@ void releasePagesBeyond(char* buffer, size_t keep, size_t used) {
 }  // namespace
 
 WriterPool::WriterPool(const Limits& limits, WriteFile writeFile)
-    : limits_(sane(limits)), writeFile_(std::move(writeFile)) {}
+    : limits_(sane(limits)), writeFile_(std::move(writeFile)) {
+  // keepBuffer() never allocates (a worker must not throw): room for every
+  // buffer that can pass through the pool.
+  freeBuffers_.reserve(static_cast<size_t>(limits_.queuedFiles + limits_.threads) + 2);
+}
 
 WriterPool::~WriterPool() { (void)finish(); }
 
@@ -121,14 +127,25 @@ void WriterPool::workerLoop() {
   }
 }
 
-void WriterPool::keepBuffer(Job* job) { freeBuffers_.push_back(std::move(job->buffer)); }
+void WriterPool::keepBuffer(Job* job) {
+  if (freeBuffers_.size() < freeBuffers_.capacity()) freeBuffers_.push_back(std::move(job->buffer));
+}
 
 void WriterPool::runJob(const Job& job) {
-  FileWriteOutcome outcome = writeFile_(job.path, std::string_view(job.buffer.get(), job.size));
+  FileWriteOutcome outcome;
+  try {
+    outcome = writeFile_(job.path, std::string_view(job.buffer.get(), job.size));
+  } catch (const std::bad_alloc&) {
+    outcome.error = ENOMEM;
+  }
   releasePagesBeyond(job.buffer.get(), kKeptResident, job.size);
   if (outcome.ok()) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  recordFailure(job, outcome);
+  try {
+    recordFailure(job, outcome);
+  } catch (const std::bad_alloc&) {
+    failed_.store(true, std::memory_order_release);  // finish() then has no Failure to give
+  }
 }
 
 void WriterPool::recordFailure(const Job& job, const FileWriteOutcome& outcome) {

@@ -16,6 +16,13 @@
 // What stays resident for the texts is below queuedBytes plus one file, plus
 // a file for each thread and the caller, plus kKeptResident for each buffer.
 //
+// Files are written as AtomicFiles by the WriteFile the caller gives: a file
+// whose writing fails is never put in place, so a full disk leaves no file
+// cut short under its name.
+//
+// Running out of memory on a worker counts as a failed write (ENOMEM) of
+// the file it was writing; nothing a worker does lets an exception out.
+//
 // Failure: a file whose write fails is kept as a Failure; from then on
 // submit() refuses new files and the workers drop, unwritten, the files that
 // still wait (they come after the failed one). Files a worker had already
@@ -41,7 +48,7 @@
 #include <thread>
 #include <vector>
 
-#include "io/output_file.h"
+#include "io/atomic_file.h"
 
 // The number of cores this process may run on (its CPU affinity), at least 1.
 int usableCores();
@@ -54,7 +61,7 @@ int writerThreadsFor(int cores, int maxThreads);
 class WriterPool {
  public:
   // Writes one whole file; called on the worker threads, for distinct paths
-  // at once (writeWholeFile() with the input refused, say; a test may inject
+  // at once (writeWholeFile() with the inputs refused, say; a test may inject
   // faults and delays).
   using WriteFile = std::function<FileWriteOutcome(const std::string& path, std::string_view text)>;
 

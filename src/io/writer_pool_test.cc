@@ -17,7 +17,7 @@
 
 namespace {
 
-using OpenResult = BufferedWriter::OpenResult;
+using OpenResult = AtomicFile::OpenResult;
 
 // Hands `text` to the pool as the file `path`.
 bool submitText(WriterPool* pool, const std::string& path, const std::string& text) {
@@ -26,11 +26,12 @@ bool submitText(WriterPool* pool, const std::string& path, const std::string& te
   return pool->submit(path, std::move(buffer), text.size());
 }
 
-WriterPool::WriteFile realFiles(const BufferedWriter::FileIdentity* refused = nullptr) {
-  std::optional<BufferedWriter::FileIdentity> copy;
+WriterPool::WriteFile realFiles(const FileIdentity* refused = nullptr) {
+  std::optional<FileIdentity> copy;
   if (refused) copy = *refused;
   return [copy](const std::string& path, std::string_view text) {
-    return writeWholeFile(path, text, copy ? &*copy : nullptr);
+    RefusedFiles refuse = [copy](const struct stat& st) { return copy && identityOf(st) == *copy; };
+    return writeWholeFile(path, text, &refuse, nullptr);
   };
 }
 
@@ -101,8 +102,8 @@ TEST(WriterPool, ReportsHowAFileFailed) {
   }
   struct stat st;
   ASSERT_EQ(stat(refusedPath.c_str(), &st), 0);
-  const BufferedWriter::FileIdentity input{static_cast<unsigned long long>(st.st_dev),
-                                           static_cast<unsigned long long>(st.st_ino)};
+  const FileIdentity input{static_cast<unsigned long long>(st.st_dev),
+                           static_cast<unsigned long long>(st.st_ino)};
   ASSERT_EQ(mkdir((dir.path() + "/folder").c_str(), 0755), 0);
   struct Case {
     std::string path;

@@ -49,6 +49,8 @@ Status Driver::run() {
   }
   unsigned long long device, inode;
   if (input_.identity(&device, &inode)) target_.setInputIdentity(device, inode);
+  if (settings_.spectra.mcaFilePrefix)
+    target_.protectSpectrumFiles(*settings_.spectra.mcaFilePrefix);
 
   Status result = searchAndExtract();
   if (result.isOk() && input_.readFailed()) {

@@ -249,6 +249,15 @@ Status outputIsInputError(const std::string& path) {
   return Status::error("\nERROR: Output file " + path + " is the input file.\n");
 }
 
+Status outputIsSpectrumFileError(const std::string& path) {
+  return Status::error("\nERROR: Output file " + path +
+                       " is an input file (a spectrum file of -PM).\n");
+}
+
+Status outOfMemoryError(const std::string& inputName) {
+  return Status::error("\nERROR: Out of memory while reading " + inputName + ".\n");
+}
+
 Status standardOutputIsInputError() {
   return Status::error("\nERROR: Standard output is the input file.\n");
 }

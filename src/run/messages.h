@@ -59,4 +59,8 @@ Status cannotReadError(const std::string& path, const ReadFailure& failure);
 Status cannotWriteError(const std::string& path, int error);
 Status cannotWriteStandardOutputError(int error);
 Status outputIsInputError(const std::string& path);
+// An output file that is one of the -PM spectrum files the run reads.
+Status outputIsSpectrumFileError(const std::string& path);
+// Memory ran out during the run over `inputName`.
+Status outOfMemoryError(const std::string& inputName);
 Status standardOutputIsInputError();

@@ -1,12 +1,17 @@
 #include "run/output_target.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <utility>
 
 #include "run/messages.h"
+#include "text/chars.h"
 #include "text/decimal.h"
 
 namespace {
@@ -30,19 +35,21 @@ int writerThreadsForOutput(const OutputOptions& o) {
   return ::writerThreadsFor(usableCores(), kMaxWriterThreads);
 }
 
-// The message for the file `path` that could not be written: how its open
-// went, and the errno of the failure.
-Status fileFailure(const std::string& path, BufferedWriter::OpenResult open, int error) {
-  switch (open) {
-    case BufferedWriter::OpenResult::Failed: return cannotOpenError(path, error);
-    case BufferedWriter::OpenResult::Refused: return outputIsInputError(path);
-    case BufferedWriter::OpenResult::Opened: break;
+// Whether `name` is NAME_SSS_PPP.mca for the -PM prefix's last part NAME
+// (the numbers as "%03i" writes them, a sign allowed).
+bool isSpectrumFileName(std::string_view name, std::string_view base) {
+  if (!name.starts_with(base) || !name.ends_with(".mca")) return false;
+  name = name.substr(base.size(), name.size() - base.size() - 4);
+  for (int part = 0; part < 2; ++part) {
+    if (name.empty() || name[0] != '_') return false;
+    name.remove_prefix(1);
+    if (!name.empty() && name[0] == '-') name.remove_prefix(1);
+    size_t digits = 0;
+    while (digits < name.size() && isDigit(name[digits])) ++digits;
+    if (digits == 0) return false;
+    name.remove_prefix(digits);
   }
-  return cannotWriteError(path, error);
-}
-
-Status fileFailure(const WriterPool::Failure& failure) {
-  return fileFailure(failure.path, failure.outcome.open, failure.outcome.error);
+  return name.empty();
 }
 
 }  // namespace
@@ -65,23 +72,67 @@ std::string composeOutputName(const OutputOptions& o, int number, int occurrence
   return name;
 }
 
+bool OutputTarget::Inputs::isMainInput(const struct stat& st) const {
+  return have && identityOf(st) == main;
+}
+
+bool OutputTarget::Inputs::refuses(const struct stat& st) {
+  if (isMainInput(st)) return true;
+  if (!spectrumPrefix) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!listed_) {
+    listed_ = true;
+    const std::string& prefix = *spectrumPrefix;
+    const size_t slash = prefix.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+    if (DIR* dir = opendir(folder.c_str())) {
+      while (const dirent* entry = readdir(dir)) {
+        struct stat file;
+        if (isSpectrumFileName(entry->d_name, base) &&
+            fstatat(dirfd(dir), entry->d_name, &file, 0) == 0) {
+          spectrumFiles_.push_back(identityOf(file));
+        }
+      }
+      closedir(dir);
+    }
+  }
+  return std::find(spectrumFiles_.begin(), spectrumFiles_.end(), identityOf(st)) !=
+         spectrumFiles_.end();
+}
+
+int OutputTarget::DeferredFile::write(const char* data, size_t size) {
+  if (armed_) {
+    armed_ = false;
+    OutputTarget& t = target_;
+    t.opened_ = t.file_.open(t.fileName_, &t.refused_, &t.replaced_);
+    if (t.opened_ == AtomicFile::OpenResult::Refused) return EEXIST;
+    if (t.opened_ == AtomicFile::OpenResult::Failed) return t.file_.openError();
+  }
+  return target_.file_.write(data, size);
+}
+
 OutputTarget::OutputTarget(const OutputOptions& options, bool quiet, BufferedWriter* messages)
     : options_(options),
       quiet_(quiet),
       messages_(*messages),
       writerThreads_(writerThreadsForOutput(options)),
+      refused_([this](const struct stat& st) { return inputs_.refuses(st); }),
       writer_(writerThreads_ > 0 ? kHeldScanLimit : BufferedWriter::kDefaultCapacity),
       mode_(options.oneFile ? OutputMode::OneFilePending : OutputMode::PerScanFiles) {}
 
 void OutputTarget::setInputIdentity(unsigned long long device, unsigned long long inode) {
-  haveInputIdentity_ = true;
-  input_ = BufferedWriter::FileIdentity{device, inode};
+  inputs_.have = true;
+  inputs_.main = FileIdentity{device, inode};
+}
+
+void OutputTarget::protectSpectrumFiles(const std::string& prefix) {
+  inputs_.spectrumPrefix = prefix;
 }
 
 Status OutputTarget::useStandardOutput() {
   struct stat st;
-  if (haveInputIdentity_ && fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
-      st.st_dev == input_.device && st.st_ino == input_.inode) {
+  if (fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) && inputs_.isMainInput(st)) {
     return standardOutputIsInputError();
   }
   mode_ = OutputMode::StandardOutput;
@@ -107,7 +158,10 @@ Status OutputTarget::openScanOutput(int fileScanNumber, int* currentScanNumber,
   int occurrence = mode_ == OutputMode::PerScanFiles ? namesWritten_.add(*currentScanNumber) : 1;
   fileName_ = composeOutputName(options_, *currentScanNumber, occurrence);
   if (!quiet_) writeOpenProgress(fileScanNumber, fileName_, &messages_);
-  const BufferedWriter::FileIdentity* refused = haveInputIdentity_ ? &input_ : nullptr;
+  if (!staleRemoved_) {
+    staleRemoved_ = true;
+    (void)removeStaleTemporaries(options_.outputName);
+  }
   if (mode_ == OutputMode::PerScanFiles && writerThreads_ > 0 && filesNamed_++ > 0) {
     if (!pool_) {
       WriterPool::Limits limits;
@@ -115,23 +169,53 @@ Status OutputTarget::openScanOutput(int fileScanNumber, int* currentScanNumber,
       limits.queuedFiles = writerThreads_ * kQueuedScansPerThread;
       limits.queuedBytes = kQueuedBytesLimit;
       limits.bufferCapacity = writer_.capacity();
-      pool_ =
-          std::make_unique<WriterPool>(limits, [have = haveInputIdentity_, input = input_](
-                                                   const std::string& path, std::string_view text) {
-            return writeWholeFile(path, text, have ? &input : nullptr);
+      pool_ = std::make_unique<WriterPool>(
+          limits, [this](const std::string& path, std::string_view text) {
+            return writeWholeFile(path, text, &refused_, &replaced_);
           });
     }
-    writer_.hold(fileName_, refused);
+    opened_ = AtomicFile::OpenResult::Opened;
+    deferred_.arm();
+    writer_.attach(&deferred_);
     writer_.append(headerText);
     return Status::ok();
   }
-  const BufferedWriter::OpenResult opened = writer_.openFile(fileName_, refused);
-  if (opened != BufferedWriter::OpenResult::Opened) {
-    return fileFailure(fileName_, opened, writer_.error());
-  }
+  opened_ = file_.open(fileName_, &refused_, &replaced_);
+  if (opened_ != AtomicFile::OpenResult::Opened) return currentFileFailure(file_.openError());
+  writer_.attach(&file_);
   if (mode_ == OutputMode::OneFilePending) mode_ = OutputMode::OneFileOpen;
   writer_.append(headerText);
   return Status::ok();
+}
+
+Status OutputTarget::fileFailure(const std::string& path, AtomicFile::OpenResult open, int error) {
+  if (open == AtomicFile::OpenResult::Refused) {
+    struct stat st;
+    const bool main = ::stat(path.c_str(), &st) == 0 && inputs_.isMainInput(st);
+    return main ? outputIsInputError(path) : outputIsSpectrumFileError(path);
+  }
+  if (open == AtomicFile::OpenResult::Failed) return cannotOpenError(path, error);
+  return cannotWriteError(path, error);
+}
+
+Status OutputTarget::fileFailure(const WriterPool::Failure& failure) {
+  return fileFailure(failure.path, failure.outcome.open, failure.outcome.error);
+}
+
+Status OutputTarget::currentFileFailure(int error) {
+  return fileFailure(fileName_, opened_, error);
+}
+
+Status OutputTarget::closeFile() {
+  int error = writer_.close();
+  if (error == 0 && file_.isOpen()) error = file_.commit();
+  file_.discard();
+  if (error == 0) return Status::ok();
+  // The files on the writer threads belong to earlier scans.
+  if (pool_) {
+    if (std::optional<WriterPool::Failure> failure = pool_->finish()) return fileFailure(*failure);
+  }
+  return currentFileFailure(error);
 }
 
 Status OutputTarget::poolFailure() {
@@ -149,27 +233,32 @@ Status OutputTarget::writeStatus() {
       return fileFailure(*failure);
     }
   }
-  return fileFailure(fileName_, writer_.deferredOpen(), writer_.error());
+  return currentFileFailure(writer_.error());
 }
 
 Status OutputTarget::handOverHeldScan() {
   std::unique_ptr<char[]> buffer = pool_->takeBuffer();
   size_t size;
-  writer_.takeHeld(&buffer, &size);
+  writer_.takeBuffered(&buffer, &size);
   if (!pool_->submit(fileName_, std::move(buffer), size)) return poolFailure();
   return Status::ok();
 }
 
 Status OutputTarget::endScanOutput() {
-  if (writer_.holding()) return handOverHeldScan();
-  if (mode_ == OutputMode::PerScanFiles) (void)writer_.close();
+  if (deferred_.armed()) {
+    deferred_.disarm();
+    return handOverHeldScan();
+  }
+  if (mode_ == OutputMode::PerScanFiles) return closeFile();
   // A reader of standard output (gnuplot, a pipe) gets each scan whole.
   if (mode_ == OutputMode::StandardOutput) (void)writer_.flush();
   return writeStatus();
 }
 
 Status OutputTarget::finishRun() {
-  if (mode_ == OutputMode::OneFileOpen) (void)writer_.close();
+  if (mode_ == OutputMode::OneFileOpen) {
+    if (Status closed = closeFile(); !closed.isOk()) return closed;
+  }
   if (mode_ == OutputMode::StandardOutput) (void)writer_.flush();
   if (pool_) {
     if (std::optional<WriterPool::Failure> failure = pool_->finish()) {
@@ -182,8 +271,10 @@ Status OutputTarget::finishRun() {
 void OutputTarget::abandon() {
   if (mode_ == OutputMode::StandardOutput) {
     (void)writer_.flush();
-  } else if (writer_.isOpen() || writer_.holding()) {
-    (void)writer_.close();
+  } else {
+    deferred_.disarm();
+    writer_.drop();
+    file_.discard();
   }
   if (pool_) (void)pool_->finish();
 }

@@ -19,14 +19,34 @@
 // the earliest failed file in scan order; progress entries of scans after
 // that file may stand before the message. Standard output and the one file
 // of -1/-2 are written here alone.
+//
+// Every output file is an AtomicFile (io/atomic_file.h): written under a
+// temporary name in its folder and renamed into place when complete, so an
+// interrupted or failed run leaves each file as it was or whole. A file
+// that fails, and the file being written when the run ends in an error
+// (abandon()), are never put in place; files completed before stay. The
+// first file opened first removes the temporaries that killed runs left for
+// the output name. Files that outputs replace are freed by ReplacedFiles,
+// out of the run's way. Standard output and outputs that are not regular
+// files are written directly.
+//
+// No output file may be an input: the main input, or with -PM a file of the
+// spectrum files' folder named as -PM names them (checked by device and
+// inode; the folder is listed once, at the first output file that exists).
+
+#include <sys/stat.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/status.h"
+#include "io/atomic_file.h"
 #include "io/output_file.h"
+#include "io/replaced_files.h"
 #include "io/writer_pool.h"
 #include "run/scan_counts.h"
 
@@ -58,6 +78,8 @@ class OutputTarget {
 
   // The device and inode of the input: no output file may be the input.
   void setInputIdentity(unsigned long long device, unsigned long long inode);
+  // The -PM prefix: no output file may be one of its spectrum files.
+  void protectSpectrumFiles(const std::string& prefix);
 
   // Makes standard output the target for the whole run. Fails when standard
   // output is the input file itself (as in scansift f - >> f, which would
@@ -88,8 +110,9 @@ class OutputTarget {
   // End of the run: closes the one file, waits for the writer threads.
   Status finishRun();
 
-  // Flushes and closes whatever is open (a held scan text is written out
-  // here) and waits for the writer threads, ignoring failures (fatal ends).
+  // A fatal end: flushes standard output, drops the file being written
+  // (its temporary is removed, the old file stays), waits for the writer
+  // threads (the files handed to them are finished), ignoring failures.
   void abandon();
 
   // The stream of the current scan. REQUIRES: a scan output is open.
@@ -114,12 +137,58 @@ class OutputTarget {
   Status poolFailure();
   // Hands the held text of the current per-scan file to the writer threads.
   Status handOverHeldScan();
+  // Puts the current file in place (or drops it when its writing failed).
+  Status closeFile();
+  // The message for the file `path` that could not be written: how its
+  // open went, and the errno of the failure.
+  Status fileFailure(const std::string& path, AtomicFile::OpenResult open, int error);
+  Status fileFailure(const WriterPool::Failure& failure);
+  // The message for the current file, failed with `error`.
+  Status currentFileFailure(int error);
+
+  // A destination that opens the current file at its first write: a held
+  // scan text that outgrows the writer's buffer goes on to its file here.
+  class DeferredFile final : public OutputDestination {
+   public:
+    explicit DeferredFile(OutputTarget* target) : target_(*target) {}
+    void arm() { armed_ = true; }
+    void disarm() { armed_ = false; }
+    bool armed() const { return armed_; }
+    int write(const char* data, size_t size) override;
+
+   private:
+    OutputTarget& target_;
+    bool armed_ = false;
+  };
+
+  // The inputs no output may be (see above); called from the writer
+  // threads too.
+  class Inputs {
+   public:
+    bool refuses(const struct stat& st);
+    bool isMainInput(const struct stat& st) const;
+    bool have = false;
+    FileIdentity main;
+    std::optional<std::string> spectrumPrefix;
+
+   private:
+    std::mutex mutex_;
+    bool listed_ = false;
+    std::vector<FileIdentity> spectrumFiles_;
+  };
 
   const OutputOptions& options_;
   const bool quiet_;
   BufferedWriter& messages_;
   const int writerThreads_;  // 0: every file is written here
+  Inputs inputs_;
+  RefusedFiles refused_;
+  ReplacedFiles replaced_;  // outlives the pool, whose threads hand it files
   BufferedWriter writer_;
+  AtomicFile file_;  // the current file written here
+  AtomicFile::OpenResult opened_ = AtomicFile::OpenResult::Opened;
+  DeferredFile deferred_{this};
+  bool staleRemoved_ = false;
   std::unique_ptr<WriterPool> pool_;  // made at the second per-scan file
   long long filesNamed_ = 0;          // per-scan files named so far
   OutputMode mode_;
@@ -128,6 +197,4 @@ class OutputTarget {
   int reportedHighest_ = kNothingReported;
   int nextIndex_ = 1;
   ScanNumberCounts namesWritten_;  // per-scan files written, by the number in their name
-  bool haveInputIdentity_ = false;
-  BufferedWriter::FileIdentity input_{};
 };

@@ -2,9 +2,13 @@
 
 #include <unistd.h>
 
+#include <new>
+
+#include "io/atomic_file.h"
 #include "io/output_file.h"
 #include "run/command_line.h"
 #include "run/driver.h"
+#include "run/messages.h"
 #include "text/isa.h"
 
 int runScansift(int argc, const char* const* argv) {
@@ -24,15 +28,23 @@ int runScansift(int argc, const char* const* argv) {
     return outcome == CommandLineOutcome::Finished ? kExitWritten : kExitError;
   }
 
+  // An interrupted run removes its temporary files (io/atomic_file.h).
+  TemporaryCleanup cleanup;
   Status result;
   bool wroteScans = false;
   // A refused SCANSIFT_ISA ends the run before any kernel is used.
   if (const IsaChoice& isa = processIsaChoice(); !isa.error.empty()) {
     result = Status::error(isa.error);
   } else {
-    Driver driver(settings, &errors);
-    result = driver.run();
-    wroteScans = driver.tally().scansWritten > 0;
+    try {
+      Driver driver(settings, &errors);
+      result = driver.run();
+      wroteScans = driver.tally().scansWritten > 0;
+    } catch (const std::bad_alloc&) {
+      // The driver is gone: the file being written was dropped, the files
+      // completed before stay.
+      result = outOfMemoryError(settings.inputName);
+    }
   }
   if (!result.isOk()) errors.append(result.message());
   (void)errors.flush();
