@@ -10,10 +10,15 @@
 
 #include "columns/header_tables.h"
 #include "format/line_rules.h"
+#include "io/output_file.h"
 #include "output/file_headers.h"
 #include "run/messages.h"
 #include "run/scan_body_reader.h"
+#include "run/scan_search.h"
+#include "run/scan_selection.h"
+#include "run/scan_sink.h"
 #include "spectra/spectrum_blocks.h"
+#include "spectra/spectrum_options.h"
 #include "spectra/spectrum_text.h"
 #include "text/chars.h"
 #include "text/stretches.h"
@@ -42,31 +47,21 @@ void noteReadFailure(const std::string& path, const InputStream& input, ReadProb
   problem->message = bareMessage(cannotReadError(path, input.readFailure()));
 }
 
-// The number of a line for which startsScan() holds, and the rest of the
-// line after it (the command, not yet trimmed).
-int scanNumber(std::string_view line, std::string_view* rest) {
-  size_t i = line.find("#S") + 2;
-  while (i < line.size() && isSpace(line[i])) ++i;
-  if (i < line.size() && line[i] == '+') ++i;
-  int number = 0;
-  auto [end, ec] = std::from_chars(line.data() + i, line.data() + line.size(), number);
-  (void)ec;  // startsScan() made sure an int is there
-  *rest = line.substr(end - line.data());
-  return number;
-}
-
 // A text of the --list table: trimmed, each whitespace byte a blank.
 void appendListField(std::string* out, std::string_view text) {
   for (char c : trimSpace(text)) out->push_back(isSpace(c) ? ' ' : c);
 }
 
-// The first word of `line` and its end.
-std::string_view firstWord(std::string_view line) {
-  size_t i = 0;
-  while (i < line.size() && isSpace(line[i])) ++i;
-  size_t e = i;
-  while (e < line.size() && !isSpace(line[e])) ++e;
-  return line.substr(i, e - i);
+// Calls `visit` on each line of `text` (whole lines, each with its line
+// feed, which the view leaves out).
+template <class Visit>
+void forEachLine(std::string_view text, Visit visit) {
+  while (!text.empty()) {
+    const size_t nl = text.find('\n');
+    visit(text.substr(0, nl));
+    if (nl == std::string_view::npos) return;
+    text.remove_prefix(nl + 1);
+  }
 }
 
 bool motorRowLine(std::string_view line, char letter, int* row, std::string_view* rest) {
@@ -140,39 +135,6 @@ void walkScanBody(InputStream* in, SpectrumLineNames* names, SpectrumText* text,
   }
 }
 
-// The index's view of a body: its date. The points are counted later,
-// when asked for (PointVisitor), as telling a data line from a text line
-// costs a third of the index's pass.
-struct ListVisitor {
-  static constexpr bool takesBlocks = false;
-  static constexpr bool kWantsDataLines = false;
-  std::string dateText;
-  bool dated = false;
-
-  void headerLine(std::string_view line) {
-    if (!dated && line.size() >= 2 && line[1] == 'D') {
-      dateText.clear();
-      appendListField(&dateText, line.substr(2));
-      dated = true;
-    }
-  }
-  void dataLine(std::string_view) {}
-  void blockStarts(std::string_view) {}
-  void block(SpectrumText&, bool) {}
-};
-
-// A body's points.
-struct PointVisitor {
-  static constexpr bool takesBlocks = false;
-  static constexpr bool kWantsDataLines = true;
-  long long points = 0;
-
-  void headerLine(std::string_view) {}
-  void dataLine(std::string_view) { ++points; }
-  void blockStarts(std::string_view) {}
-  void block(SpectrumText&, bool) {}
-};
-
 // Splits `text` into values, appended to *out; returns how many.
 size_t appendValues(std::string_view text, std::vector<double>* out) {
   const char* p = text.data();
@@ -207,8 +169,9 @@ struct DeviceRows {
   std::vector<size_t> starts, widths;
 };
 
-// The parse of a body into ScanData.
-struct ParseVisitor {
+// The parse of a body into ScanData: a sink of the body reader (without
+// spectra), or a visitor of walkScanBody (with them).
+struct ParseVisitor : ScanSink {
   static constexpr bool kWantsDataLines = true;
   bool takesBlocks = false;
   ScanData* data;
@@ -246,6 +209,24 @@ struct ParseVisitor {
     anyDataLine = true;
     blockOfPoint = 0;
   }
+  Status beginScan(const ScanFound&, int*) override { return Status::ok(); }
+  Status commentLine(std::string_view line) override {
+    headerLine(line);
+    return Status::ok();
+  }
+  Status point(const Point& p) override {
+    if (p.hasDataLine && isDataLine(p.dataLine)) dataLine(p.dataLine);
+    return Status::ok();
+  }
+  PlainRuns plainRuns() const override { return PlainRuns::Whole; }
+  Status plainRun(const PlainRun& run) override {
+    forEachLine(run.text, [this](std::string_view line) {
+      if (isDataLine(line)) dataLine(line);
+    });
+    return Status::ok();
+  }
+  Status endScan() override { return Status::ok(); }
+
   void blockStarts(std::string_view name) { blockName.assign(name); }
   void block(SpectrumText& text, bool taken) {
     if (!anyDataLine) spectrumFirst = true;
@@ -342,20 +323,73 @@ double parseValue(std::string_view word) {
   return ec == std::errc() ? value : kNaN;
 }
 
-// The reading state of a growing index: the input at the next line after
-// the last indexed scan, and what the lines before it left.
-struct ScanIndex::Builder {
+// What the index takes from a scan body: the first "#D" line, as --list.
+class DateSink : public ScanSink {
+ public:
+  explicit DateSink(std::string* date) : date_(*date) {}
+  Status beginScan(const ScanFound&, int*) override { return Status::ok(); }
+  Status commentLine(std::string_view line) override {
+    if (!dated_ && line.size() >= 2 && line[1] == 'D') {
+      appendListField(&date_, line.substr(2));
+      dated_ = true;
+    }
+    return Status::ok();
+  }
+  Status point(const Point&) override { return Status::ok(); }
+  PlainRuns plainRuns() const override { return PlainRuns::Whole; }
+  Status endScan() override { return Status::ok(); }
+
+ private:
+  std::string& date_;
+  bool dated_ = false;
+};
+
+// The points of a body: its data lines (format/line_rules.h), as the
+// reader below makes them rows.
+class PointCountSink : public ScanSink {
+ public:
+  long long points = 0;
+  Status beginScan(const ScanFound&, int*) override { return Status::ok(); }
+  Status commentLine(std::string_view) override { return Status::ok(); }
+  Status point(const Point& p) override {
+    if (p.hasDataLine && isDataLine(p.dataLine)) ++points;
+    return Status::ok();
+  }
+  PlainRuns plainRuns() const override { return PlainRuns::Whole; }
+  Status plainRun(const PlainRun& run) override {
+    forEachLine(run.text, [this](std::string_view line) {
+      if (isDataLine(line)) ++points;
+    });
+    return Status::ok();
+  }
+  Status endScan() override { return Status::ok(); }
+};
+
+// The module's own front of the engine: a search that selects every scan
+// (-H, so that the header in effect is known) and a body reader without
+// spectra. Nothing is written.
+struct EngineFront {
+  explicit EngineFront(bool headersToo)
+      : search(&in, everything, headersToo ? &headers : nullptr), body(&in, noSpectra, &messages) {}
   InputStream in;
   FileHeaders headers;
-  SpectrumLineNames names;
-  SpectrumText text;
+  SelectionOptions everything;
+  SpectrumOptions noSpectra;
+  BufferedWriter messages{0};  // the body reader's notes: none without -PM
+  ScanSearch search;
+  ScanBodyReader body;
+};
+
+// The reading state of a growing index: the engine's front at the scan
+// after the last one indexed.
+struct ScanIndex::Builder : EngineFront {
+  Builder() : EngineFront(true) {}
   struct Seen {
     int count = 0;
     uint32_t first = 0, last = 0;
   };
   std::unordered_map<int, Seen> seen;  // scans of each number so far
-  std::string first;
-  bool inFirstHeader = true;
+  bool started = false;
   uint64_t generation = 0;
 };
 
@@ -378,69 +412,51 @@ bool ScanIndex::open(const std::string& path, ReadProblem* problem) {
 bool ScanIndex::indexNext(ReadProblem* problem) {
   if (builder_ == nullptr) return false;
   Builder& b = *builder_;
-  InputStream& in = b.in;
-  for (;;) {
-    std::string_view raw;
-    const unsigned long long offset = in.position();
-    const long long lineNumber = in.lineNumber();
-    if (!in.peekLine(&raw)) break;
-    std::string_view line = withoutFinalCr(raw);
-    if (!startsScan(line)) {
-      if (b.inFirstHeader) {
-        b.first.append(line);
-        b.first.push_back('\n');
-      } else if (firstWord(line).substr(0, 2) != "#S") {
-        b.headers.noteLineBetweenScans(line);
-      }
-      in.consumeLine();
-      continue;
-    }
-    if (b.inFirstHeader) {
-      b.headers.setFirst(std::move(b.first));
-      headers_.push_back(b.headers.current());
-      b.inFirstHeader = false;
-    }
-    b.headers.noteScanStart();
-    if (b.headers.generation() != b.generation) {
-      b.generation = b.headers.generation();
-      headers_.push_back(b.headers.current());
-    }
-    ScanEntry entry;
-    std::string_view rest;
-    entry.number = scanNumber(line, &rest);
-    entry.offset = offset;
-    entry.line = lineNumber;
-    const uint32_t at = static_cast<uint32_t>(entries_.size());
-    Builder::Seen& seen = b.seen[entry.number];
-    if (seen.count > 0) {
-      entries_[seen.last].nextSame = at;
-    } else {
-      seen.first = at;
-    }
-    seen.last = at;
-    entry.occurrence = ++seen.count;
-    entry.header = static_cast<int>(headers_.size()) - 1;
-    entry.textStart = texts_.size();
-    appendListField(&texts_, rest);
-    entry.commandSize = static_cast<uint32_t>(texts_.size() - entry.textStart);
-    in.consumeLine();
-    b.names.clear();
-    ListVisitor body;
-    walkScanBody(&in, &b.names, &b.text, &body);
-    texts_ += body.dateText;
-    entry.dateSize = static_cast<uint32_t>(body.dateText.size());
-    if (entries_.empty() || entry.number < lowest_) lowest_ = entry.number;
-    if (entries_.empty() || entry.number > highest_) highest_ = entry.number;
-    entries_.push_back(entry);
-    return true;
+  if (!b.started) {
+    (void)b.search.readFirstHeader();  // within the program's own limit
+    headers_.push_back(b.headers.current());
+    b.started = true;
   }
-  finish(problem);
-  return false;
+  ScanFound scan;
+  if (b.search.next(&scan) != ScanSearch::Result::Scan) {
+    finish(problem);
+    return false;
+  }
+  if (b.headers.generation() != b.generation) {
+    b.generation = b.headers.generation();
+    headers_.push_back(b.headers.current());
+  }
+  ScanEntry entry;
+  entry.number = scan.number;
+  entry.occurrence = scan.occurrence;
+  entry.offset = static_cast<unsigned long long>(scan.offset);
+  entry.line = scan.lineNumber;
+  const uint32_t at = static_cast<uint32_t>(entries_.size());
+  Builder::Seen& seen = b.seen[entry.number];
+  if (seen.count > 0) {
+    entries_[seen.last].nextSame = at;
+  } else {
+    seen.first = at;
+  }
+  seen.last = at;
+  ++seen.count;
+  entry.header = static_cast<int>(headers_.size()) - 1;
+  entry.textStart = texts_.size();
+  appendListField(&texts_, scan.command);
+  entry.commandSize = static_cast<uint32_t>(texts_.size() - entry.textStart);
+  const size_t dateStart = texts_.size();
+  DateSink date(&texts_);
+  (void)b.body.read(scan.number, &date);  // the sink never fails
+  entry.dateSize = static_cast<uint32_t>(texts_.size() - dateStart);
+  if (entries_.empty() || entry.number < lowest_) lowest_ = entry.number;
+  if (entries_.empty() || entry.number > highest_) highest_ = entry.number;
+  entries_.push_back(entry);
+  return true;
 }
 
 void ScanIndex::finish(ReadProblem* problem) {
   Builder& b = *builder_;
-  if (b.inFirstHeader) headers_.push_back(b.first);
+  if (!b.started) headers_.push_back(b.headers.current());
   compression_ = b.in.compression();
   if (b.in.readFailed()) noteReadFailure(path_, b.in, problem);
   builder_.reset();
@@ -459,19 +475,18 @@ void ScanIndex::countPoints(ReadProblem* problem) {
     pointsCounted_ = true;
     return;
   }
-  InputStream in;
+  EngineFront front(false);
+  InputStream& in = front.in;
   if (int error = in.open(path_); error != 0) {
     noteOpenError(path_, error, problem);
     return;
   }
-  SpectrumLineNames names;
-  SpectrumText text;
+  // The search finds the scans again in file order, as the index holds them.
+  ScanFound scan;
   for (ScanEntry& e : entries_) {
-    std::string_view line;
-    if (!in.skipTo(e.offset) || !in.readLine(&line)) break;
-    names.clear();
-    PointVisitor body;
-    walkScanBody(&in, &names, &text, &body);
+    if (front.search.next(&scan) != ScanSearch::Result::Scan) break;
+    PointCountSink body;
+    (void)front.body.read(scan.number, &body);
     e.points = body.points;
   }
   if (in.readFailed()) {
@@ -545,12 +560,17 @@ bool ScanReader::read(size_t i, bool spectra, ScanData* data, ReadProblem* probl
   }
   *data = ScanData();
   data->header.emplace_back(withoutFinalCr(line));
-  SpectrumLineNames names;
-  SpectrumText text;
   ParseVisitor body;
   body.data = data;
   body.takesBlocks = spectra;
-  walkScanBody(&input_, &names, &text, &body);
+  if (spectra) {
+    SpectrumLineNames names;
+    SpectrumText text;
+    walkScanBody(&input_, &names, &text, &body);
+  } else {
+    if (body_ == nullptr) body_ = std::make_unique<ScanBodyReader>(&input_, noSpectra_, &messages_);
+    (void)body_->read(entry.number, &body);  // the sink never fails
+  }
   if (input_.readFailed()) {
     noteReadFailure(path_, input_, problem);
     open_ = false;

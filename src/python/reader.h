@@ -37,7 +37,10 @@
 #include <vector>
 
 #include "io/input_stream.h"
+#include "io/output_file.h"
 #include "io/read_failure.h"
+#include "run/scan_body_reader.h"
+#include "spectra/spectrum_options.h"
 
 // One scan of the index: 56 bytes, its two texts in the index's text pool.
 struct ScanEntry {
@@ -179,6 +182,9 @@ class ScanReader {
   const ScanIndex* index_;
   InputStream input_;
   bool open_ = false;
+  SpectrumOptions noSpectra_;
+  BufferedWriter messages_{0};  // the body reader's notes: none without -PM
+  std::unique_ptr<ScanBodyReader> body_;
 };
 
 // Reads scans `which` of a complete index into *out (same order), on as
