@@ -25,6 +25,7 @@ constexpr OptionEntry kOptions[] = {
     {"--list", 0, false},
     {"--csv", 0, false},
     {"--tsv", 0, false},
+    {"--scan", 1, false},
 };
 // clang-format on
 
@@ -230,6 +231,7 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
       return failed;
     }
     s_.selection.useScanList = true;
+    s_.selection.useScanKeys = false;
     s_.selection.lastScan = rangeListMax(s_.selection.scanList);
   } else if (o == "-T") {
     s_.selection.commandFilter = std::string(take());
@@ -318,6 +320,14 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
     s_.selection.readToEnd = true;
   } else if (o == "--list") {
     s_.listScans = true;
+  } else if (o == "--scan") {
+    if (!parseScanKeys(take(), &s_.selection.scanKeys)) {
+      notANumber("a list of scan keys such as 1.2,5,8:12");
+      return failed;
+    }
+    s_.selection.useScanKeys = true;
+    s_.selection.useScanList = false;
+    s_.selection.lastScan = lastScanAskedFor(s_.selection);
   } else if (o == "--csv") {
     s_.text.table = TableFormat::Csv;
   } else if (o == "--tsv") {

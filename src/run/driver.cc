@@ -244,7 +244,7 @@ Driver::ScanStart Driver::startScan() {
 
   std::string_view rest;
   input_.readLine(&rest);
-  const bool numberAsked = numberSelected(selection, currentScanNumber_);
+  const bool numberAsked = numberSelected(selection, currentScanNumber_, occurrence);
   if (numberAsked) tally_.numberAskedFor = true;
   const bool selected = numberAsked && commandSelected(selection, rest);
   if (selected && tally_.lookedPastStop) {
