@@ -9,7 +9,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all build program example plot test test-long sanitize bench bench-compressed fuzz fuzz-smoke install clean
+.PHONY: all build program example plot test test-packaging test-long sanitize bench bench-compressed fuzz fuzz-smoke install clean
 
 all: build
 
@@ -35,8 +35,13 @@ plot: program
 	gnuplot -e "scansift='$(BUILD)/scansift'" doc/plot_example.gp
 	@ls -l doc/images/demo.png
 
+# Everything but the long tests and the packaging tests: a few seconds.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE long
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE 'long|packaging'
+
+# The installation, the Debian package and the build without GoogleTest.
+test-packaging: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L packaging
 
 # The long tests (label long): a file above 4 GiB and the peak-memory figures.
 test-long: build
@@ -47,15 +52,15 @@ sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSCANSIFT_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) -LE long
+	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) -LE 'long|packaging'
 
-# The libFuzzer targets (clang: fuzz_run, fuzz_format, fuzz_blocks): FUZZ_SECONDS of fuzzing, FUZZ_JOBS workers.
+# The libFuzzer targets (clang: fuzz_run, fuzz_format, fuzz_blocks, fuzz_reader): FUZZ_SECONDS of fuzzing, FUZZ_JOBS workers.
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS ?= 1
 fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DSCANSIFT_FUZZ=ON -DSCANSIFT_BUILD_TESTS=OFF
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_run fuzz_format fuzz_blocks
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_run fuzz_format fuzz_blocks fuzz_reader
 	fuzz/run_fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # A short run for CI: the target builds and the seeds run clean.

@@ -48,7 +48,8 @@ def main():
         ratio = seconds / ref_seconds
         rows.append((job, seconds, reference, ref_seconds, ratio, target))
 
-    t_index = best(a.runs, lambda: scansift.open(path))
+    # open() indexes lazily: len() completes the index.
+    t_index = best(a.runs, lambda: len(scansift.open(path)))
     t_list = best(a.runs, lambda: run(program, path, "-", "--list"))
     row("open and index", t_index, "scansift --list", t_list, "<= 1.2x")
 
@@ -60,8 +61,12 @@ def main():
     t_one = best(a.runs, lambda: everything(1))
     t_floor = best(a.runs, lambda: run(floor, path))
     row("data+labels+motors, 1 thread", t_one, "parse_floor", t_floor, "<= 1.3x")
-    t_eight = best(a.runs, lambda: everything(8))
-    row("the same, threads=8", t_eight, "1 thread", t_one, ">= 3x faster")
+    by_threads = {1: t_one}
+    for n in (2, 4, 8):
+        by_threads[n] = best(a.runs, lambda: everything(n))
+        row("the same, threads=%d" % n, by_threads[n], "1 thread", t_one,
+            ">= 3x faster" if n >= 4 else "")
+    t_eight = by_threads[8]
     try:
         import logging
         logging.disable(logging.CRITICAL)
@@ -91,18 +96,30 @@ def main():
     t_late_cli = best(a.runs, lambda: run(program, path, "-", "-s", str(last), "-S"))
     row("one late scan (open+index+read)", t_late, "scansift f - -s N -S", t_late_cli, "<= 1.2x")
 
-    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-    with scansift.open(path) as g:
-        total = sum(s.data.nbytes for s in g)
-    grown = (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) / 1024
+    def peak():
+        return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
 
-    print("\nPython module, %s (%.0f MB, %d scans)\n" % (path, mb, len(scansift.open(path))))
+    before = peak()
+    with scansift.open(path, threads=8) as g:
+        total = sum(s.data.nbytes for s in g)
+        index_bytes = 56 + 4  # ScanEntry and its place in the sorted keys, plus the texts
+    grown = peak() - before
+    before = peak()
+    with scansift.open(path, threads=8) as g:
+        kept = [s.data for s in g]
+    grown_kept = peak() - before - total / 2**20
+    del kept
+
+    print("\nPython module, %s (%.0f MB, %d scans), load average %.1f on %d cores\n"
+          % (path, mb, len(scansift.open(path)), os.getloadavg()[0], os.cpu_count()))
     print("| job | module s | against | its s | ratio | target |")
     print("|---|---|---|---|---|---|")
     for job, s, ref, rs, ratio, target in rows:
         print("| %s | %.3f | %s | %.3f | %.2f | %s |" % (job, s, ref, rs, ratio, target))
-    print("\nmemory: the peak grew by %.0f MiB over an iteration that drops each scan's arrays "
-          "(%.0f MiB of arrays in all); the file is not held" % (grown, total / 2**20))
+    print("\nmemory (threads=8): the peak grew by %.0f MiB over an iteration that drops each "
+          "scan's arrays (%.0f MiB of arrays in all); keeping every array, by %.0f MiB over the "
+          "arrays (target <= 16); the index holds %d bytes a scan plus its command and date"
+          % (grown, total / 2**20, grown_kept, index_bytes))
 
 
 if __name__ == "__main__":

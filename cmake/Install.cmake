@@ -85,6 +85,11 @@ endif()
 include(CPack)
 
 # --- Tests of the documentation and of the installation --------------------
+# The documentation tests carry the label "docs"; the three that install,
+# package or build the whole tree again (docs.install, docs.deb,
+# docs.build_without_gtest) carry "packaging" instead: they take most of a
+# minute, so plain `make test` leaves them out and `make test-packaging`
+# (run by .ci/run) runs them.
 
 if(SCANSIFT_BUILD_TESTS)
   # The man page must format without a single warning. Without groff the test
@@ -189,7 +194,7 @@ exit $status
       ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR} ${SCANSIFT_BASH_COMPLETION_DIR}
       ${CMAKE_INSTALL_DOCDIR} ${SCANSIFT_BASH_COMPLETION} ${SCANSIFT_MAN_PAGE}
       ${SCANSIFT_COPYRIGHT} ${PROJECT_VERSION})
-  set_tests_properties(docs.install PROPERTIES LABELS docs)
+  set_tests_properties(docs.install PROPERTIES LABELS packaging)
 
   # Builds the Debian package with cpack run from an empty directory, and
   # checks that the package went into the build folder and nothing into that
@@ -239,7 +244,7 @@ packaged=$("$unpacked/usr/bin/scansift" --version)
 exit $status
 ]=] sh ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} ${SCANSIFT_MAN_PAGE}
        ${SCANSIFT_COPYRIGHT})
-  set_tests_properties(docs.deb PROPERTIES LABELS docs SKIP_RETURN_CODE 77)
+  set_tests_properties(docs.deb PROPERTIES LABELS packaging SKIP_RETURN_CODE 77)
 
   # A machine without GoogleTest (simulated: find_package(GTest) is made to
   # fail): the default configuration stops with a message that names
@@ -274,5 +279,5 @@ step "$cmake" --install "$work/build" --prefix "$work/prefix"
 [ -f "$work/prefix/share/man/man1/scansift.1.gz" ] || { echo "no man page installed"; exit 1; }
 echo "configured, built and installed without GoogleTest"
 ]=] sh ${CMAKE_COMMAND} ${PROJECT_SOURCE_DIR} ${CMAKE_CXX_COMPILER} ${PROJECT_VERSION})
-  set_tests_properties(docs.build_without_gtest PROPERTIES LABELS docs)
+  set_tests_properties(docs.build_without_gtest PROPERTIES LABELS packaging)
 endif()

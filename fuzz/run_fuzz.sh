@@ -1,5 +1,5 @@
 #!/bin/bash
-# Runs the fuzz target for a given time (and fuzz_format and fuzz_blocks,
+# Runs the fuzz target for a given time (and fuzz_format, fuzz_blocks and fuzz_reader,
 # when built, for a tenth of it each).
 #   fuzz/run_fuzz.sh BUILD_DIR SECONDS [JOBS]
 # The seeds are the test fixtures and, when present, the real files of
@@ -57,6 +57,16 @@ if [ -x "$build/fuzz/fuzz_blocks" ]; then
   echo "fuzzing the spectrum block scans for ${format_seconds}s"
   "$build/fuzz/fuzz_blocks" -max_total_time="$format_seconds" -print_final_stats=1 \
     -artifact_prefix="$build/findings/" "$build/corpus-blocks"
+fi
+# The Python module's reading layer, seeded with the spec files themselves
+# (the seeds above without their four command-line bytes).
+if [ -x "$build/fuzz/fuzz_reader" ]; then
+  mkdir -p "$build/corpus-reader" "$build/seeds-reader"
+  for s in "$seeds"/*-0; do tail -c +5 "$s" > "$build/seeds-reader/${s##*/}"; done
+  echo "fuzzing the Python module's reading layer for ${format_seconds}s"
+  "$build/fuzz/fuzz_reader" -max_total_time="$format_seconds" -print_final_stats=1 \
+    -dict=fuzz/spec.dict -max_len=65536 -artifact_prefix="$build/findings/" \
+    "$build/corpus-reader" "$build/seeds-reader"
 fi
 found=$(find "$build/findings" -type f | wc -l)
 if [ "$found" -gt 0 ]; then

@@ -9,11 +9,23 @@
 // that says which behaviour the case pins. Optionally `stdin`; and the
 // expected results: `stdout`, `stderr` (a missing file means empty),
 // `status` (missing means 0) and `files/`, every file the command leaves in
-// its directory, byte for byte (missing means none). With
-// SCANSIFT_UPDATE_GOLDEN=1 in the environment the expected files are
-// rewritten from the actual results instead.
+// its directory, byte for byte (missing means none).
+//
+// An optional `requires` file names what the case needs, words separated by
+// blanks or lines: a program (gzip, bzip2, xz, zstd, strace, ...) that must
+// be on PATH, or lib:NAME, a decoder this build links, NAME being a format
+// (gzip, bzip2, xz, zstd) or a library (isal, zlib, bzip2, lzma, zstd) of the
+// generated list SCANSIFT_DECODERS_BUILT. When one is missing the case is
+// skipped with a message that names it.
+//
+// With SCANSIFT_UPDATE_GOLDEN=PATTERN in the environment, the cases whose
+// name matches PATTERN (a shell pattern, fnmatch(3): a name, or e.g.
+// "input_compressed_*") rewrite their expected files from the actual results
+// instead; the others run as usual. A value that names no case on purpose,
+// "1" or "*", is refused: each case fails, and nothing is rewritten.
 
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +53,42 @@ std::string readFile(const fs::path& path) {
 void writeFile(const fs::path& path, const std::string& content) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << content;
+}
+
+std::vector<std::string> wordsOf(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+bool onPath(const std::string& program) {
+  const char* path = getenv("PATH");
+  std::istringstream dirs(path ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (!dir.empty() && access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// The first need of a `requires` file that this machine or build lacks, as
+// the skip message words it; empty when every need is met.
+std::string missingNeed(const std::string& needs) {
+  // "gzip:isal bzip2:bzip2 ...", one format:library pair per decoder built.
+  const std::vector<std::string> built = wordsOf(SCANSIFT_DECODERS_BUILT);
+  for (const std::string& need : wordsOf(needs)) {
+    if (need.rfind("lib:", 0) == 0) {
+      std::string name = need.substr(4);
+      bool found = std::any_of(built.begin(), built.end(), [&](const std::string& pair) {
+        size_t colon = pair.find(':');
+        return pair.substr(0, colon) == name || pair.substr(colon + 1) == name;
+      });
+      if (!found) return "this build has no decoder " + name + " (" + need + ")";
+    } else if (!onPath(need)) {
+      return need + " is not on PATH";
+    }
+  }
+  return "";
 }
 
 std::vector<std::string> caseNames() {
@@ -119,14 +167,23 @@ TEST_P(CliCase, MatchesExpected) {
   fs::path caseDir = fs::path(SCANSIFT_CASES_DIR) / GetParam();
   EXPECT_EQ(readFile(caseDir / "cmd").rfind("# ", 0), 0u)
       << "the first line of cmd is a comment that says which behaviour the case pins";
+  const char* update = getenv("SCANSIFT_UPDATE_GOLDEN");
+  std::string pattern = update ? update : "";
+  if (pattern == "1" || pattern == "*") {
+    FAIL() << "SCANSIFT_UPDATE_GOLDEN=" << pattern
+           << " would rewrite every case: set it to a case name or a pattern, e.g. "
+              "SCANSIFT_UPDATE_GOLDEN="
+           << GetParam();
+  }
+  std::string missing = missingNeed(readFile(caseDir / "requires"));
+  if (!missing.empty()) GTEST_SKIP() << "needs what is missing: " << missing;
   std::string templ = (fs::temp_directory_path() / "scansift-cli-XXXXXX").string();
   ASSERT_NE(mkdtemp(templ.data()), nullptr);
   fs::path scratch = templ;
   Result r = runCase(caseDir, scratch);
   fs::remove_all(scratch);
 
-  const char* update = getenv("SCANSIFT_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
+  if (!pattern.empty() && fnmatch(pattern.c_str(), GetParam().c_str(), 0) == 0) {
     auto store = [&](const char* name, const std::string& content) {
       if (content.empty()) {
         fs::remove(caseDir / name);

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "io/decoder.h"
+#include "io/decode/decoder.h"
 #include "io/input_stream.h"
 #include "support/test_io.h"
 
@@ -228,14 +228,32 @@ TEST(CompressedInput, BytesAfterTheLastStreamAreTrailingData) {
       Drained d = readFile(packed + tail);
       EXPECT_EQ(d.bytes, plain) << f.suffix << " " << tail;
       EXPECT_EQ(d.failure.format, f.format);
-      // liblzma reads every stream itself and cannot tell junk from a cut
-      // stream header.
-      if (f.format != Compression::Xz) {
-        EXPECT_EQ(d.failure.decode, DecodeFailure::TrailingData) << f.suffix << " " << tail;
-      } else {
-        EXPECT_NE(d.failure.decode, DecodeFailure::None) << tail;
-      }
+      EXPECT_EQ(d.failure.decode, DecodeFailure::TrailingData) << f.suffix << " " << tail;
     }
+  }
+}
+
+TEST(CompressedInput, XzStreamPaddingIsPassedOverInFoursOnly) {
+  if (!compressionBuiltIn(Compression::Xz)) GTEST_SKIP();
+  const std::string plain = fixture("split_basic.spec");
+  const std::string packed = fixture("compressed/basic.spec.xz");
+  const std::string four(4, '\0');
+  struct Case {
+    std::string input;
+    std::string bytes;
+    DecodeFailure failure;
+  };
+  const Case cases[] = {
+      {packed + four, plain, DecodeFailure::None},
+      {packed + four + four + packed, plain + plain, DecodeFailure::None},
+      {packed + four + "junk", plain, DecodeFailure::TrailingData},
+      {packed + std::string(3, '\0'), plain, DecodeFailure::Damaged},
+      {packed + std::string(5, '\0') + packed, plain, DecodeFailure::Damaged},
+  };
+  for (const Case& c : cases) {
+    Drained d = readFile(c.input);
+    EXPECT_EQ(d.bytes, c.bytes) << c.input.size();
+    EXPECT_EQ(d.failure.decode, c.failure) << c.input.size();
   }
 }
 

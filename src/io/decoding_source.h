@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "io/byte_source.h"
-#include "io/decoder.h"
+#include "io/decode/decoder.h"
 
 class DecodingSource : public ByteSource {
  public:

@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "io/compression.h"
+#include "io/decode/decoder.h"
 #include "io/decode_thread.h"
-#include "io/decoder.h"
 #include "io/decoding_source.h"
 #include "text/chars.h"
 #include "text/number_scan.h"
@@ -98,6 +98,7 @@ void InputStream::close() {
   owned_.reset();
   fd_ = -1;
   pos_ = end_ = peeked_ = counted_ = 0;
+  bufferStart_ = 0;
   compression_ = Compression::None;
   pollBeforeRead_ = false;
   atEof_ = true;
@@ -200,6 +201,18 @@ bool InputStream::peekLine(std::string_view* line) {
   peeked_ = end_ - pos_;
   *line = std::string_view(buf_.get() + pos_, peeked_);
   return peeked_ > 0;
+}
+
+bool InputStream::peekLineStart(std::string_view* start, size_t n) {
+  peeked_ = 0;
+  while (end_ - pos_ < n && std::memchr(buf_.get() + pos_, '\n', end_ - pos_) == nullptr) {
+    if (!fill()) break;
+  }
+  const char* p = buf_.get() + pos_;
+  const size_t have = std::min(end_ - pos_, n);
+  const void* nl = std::memchr(p, '\n', have);
+  *start = std::string_view(p, nl ? static_cast<size_t>(static_cast<const char*>(nl) - p) : have);
+  return end_ > pos_;
 }
 
 void InputStream::skipLine() {

@@ -98,6 +98,11 @@ class InputStream {
   // end of the input; a last line without a line feed is a line. peekLine()
   // leaves the line in the input, consumeLine() then moves past it.
   bool peekLine(std::string_view* line);
+  // The first bytes of the next line, at most `n` (fewer when the line is
+  // shorter; never its line feed), consuming nothing. Unlike peekLine() it
+  // never holds more of the line than `n` bytes, however long the line is.
+  // False, with an empty view, at the end of the input.
+  bool peekLineStart(std::string_view* start, size_t n);
   // REQUIRES: the last reading call was a successful peekLine().
   void consumeLine() {
     pos_ += peeked_;
@@ -126,6 +131,10 @@ class InputStream {
   // whitespace that begins one).
   bool skipToLineStartingWith(char c);
 
+  // The next byte when it is in the buffer already, -1 when none is: never
+  // reads, so views handed out stay valid.
+  int peekBufferedChar() const { return pos_ < end_ ? static_cast<unsigned char>(buf_[pos_]) : -1; }
+
   // The unread bytes now in the buffer (reading more only when there are
   // none); empty at the end of the input. advance() consumes a prefix of it.
   // The view is valid until the next call of any reading operation;
@@ -143,6 +152,7 @@ class InputStream {
   // next unread byte, counting from 1. Counting costs a pass over the bytes
   // that are read, so it is off by default.
   void countLines() { countingLines_ = true; }
+  bool countsLines() const { return countingLines_; }
   long long lineNumber();
 
   // The offset of the next unread byte from the start of the input, in the

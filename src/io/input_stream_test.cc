@@ -117,6 +117,29 @@ TEST(InputStream, SkipLineDoesNotHoldTheSkippedText) {
   EXPECT_EQ(line, "next");
 }
 
+TEST(InputStream, PeekLineStartHoldsOnlyWhatItHandsOut) {
+  const std::string longLine(1 << 20, 'a');
+  PipeSource source("#S\n" + longLine + "\nx", 4096);
+  InputStream in(64);
+  const size_t initial = in.capacity();
+  in.attach(source.fd());
+  std::string_view start;
+  ASSERT_TRUE(in.peekLineStart(&start, 3));
+  EXPECT_EQ(start, "#S");  // a shorter line: without its line feed
+  in.skipLine();
+  ASSERT_TRUE(in.peekLineStart(&start, 3));
+  EXPECT_EQ(start, "aaa");
+  EXPECT_EQ(in.capacity(), initial);
+  std::string_view line;
+  ASSERT_TRUE(in.readLine(&line));  // nothing was consumed
+  EXPECT_EQ(line, longLine);
+  ASSERT_TRUE(in.peekLineStart(&start, 3));
+  EXPECT_EQ(start, "x");
+  in.skipLine();
+  EXPECT_FALSE(in.peekLineStart(&start, 3));
+  EXPECT_TRUE(start.empty());
+}
+
 TEST(InputStream, ReadWordPrefixDoesNotHoldTheRestOfTheWord) {
   std::string text = "  #C" + std::string(1 << 20, 'x') + "\tnext\n#S";
   PipeSource source(text, 4096);
@@ -211,6 +234,26 @@ TEST(InputStream, LineNumbersAcrossRefills) {
         in.skipLine();
       }
       EXPECT_EQ(lines, (std::vector<long long>{2, 5, 7, 9})) << chunk << " " << capacity;
+    }
+  }
+}
+
+TEST(InputStream, PositionsAcrossRefillsAndGrowth) {
+  // The offset of each '#' line's first word, whatever the buffer did.
+  std::string text = "a\n#b\n\nc\n  #d\n" + std::string(300, 'x') + "\n#e\n\n#f";
+  for (size_t chunk : {1, 5, 4096}) {
+    for (size_t capacity : {4, 64, 1 << 20}) {
+      PipeSource source(text, chunk);
+      InputStream in(capacity);
+      in.attach(source.fd());
+      EXPECT_EQ(in.position(), 0);
+      std::vector<long long> offsets;
+      while (in.skipToLineStartingWith('#')) {
+        offsets.push_back(in.position());
+        in.skipLine();
+      }
+      EXPECT_EQ(offsets, (std::vector<long long>{2, 10, 314, 318})) << chunk << " " << capacity;
+      EXPECT_EQ(in.position(), static_cast<long long>(text.size()));
     }
   }
 }

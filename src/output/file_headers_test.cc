@@ -56,4 +56,23 @@ TEST(FileHeaders, GenerationCountsHeadersThatTookEffect) {
   EXPECT_EQ(h.generation(), 1u);
 }
 
+TEST(FileHeaders, ALaterHeaderIsKeptWithinTheLimit) {
+  FileHeaders h(16);
+  h.setFirst("#F first\n");
+  EXPECT_EQ(&h.current(), &h.first());  // no copy of the first header
+  for (const char* line : {"#F second", "#C a comment longer than the limit", "#O0 th"}) {
+    h.noteLineBetweenScans(line);
+  }
+  h.noteScanStart();
+  EXPECT_EQ(h.current(), "#F second\n#C a c\n");
+  EXPECT_TRUE(h.laterHeaderCut());
+
+  FileHeaders small(16);
+  small.setFirst("#F first\n");
+  small.noteLineBetweenScans("#F 2");
+  small.noteScanStart();
+  EXPECT_EQ(small.current(), "#F 2\n");
+  EXPECT_FALSE(small.laterHeaderCut());
+}
+
 }  // namespace

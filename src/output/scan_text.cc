@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "format/line_rules.h"
 #include "text/chars.h"
 #include "text/words.h"
 
@@ -15,25 +14,11 @@ std::string capitals(std::string letters) {
 
 }  // namespace
 
-ScanText::ScanText(const ScanTextOptions& options)
+ScanText::ScanText(const ScanTextOptions& options, const FileHeaders& headers)
     : options_(options),
       commentCharsUpper_(capitals(options.commentChars)),
-      motorNamesGoWithPositions_(options.copyHeader && !letterIn(commentCharsUpper_, 'O')) {}
-
-void ScanText::collectHeaderText(InputStream* input,
-                                 const std::function<void(std::string_view)>& onLine) {
-  std::string header;
-  std::string_view line;
-  while (input->peekLine(&line)) {
-    line = withoutFinalCr(line);
-    if (searchStartsScanOn(line)) break;
-    onLine(line);
-    header.append(line);
-    header.push_back('\n');
-    input->consumeLine();
-  }
-  headers_.setFirst(std::move(header));
-}
+      motorNamesGoWithPositions_(options.copyHeader && !letterIn(commentCharsUpper_, 'O')),
+      headers_(headers) {}
 
 void ScanText::beginScanText(std::string_view command, int scanNumber, bool sharedOutput,
                              BufferedWriter* out) {

@@ -1,17 +1,15 @@
 #pragma once
 
 // ScanText: which lines of a selected scan reach the output and in which
-// form: the -H copy of the file header in effect, the "#S" line, the comment
+// form: a later file header in a shared output (-H), the "#S" line, the comment
 // filter of -# and -c, the -b blank lines inside a scan and the blank line
 // between scans of a shared output. It also counts the points of the current
 // scan.
 
 #include <climits>
-#include <functional>
 #include <string>
 #include <string_view>
 
-#include "io/input_stream.h"
 #include "io/output_file.h"
 #include "output/file_headers.h"
 #include "output/scan_text_options.h"
@@ -24,26 +22,12 @@ class ScanText {
   }
 
  public:
-  // `options` must outlive this object.
-  explicit ScanText(const ScanTextOptions& options);
+  // `options` and `headers` (the file header in effect under -H, which the
+  // search keeps up to date) must outlive this object.
+  ScanText(const ScanTextOptions& options, const FileHeaders& headers);
 
-  // -H: copies the lines of `input` up to the first line on which the search
-  // starts a scan (searchStartsScanOn; that line stays in the input) as the
-  // first header, each without a
-  // final CR and with one line feed. `onLine` sees every copied line.
-  void collectHeaderText(InputStream* input,
-                         const std::function<void(std::string_view line)>& onLine);
-  // -H, later headers: the lines between scans and the scan starts (see
-  // FileHeaders).
-  FileHeaders& headers() { return headers_; }
-  // The header a new per-scan file begins with: the one in effect.
-  const std::string& headerText() const { return headers_.current(); }
-  // The header the one file of -1/-2 (or standard output) begins with: the
-  // file's first; a later one is written before the first scan after it.
-  const std::string& firstHeaderText() const { return headers_.first(); }
-
-  // At every "#S" word of the input (selected or not): restarts the -b count
-  // (64-bit, so that -b 2147483647 does not overflow).
+  // Before a selected scan's text: restarts the -b count (64-bit, so that
+  // -b 2147483647 does not overflow).
   void noteScanWord() { blankCountdown_ = static_cast<long long>(options_.blankEvery) + 1; }
 
   // Opens a selected scan on `out`: the blank line between scans of a shared
@@ -91,7 +75,7 @@ class ScanText {
   const std::string commentCharsUpper_;
   // Under -H an "#O" line is tested with the letter P.
   const bool motorNamesGoWithPositions_;
-  FileHeaders headers_;
+  const FileHeaders& headers_;
   uint64_t sharedHeaderGeneration_ = 0;  // of the header last written to the shared output
   int pointNumber_ = 0;
   long long blankCountdown_ = 0;

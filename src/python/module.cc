@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,16 @@ namespace {
     throw py::error_already_set();
   }
   throw py::value_error(problem.message);
+}
+
+// A text of the file as a Python str: UTF-8, and any byte that is not
+// UTF-8 as a lone surrogate (as os.fsdecode gives; "surrogateescape"
+// encodes it back to the byte).
+py::str text(std::string_view bytes) {
+  PyObject* s =
+      PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "surrogateescape");
+  if (s == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(s);
 }
 
 // Memory filled by the reader, handed to numpy without a copy.
@@ -59,6 +70,25 @@ struct FileState {
     std::lock_guard lock(mutex);
     if (closed) throw py::value_error("I/O operation on closed file " + path);
   }
+  // Runs `grow` on the index (which reads the file as far as it needs), the
+  // GIL released; raises what the reading met.
+  template <class Grow>
+  void growIndex(Grow grow) {
+    checkOpen();
+    ReadProblem problem;
+    {
+      py::gil_scoped_release release;
+      std::lock_guard lock(mutex);
+      grow(&problem);
+    }
+    if (problem.failed()) raise(problem, path);
+  }
+  // The whole index.
+  const ScanIndex& completeIndex() {
+    checkOpen();
+    if (!index.isComplete()) growIndex([this](ReadProblem* p) { index.complete(p); });
+    return index;
+  }
   // Reads scan i on this thread's shared reader, the GIL released.
   ScanData read(size_t i, bool spectra) {
     ScanData data;
@@ -85,43 +115,75 @@ struct FileState {
 
 class Scan {
  public:
-  Scan(std::shared_ptr<FileState> file, size_t i, ScanData&& data)
-      : file_(std::move(file)), i_(i), entry_(file_->index.entry(i)) {
+  // The Python objects of labels, motors and header are made when first
+  // asked for, from the parsed texts kept until then.
+  Scan(std::shared_ptr<FileState> file, size_t i, ScanData&& data) : file_(std::move(file)), i_(i) {
+    {
+      std::lock_guard lock(file_->mutex);  // the index may be growing on another thread
+      entry_ = file_->index.entry(i);
+      command_ = file_->index.command(i);
+      date_ = file_->index.date(i);
+      fileHeader_ = &file_->index.header(entry_.header);
+    }
     data_ = matrix(std::move(data.values), data.points, data.columns);
-    for (const std::string& l : data.labels) labels_.append(l);
-    for (const auto& [name, position] : data.motors) motors_[py::str(name)] = position;
-    for (const std::string& h : data.header) header_.append(h);
     ragged_ = data.ragged;
     if (data.spectraRead) takeSpectra(&data);
+    auto texts = std::make_shared<ScanData>();
+    texts->labels = std::move(data.labels);
+    texts->motors = std::move(data.motors);
+    texts->header = std::move(data.header);
+    texts_ = std::move(texts);
   }
 
   std::string key() const { return file_->key(i_); }
   int number() const { return entry_.number; }
   int occurrence() const { return entry_.occurrence; }
   long long line() const { return entry_.line; }
-  std::string command() const { return std::string(file_->index.command(i_)); }
-  std::string date() const { return std::string(file_->index.date(i_)); }
+  py::str command() const { return text(command_); }
+  py::str date() const { return text(date_); }
   const std::string& path() const { return file_->path; }
   py::array_t<double> data() const { return data_; }
-  py::list labels() const { return labels_; }
-  py::dict motors() const { return motors_; }
-  py::list header() const { return header_; }
+  py::list labels() {
+    if (!labels_) {
+      py::list l;
+      for (const std::string& t : texts_->labels) l.append(text(t));
+      labels_ = l;
+    }
+    return *labels_;
+  }
+  py::dict motors() {
+    if (!motors_) {
+      py::dict d;
+      for (const auto& [name, position] : texts_->motors) d[text(name)] = position;
+      motors_ = d;
+    }
+    return *motors_;
+  }
+  py::list header() {
+    if (!header_) {
+      py::list l;
+      for (const std::string& h : texts_->header) l.append(text(h));
+      header_ = l;
+    }
+    return *header_;
+  }
   bool ragged() const { return ragged_; }
 
   py::list fileHeader() const {
     py::list lines;
-    std::string_view text = file_->index.header(file_->index.entry(i_).header);
-    while (!text.empty()) {
-      size_t nl = text.find('\n');
-      lines.append(std::string(text.substr(0, nl)));
-      text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    std::string_view rest = *fileHeader_;
+    while (!rest.empty()) {
+      size_t nl = rest.find('\n');
+      lines.append(text(rest.substr(0, nl)));
+      rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
     }
     return lines;
   }
 
-  py::array_t<double> column(const std::string& name) const {
-    for (size_t j = 0; j < static_cast<size_t>(py::len(labels_)); ++j) {
-      if (labels_[j].cast<std::string>() != name) continue;
+  py::array_t<double> column(const std::string& name) {
+    const std::vector<std::string>& labels = texts_->labels;
+    for (size_t j = 0; j < labels.size(); ++j) {
+      if (labels[j] != name) continue;
       const size_t points = data_.shape(0);
       const size_t columns = data_.shape(1);
       if (j >= columns) {
@@ -133,9 +195,9 @@ class Scan {
       return py::array_t<double>({points}, {columns * sizeof(double)}, data_.data() + j, data_);
     }
     std::string known;
-    for (py::handle l : labels_) {
+    for (const std::string& l : labels) {
       known += known.empty() ? "" : ", ";
-      known += "'" + l.cast<std::string>() + "'";
+      known += "'" + l + "'";
     }
     throw py::key_error("no column '" + name + "' in scan " + key() + " of " + path() + ": " +
                         (known.empty() ? "it has no labels" : "its labels are " + known));
@@ -150,13 +212,14 @@ class Scan {
   py::list deviceNames() {
     readSpectra();
     py::list names;
-    for (const std::string& n : deviceNames_) names.append(n);
+    for (const std::string& n : deviceNames_) names.append(text(n));
     return names;
   }
 
-  std::string repr() const {
-    return "<scansift.Scan " + key() + " '" + command() + "': " + std::to_string(data_.shape(0)) +
-           " points, " + std::to_string(data_.shape(1)) + " columns>";
+  py::str repr() const {
+    return text("<scansift.Scan " + key() + " '" + command_ +
+                "': " + std::to_string(data_.shape(0)) + " points, " +
+                std::to_string(data_.shape(1)) + " columns>");
   }
 
  private:
@@ -193,10 +256,13 @@ class Scan {
   std::shared_ptr<FileState> file_;
   size_t i_;
   ScanEntry entry_;
+  std::string command_, date_;
+  const std::string* fileHeader_;  // in the index (its headers never move), alive with file_
   py::array_t<double> data_;
-  py::list labels_;
-  py::dict motors_;
-  py::list header_;
+  std::shared_ptr<const ScanData> texts_;  // labels, motors, header as parsed
+  std::optional<py::list> labels_;
+  std::optional<py::dict> motors_;
+  std::optional<py::list> header_;
   bool ragged_ = false;
   bool spectraRead_ = false;
   std::vector<py::array_t<double>> spectra_;
@@ -206,21 +272,23 @@ class Scan {
 
 class File {
  public:
+  // A plain file is indexed as far as it is asked for; a compressed one
+  // whole, here, so that damaged data is reported by open().
   File(const std::string& path, int threads) : state_(std::make_shared<FileState>()) {
     state_->path = path;
     state_->threads = std::max(1, threads);
     ReadProblem problem;
     {
       py::gil_scoped_release release;
-      state_->index.build(path, &problem);
+      if (state_->index.open(path, &problem)) {
+        state_->index.growPast(0, &problem);
+        if (state_->index.compression() != Compression::None) state_->index.complete(&problem);
+      }
     }
     if (problem.failed()) raise(problem, path);
   }
 
-  size_t size() {
-    state_->checkOpen();
-    return state_->index.size();
-  }
+  size_t size() { return state_->completeIndex().size(); }
   const std::string& path() const { return state_->path; }
   int threads() const { return state_->threads; }
   bool closed() {
@@ -231,17 +299,22 @@ class File {
     std::lock_guard lock(state_->mutex);
     state_->closed = true;
     state_->reader.reset();
+    state_->index.closeInput();
   }
 
   py::list keys() {
-    state_->checkOpen();
+    const ScanIndex& index = state_->completeIndex();
     py::list keys;
-    for (size_t i = 0; i < state_->index.size(); ++i) keys.append(state_->key(i));
+    for (size_t i = 0; i < index.size(); ++i) keys.append(state_->key(i));
     return keys;
   }
 
   Scan at(long long i) {
-    state_->checkOpen();
+    if (i >= 0) {
+      state_->growIndex([&](ReadProblem* p) { state_->index.growPast(static_cast<size_t>(i), p); });
+    } else {
+      state_->completeIndex();
+    }
     const long long n = static_cast<long long>(state_->index.size());
     if (i < -n || i >= n) {
       throw py::index_error("scan index " + std::to_string(i) + " out of range: " + state_->path +
@@ -269,8 +342,8 @@ class File {
   }
 
   Scan scan(int number, int occurrence) {
-    state_->checkOpen();
-    const long long i = state_->index.find(number, occurrence);
+    long long i = -1;
+    state_->growIndex([&](ReadProblem* p) { i = state_->index.find(number, occurrence, p); });
     if (i < 0) throw py::key_error(missing(number, occurrence));
     return load(static_cast<size_t>(i));
   }
@@ -284,28 +357,13 @@ class File {
     }
   }
 
-  // Scans [from, to) in file order, read on the file's threads.
-  std::vector<Scan> range(size_t from, size_t to) {
-    state_->checkOpen();
-    std::vector<size_t> which;
-    for (size_t i = from; i < to && i < state_->index.size(); ++i) which.push_back(i);
-    std::vector<ScanData> parsed;
-    ReadProblem problem;
-    {
-      py::gil_scoped_release release;
-      problem = readScans(state_->path, state_->index, which, false, state_->threads, &parsed);
-    }
-    if (problem.failed()) raise(problem, state_->path);
-    std::vector<Scan> scans;
-    scans.reserve(which.size());
-    for (size_t k = 0; k < which.size(); ++k)
-      scans.emplace_back(state_, which[k], std::move(parsed[k]));
-    return scans;
-  }
+  std::shared_ptr<FileState> state() const { return state_; }
 
   py::object table() {
-    state_->checkOpen();
-    const ScanIndex& index = state_->index;
+    const ScanIndex& index = state_->completeIndex();
+    if (!index.pointsCounted()) {
+      state_->growIndex([this](ReadProblem* p) { state_->index.countPoints(p); });
+    }
     size_t commandWidth = 1, dateWidth = 1;
     for (size_t i = 0; i < index.size(); ++i) {
       commandWidth = std::max(commandWidth, index.command(i).size());
@@ -314,9 +372,8 @@ class File {
     py::list rows;
     for (size_t i = 0; i < index.size(); ++i) {
       const ScanEntry& e = index.entry(i);
-      rows.append(py::make_tuple(e.number, e.occurrence, e.points,
-                                 py::str(std::string(index.command(i))),
-                                 py::str(std::string(index.date(i))), e.line));
+      rows.append(py::make_tuple(e.number, e.occurrence, e.points, text(index.command(i)),
+                                 text(index.date(i)), e.line));
     }
     py::module_ numpy = py::module_::import("numpy");
     py::list dtype;
@@ -332,7 +389,10 @@ class File {
   std::string repr() {
     std::lock_guard lock(state_->mutex);
     return std::string("<scansift.File '") + state_->path + "'" +
-           (state_->closed ? " closed>" : ": " + std::to_string(state_->index.size()) + " scans>");
+           (state_->closed ? std::string(" closed>")
+            : state_->index.isComplete()
+                ? ": " + std::to_string(state_->index.size()) + " scans>"
+                : ": " + std::to_string(state_->index.size()) + " scans indexed so far>");
   }
 
  private:
@@ -355,27 +415,81 @@ class File {
   std::shared_ptr<FileState> state_;
 };
 
-// Iterates a file's scans in batches read on its threads.
+// Iterates a file's scans in file order, in batches of about kBatchBytes
+// of the file. With threads > 1 the next batch is read in the background,
+// on the file's threads, while this one is handed out; Python objects are
+// made here, one scan at a time, with the GIL.
 class ScanIterator {
  public:
-  explicit ScanIterator(File* file) : file_(file) {}
-  Scan next() {
-    if (k_ == batch_.size()) {
-      const size_t total = file_->size();
-      if (next_ >= total) throw py::stop_iteration();
-      const size_t step = 64 * static_cast<size_t>(file_->threads());
-      batch_ = file_->range(next_, next_ + step);
-      next_ += batch_.size();
-      k_ = 0;
+  explicit ScanIterator(File* file) : state_(file->state()) {
+    state_->completeIndex();
+    for (int t = 0; t < state_->threads; ++t) {
+      readers_.push_back(std::make_unique<ScanReader>(state_->path, &state_->index));
     }
-    return std::move(batch_[k_++]);
+  }
+  ~ScanIterator() {
+    if (pending_.valid()) {
+      py::gil_scoped_release release;
+      pending_.wait();
+    }
+  }
+  ScanIterator(const ScanIterator&) = delete;
+  ScanIterator& operator=(const ScanIterator&) = delete;
+
+  Scan next() {
+    if (k_ == batch_.which.size()) {
+      state_->checkOpen();
+      const size_t total = state_->index.size();
+      if (next_ >= total) throw py::stop_iteration();
+      {
+        py::gil_scoped_release release;
+        batch_ = pending_.valid() ? pending_.get() : readBatch(next_);
+        next_ = batch_.to;
+        if (state_->threads > 1 && next_ < total) {
+          pending_ =
+              std::async(std::launch::async, [this, from = next_] { return readBatch(from); });
+        }
+      }
+      k_ = 0;
+      if (batch_.problem.failed()) {
+        batch_.which.clear();
+        raise(batch_.problem, state_->path);
+      }
+    }
+    const size_t k = k_++;
+    return Scan(state_, batch_.which[k], std::move(batch_.data[k]));
   }
 
  private:
-  File* file_;
-  std::vector<Scan> batch_;
+  static constexpr unsigned long long kBatchBytes = 4 << 20;
+  struct Batch {
+    std::vector<size_t> which;
+    std::vector<ScanData> data;
+    ReadProblem problem;
+    size_t to = 0;
+  };
+  // Reads the scans from `from` on that span about kBatchBytes of the file,
+  // one at least per thread. No GIL needed.
+  Batch readBatch(size_t from) {
+    const ScanIndex& index = state_->index;
+    Batch b;
+    const unsigned long long start = index.entry(from).offset;
+    size_t to = from;
+    while (to < index.size() &&
+           (to - from < readers_.size() || index.entry(to).offset - start < kBatchBytes)) {
+      b.which.push_back(to++);
+    }
+    b.to = to;
+    b.problem = readScans(index, b.which, false, &readers_, &b.data);
+    return b;
+  }
+
+  std::shared_ptr<FileState> state_;
+  std::vector<std::unique_ptr<ScanReader>> readers_;  // one per thread, used by one batch at a time
+  Batch batch_;
   size_t k_ = 0;
   size_t next_ = 0;
+  std::future<Batch> pending_;
 };
 
 }  // namespace
@@ -461,8 +575,8 @@ PYBIND11_MODULE(scansift, m) {
            "The scan with this number (its occurrence-th in the file). KeyError with the "
            "file's range of numbers when there is none.")
       .def(
-          "__iter__", [](File& f) { return ScanIterator(&f); }, py::keep_alive<0, 1>(),
-          "The scans in file order, read in batches on the file's threads.")
+          "__iter__", [](File& f) { return std::make_unique<ScanIterator>(&f); },
+          py::keep_alive<0, 1>(), "The scans in file order, read in batches on the file's threads.")
       .def("table", &File::table,
            "The --list rows as a structured array: scan, occurrence, points, command, date, "
            "line.")
@@ -472,7 +586,7 @@ PYBIND11_MODULE(scansift, m) {
         return py::make_tuple(self.attr("__class__"), py::make_tuple(f.path(), f.threads()));
       });
 
-  py::class_<ScanIterator>(m, "_ScanIterator")
+  py::class_<ScanIterator, std::unique_ptr<ScanIterator>>(m, "_ScanIterator")
       .def("__iter__", [](ScanIterator& it) -> ScanIterator& { return it; })
       .def("__next__", &ScanIterator::next);
 

@@ -11,6 +11,7 @@
 #include "columns/header_tables.h"
 #include "format/line_rules.h"
 #include "output/file_headers.h"
+#include "run/driver.h"
 #include "run/messages.h"
 #include "spectra/spectrum_blocks.h"
 #include "spectra/spectrum_text.h"
@@ -88,6 +89,21 @@ bool motorRowLine(std::string_view line, char letter, int* row, std::string_view
 template <class Visitor>
 void walkScanBody(InputStream* in, SpectrumLineNames* names, SpectrumText* text, Visitor* visitor) {
   for (;;) {
+    // Runs of whole lines that are neither header nor spectrum lines (the
+    // program's own runs) are taken straight from the buffer.
+    for (;;) {
+      std::string_view run = in->available();
+      size_t used = 0;
+      while (size_t n = plainDataLineLength(run.substr(used))) {
+        if constexpr (Visitor::kWantsDataLines) {
+          std::string_view line = run.substr(used, n - 1);
+          if (isDataLine(line)) visitor->dataLine(line);
+        }
+        used += n;
+      }
+      if (used == 0) break;
+      in->advance(used);
+    }
     std::string_view raw;
     if (!in->peekLine(&raw)) return;
     std::string_view line = withoutFinalCr(raw);
@@ -117,18 +133,21 @@ void walkScanBody(InputStream* in, SpectrumLineNames* names, SpectrumText* text,
         line = withoutFinalCr(raw);
       }
     }
-    if (isDataLine(line)) visitor->dataLine(line);
+    if constexpr (Visitor::kWantsDataLines) {
+      if (isDataLine(line)) visitor->dataLine(line);
+    }
     in->consumeLine();
   }
 }
 
-// The index's view of a body: the date and the points.
+// The index's view of a body: its date. The points are counted later,
+// when asked for (PointVisitor), as telling a data line from a text line
+// costs a third of the index's pass.
 struct ListVisitor {
   static constexpr bool takesBlocks = false;
-  std::string_view date;
+  static constexpr bool kWantsDataLines = false;
   std::string dateText;
   bool dated = false;
-  long long points = 0;
 
   void headerLine(std::string_view line) {
     if (!dated && line.size() >= 2 && line[1] == 'D') {
@@ -137,6 +156,18 @@ struct ListVisitor {
       dated = true;
     }
   }
+  void dataLine(std::string_view) {}
+  void blockStarts(std::string_view) {}
+  void block(SpectrumText&, bool) {}
+};
+
+// A body's points.
+struct PointVisitor {
+  static constexpr bool takesBlocks = false;
+  static constexpr bool kWantsDataLines = true;
+  long long points = 0;
+
+  void headerLine(std::string_view) {}
   void dataLine(std::string_view) { ++points; }
   void blockStarts(std::string_view) {}
   void block(SpectrumText&, bool) {}
@@ -178,6 +209,7 @@ struct DeviceRows {
 
 // The parse of a body into ScanData.
 struct ParseVisitor {
+  static constexpr bool kWantsDataLines = true;
   bool takesBlocks = false;
   ScanData* data;
   MotorNameTable motorNames;
@@ -310,79 +342,163 @@ double parseValue(std::string_view word) {
   return ec == std::errc() ? value : kNaN;
 }
 
-void ScanIndex::build(const std::string& path, ReadProblem* problem) {
+// The reading state of a growing index: the input at the next line after
+// the last indexed scan, and what the lines before it left.
+struct ScanIndex::Builder {
   InputStream in;
-  in.countLines();
-  if (int error = in.open(path); error != 0) {
-    noteOpenError(path, error, problem);
-    return;
-  }
   FileHeaders headers;
   SpectrumLineNames names;
   SpectrumText text;
-  std::unordered_map<int, int> seen;
+  struct Seen {
+    int count = 0;
+    uint32_t first = 0, last = 0;
+  };
+  std::unordered_map<int, Seen> seen;  // scans of each number so far
   std::string first;
   bool inFirstHeader = true;
   uint64_t generation = 0;
+};
+
+ScanIndex::ScanIndex() = default;
+ScanIndex::~ScanIndex() = default;
+
+bool ScanIndex::open(const std::string& path, ReadProblem* problem) {
+  path_ = path;
+  builder_ = std::make_unique<Builder>();
+  builder_->in.countLines();
+  if (int error = builder_->in.open(path); error != 0) {
+    noteOpenError(path, error, problem);
+    builder_.reset();
+    return false;
+  }
+  compression_ = builder_->in.compression();
+  return true;
+}
+
+bool ScanIndex::indexNext(ReadProblem* problem) {
+  if (builder_ == nullptr) return false;
+  Builder& b = *builder_;
+  InputStream& in = b.in;
   for (;;) {
     std::string_view raw;
     const unsigned long long offset = in.position();
     const long long lineNumber = in.lineNumber();
     if (!in.peekLine(&raw)) break;
     std::string_view line = withoutFinalCr(raw);
-    if (startsScan(line)) {
-      if (inFirstHeader) {
-        headers.setFirst(std::move(first));
-        headers_.push_back(headers.current());
-        inFirstHeader = false;
+    if (!startsScan(line)) {
+      if (b.inFirstHeader) {
+        b.first.append(line);
+        b.first.push_back('\n');
+      } else if (firstWord(line).substr(0, 2) != "#S") {
+        b.headers.noteLineBetweenScans(line);
       }
-      headers.noteScanStart();
-      if (headers.generation() != generation) {
-        generation = headers.generation();
-        headers_.push_back(headers.current());
-      }
-      ScanEntry entry;
-      std::string_view rest;
-      entry.number = scanNumber(line, &rest);
-      entry.offset = offset;
-      entry.line = lineNumber;
-      entry.occurrence = ++seen[entry.number];
-      entry.header = static_cast<int>(headers_.size()) - 1;
-      entry.textStart = texts_.size();
-      appendListField(&texts_, rest);
-      entry.commandSize = static_cast<uint32_t>(texts_.size() - entry.textStart);
       in.consumeLine();
-      names.clear();
-      ListVisitor body;
-      walkScanBody(&in, &names, &text, &body);
-      texts_ += body.dateText;
-      entry.dateSize = static_cast<uint32_t>(body.dateText.size());
-      entry.points = body.points;
-      entries_.push_back(entry);
       continue;
     }
-    if (inFirstHeader) {
-      first.append(line);
-      first.push_back('\n');
-    } else if (firstWord(line).substr(0, 2) != "#S") {
-      headers.noteLineBetweenScans(line);
+    if (b.inFirstHeader) {
+      b.headers.setFirst(std::move(b.first));
+      headers_.push_back(b.headers.current());
+      b.inFirstHeader = false;
     }
+    b.headers.noteScanStart();
+    if (b.headers.generation() != b.generation) {
+      b.generation = b.headers.generation();
+      headers_.push_back(b.headers.current());
+    }
+    ScanEntry entry;
+    std::string_view rest;
+    entry.number = scanNumber(line, &rest);
+    entry.offset = offset;
+    entry.line = lineNumber;
+    const uint32_t at = static_cast<uint32_t>(entries_.size());
+    Builder::Seen& seen = b.seen[entry.number];
+    if (seen.count > 0) {
+      entries_[seen.last].nextSame = at;
+    } else {
+      seen.first = at;
+    }
+    seen.last = at;
+    entry.occurrence = ++seen.count;
+    entry.header = static_cast<int>(headers_.size()) - 1;
+    entry.textStart = texts_.size();
+    appendListField(&texts_, rest);
+    entry.commandSize = static_cast<uint32_t>(texts_.size() - entry.textStart);
     in.consumeLine();
+    b.names.clear();
+    ListVisitor body;
+    walkScanBody(&in, &b.names, &b.text, &body);
+    texts_ += body.dateText;
+    entry.dateSize = static_cast<uint32_t>(body.dateText.size());
+    if (entries_.empty() || entry.number < lowest_) lowest_ = entry.number;
+    if (entries_.empty() || entry.number > highest_) highest_ = entry.number;
+    entries_.push_back(entry);
+    return true;
   }
-  if (inFirstHeader) headers_.push_back(first);
-  compression_ = in.compression();
-  if (in.readFailed()) noteReadFailure(path, in, problem);
+  finish(problem);
+  return false;
+}
+
+void ScanIndex::finish(ReadProblem* problem) {
+  Builder& b = *builder_;
+  if (b.inFirstHeader) headers_.push_back(b.first);
+  compression_ = b.in.compression();
+  if (b.in.readFailed()) noteReadFailure(path_, b.in, problem);
+  builder_.reset();
   byKey_.resize(entries_.size());
   for (size_t i = 0; i < entries_.size(); ++i) byKey_[i] = static_cast<uint32_t>(i);
   auto key = [this](uint32_t i) { return std::pair(entries_[i].number, entries_[i].occurrence); };
-  std::sort(byKey_.begin(), byKey_.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
-  for (const ScanEntry& e : entries_) {
-    if (&e == &entries_.front() || e.number < lowest_) lowest_ = e.number;
-    if (&e == &entries_.front() || e.number > highest_) highest_ = e.number;
+  std::sort(byKey_.begin(), byKey_.end(), [&](uint32_t x, uint32_t y) { return key(x) < key(y); });
+  entries_.shrink_to_fit();
+  texts_.shrink_to_fit();
+}
+
+void ScanIndex::closeInput() { builder_.reset(); }
+
+void ScanIndex::countPoints(ReadProblem* problem) {
+  if (pointsCounted_ || entries_.empty()) {
+    pointsCounted_ = true;
+    return;
+  }
+  InputStream in;
+  if (int error = in.open(path_); error != 0) {
+    noteOpenError(path_, error, problem);
+    return;
+  }
+  SpectrumLineNames names;
+  SpectrumText text;
+  for (ScanEntry& e : entries_) {
+    std::string_view line;
+    if (!in.skipTo(e.offset) || !in.readLine(&line)) break;
+    names.clear();
+    PointVisitor body;
+    walkScanBody(&in, &names, &text, &body);
+    e.points = body.points;
+  }
+  if (in.readFailed()) {
+    noteReadFailure(path_, in, problem);
+    return;
+  }
+  pointsCounted_ = true;
+}
+
+void ScanIndex::complete(ReadProblem* problem) {
+  while (indexNext(problem)) {
   }
 }
 
-long long ScanIndex::find(int number, int occurrence) const {
+void ScanIndex::growPast(size_t i, ReadProblem* problem) {
+  while (entries_.size() <= i && indexNext(problem)) {
+  }
+}
+
+long long ScanIndex::findIndexed(int number, int occurrence) const {
+  if (builder_ != nullptr) {
+    auto it = builder_->seen.find(number);
+    if (it == builder_->seen.end() || occurrence < 1 || occurrence > it->second.count) return -1;
+    uint32_t i = it->second.first;
+    for (int k = 1; k < occurrence; ++k) i = entries_[i].nextSame;
+    return i;
+  }
   auto it = std::lower_bound(byKey_.begin(), byKey_.end(), std::pair(number, occurrence),
                              [this](uint32_t i, std::pair<int, int> k) {
                                return std::pair(entries_[i].number, entries_[i].occurrence) < k;
@@ -394,9 +510,16 @@ long long ScanIndex::find(int number, int occurrence) const {
   return *it;
 }
 
+long long ScanIndex::find(int number, int occurrence, ReadProblem* problem) {
+  for (;;) {
+    const long long i = findIndexed(number, occurrence);
+    if (i >= 0 || !indexNext(problem)) return i >= 0 ? i : findIndexed(number, occurrence);
+  }
+}
+
 int ScanIndex::occurrences(int number) const {
   int n = 0;
-  while (find(number, n + 1) >= 0) ++n;
+  while (findIndexed(number, n + 1) >= 0) ++n;
   return n;
 }
 
@@ -437,15 +560,16 @@ bool ScanReader::read(size_t i, bool spectra, ScanData* data, ReadProblem* probl
   return true;
 }
 
-ReadProblem readScans(const std::string& path, const ScanIndex& index,
-                      const std::vector<size_t>& which, bool spectra, int threads,
+ReadProblem readScans(const ScanIndex& index, const std::vector<size_t>& which, bool spectra,
+                      std::vector<std::unique_ptr<ScanReader>>* readers,
                       std::vector<ScanData>* out) {
   out->assign(which.size(), ScanData());
+  int threads = static_cast<int>(readers->size());
   if (index.compression() != Compression::None) threads = 1;
   threads = std::max(1, std::min<int>(threads, static_cast<int>(which.size())));
   std::vector<ReadProblem> problems(threads);
   auto work = [&](int t) {
-    ScanReader reader(path, &index);
+    ScanReader& reader = *(*readers)[t];
     const size_t from = which.size() * t / threads;
     const size_t to = which.size() * (t + 1) / threads;
     for (size_t k = from; k < to; ++k) {
@@ -456,7 +580,8 @@ ReadProblem readScans(const std::string& path, const ScanIndex& index,
     work(0);
   } else {
     std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
+    for (int t = 1; t < threads; ++t) pool.emplace_back(work, t);
+    work(0);
     for (std::thread& th : pool) th.join();
   }
   for (ReadProblem& p : problems) {

@@ -3,10 +3,11 @@
 // The reading layer of the Python module: a spec file as an index of its
 // scans, and one scan parsed into arrays. No Python here; module.cc wraps it.
 //
-// ScanIndex is one pass over the file (the --list pass): where each scan's
-// "#S" line starts (its byte offset in the bytes the input stream hands out,
-// decoded ones for a compressed file), its number and occurrence, command,
-// date, line number, number of points, and which file header is in effect.
+// ScanIndex is one pass over the file (the --list pass), made as far as it
+// is asked for: where each scan's "#S" line starts (its byte offset in the
+// bytes the input stream hands out, decoded ones for a compressed file), its
+// number and occurrence, command, date, line number, and which file header
+// is in effect; the number of points on demand, in a second pass.
 // ScanReader then reads one scan from its offset: labels, the points' values
 // as doubles, motor positions, header lines, and the spectrum blocks of every
 // device. Both walk a scan body the same way (walkScanBody in reader.cc):
@@ -29,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,10 +46,11 @@ struct ScanEntry {
   unsigned long long textStart = 0;  // command, then date, in ScanIndex's pool
   uint32_t commandSize = 0;
   uint32_t dateSize = 0;
-  long long points = 0;  // its data lines
+  long long points = -1;  // its data lines; -1 until ScanIndex::countPoints()
   int number = 0;
-  int occurrence = 0;  // 1 for the first scan of its number, 2 for the next, ...
-  int header = 0;      // ScanIndex::header() in effect
+  int occurrence = 0;     // 1 for the first scan of its number, 2 for the next, ...
+  int header = 0;         // ScanIndex::header() in effect
+  uint32_t nextSame = 0;  // while the index grows: the next scan of its number, 0 for none
 };
 
 // Why a file could not be read: an errno from opening or reading it, or
@@ -61,12 +64,32 @@ struct ReadProblem {
   bool failed() const { return openError != 0 || failure.failed(); }
 };
 
+// The index grows as far as it is asked: open() reads nothing past the
+// first buffer, find() reads on until the scan is met (as -s N -S stops),
+// complete() to the end. Entries, once there, never change; the index's
+// own input is released when it is complete. Not thread-safe: a grow and
+// any other call must not overlap (readScans() runs on a complete index).
 class ScanIndex {
  public:
-  // Reads `path` once, front to back. On failure *problem says why and the
-  // index holds what was read before it.
-  void build(const std::string& path, ReadProblem* problem);
+  ScanIndex();
+  ~ScanIndex();
+  ScanIndex(const ScanIndex&) = delete;
+  ScanIndex& operator=(const ScanIndex&) = delete;
 
+  // Opens `path`. False with *problem set when it cannot be opened.
+  bool open(const std::string& path, ReadProblem* problem);
+  // Reads to the end of the file. On a read failure *problem says why, and
+  // the index holds what was read before it (and is complete).
+  void complete(ReadProblem* problem);
+  bool isComplete() const { return builder_ == nullptr; }
+  // Reads on until the index holds more than `i` scans or is complete.
+  void growPast(size_t i, ReadProblem* problem);
+  // The same as open() then complete().
+  void build(const std::string& path, ReadProblem* problem) {
+    if (open(path, problem)) complete(problem);
+  }
+
+  // What is indexed so far (complete() first for the whole file).
   size_t size() const { return entries_.size(); }
   const ScanEntry& entry(size_t i) const { return entries_[i]; }
   std::string_view command(size_t i) const {
@@ -76,23 +99,40 @@ class ScanIndex {
     const ScanEntry& e = entries_[i];
     return std::string_view(texts_).substr(e.textStart + e.commandSize, e.dateSize);
   }
-  // The file header in effect (its lines, each with its line feed).
+  // The file header in effect (its lines, each with its line feed). The
+  // reference stays valid while the index lives, as it grows too.
   const std::string& header(int id) const { return headers_[id]; }
 
-  // The scan with `number` and `occurrence`, or -1.
-  long long find(int number, int occurrence) const;
-  // How many scans carry `number`.
+  // The scan with `number` and `occurrence`, reading on as far as needed;
+  // -1 when the file holds none (the index is then complete).
+  long long find(int number, int occurrence, ReadProblem* problem);
+  // How many scans carry `number`; the three below need a complete index.
   int occurrences(int number) const;
   int lowestNumber() const { return lowest_; }
   int highestNumber() const { return highest_; }
   Compression compression() const { return compression_; }
+  // Counts the points of every scan (one more pass over the file); needs a
+  // complete index. On failure *problem says why and the points stay -1.
+  void countPoints(ReadProblem* problem);
+  bool pointsCounted() const { return pointsCounted_; }
+  // Stops the growth and releases the input (the index keeps what it holds).
+  void closeInput();
 
  private:
+  struct Builder;
+  // Indexes the next scan; false at the end of the input (then complete).
+  bool indexNext(ReadProblem* problem);
+  void finish(ReadProblem* problem);
+  long long findIndexed(int number, int occurrence) const;
+
+  std::unique_ptr<Builder> builder_;  // the reading state while the index grows
+  std::string path_;
   std::vector<ScanEntry> entries_;
   std::string texts_;
-  std::vector<std::string> headers_;
-  std::vector<uint32_t> byKey_;  // entries ordered by (number, occurrence)
+  std::deque<std::string> headers_;  // a deque: references survive growth
+  std::vector<uint32_t> byKey_;      // once complete: entries ordered by (number, occurrence)
   int lowest_ = 0, highest_ = 0;
+  bool pointsCounted_ = false;
   Compression compression_ = Compression::None;
 };
 
@@ -127,6 +167,7 @@ struct ScanData {
 // to the offset). Not thread-safe: one reader per thread.
 class ScanReader {
  public:
+  // `index` must outlive the reader; it may grow between calls.
   ScanReader(std::string path, const ScanIndex* index) : path_(std::move(path)), index_(index) {}
 
   // Reads scan `i` into *data, with its spectra when `spectra`. False with
@@ -140,11 +181,12 @@ class ScanReader {
   bool open_ = false;
 };
 
-// Reads scans `which` of the index into *out (same order) on `threads`
-// threads (one reader each, contiguous runs of the list), or on this one
-// for threads <= 1 or a compressed file. The first problem met is returned.
-ReadProblem readScans(const std::string& path, const ScanIndex& index,
-                      const std::vector<size_t>& which, bool spectra, int threads,
+// Reads scans `which` of a complete index into *out (same order), on as
+// many threads as *readers holds (one reader each, contiguous runs of the
+// list; one for a compressed file). The readers move on through the file
+// from call to call. The first problem met is returned.
+ReadProblem readScans(const ScanIndex& index, const std::vector<size_t>& which, bool spectra,
+                      std::vector<std::unique_ptr<ScanReader>>* readers,
                       std::vector<ScanData>* out);
 
 // The value of one word (see above). Exposed for the tests and the bench.

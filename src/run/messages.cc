@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "io/compression.h"
+#include "output/file_headers.h"
 
 void writeStatusLine(std::string_view inputName, const SelectionOptions& s, BufferedWriter* e) {
   e->append("Input file ");
@@ -49,6 +50,13 @@ void writeAppendProgress(std::string_view fileName, int scanNumber, BufferedWrit
   e->append(" += ");
   e->appendInt(scanNumber);
   e->append("] ");
+}
+
+void writeHeaderCutNote(std::string_view inputName, bool later, BufferedWriter* e) {
+  static_assert(kHeaderCopyLimit == size_t{64} << 20, "the note names the limit");
+  e->append(later ? " <a later file header of " : " <the file header of ");
+  e->append(inputName);
+  e->append(" runs past 64 MiB; -H copies its first 64 MiB>");
 }
 
 void writeNumberingError(int scanNumber, int highestSeen, BufferedWriter* e) {

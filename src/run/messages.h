@@ -24,6 +24,11 @@ void writeOpenProgress(int fileScanNumber, std::string_view fileName, BufferedWr
 // "[NAME += NUMBER] " for a scan appended to the one file.
 void writeAppendProgress(std::string_view fileName, int scanNumber, BufferedWriter* errors);
 
+// " <the file header of NAME runs past 64 MiB; -H copies its first 64 MiB>"
+// ("a later file header" for one between scans): -H left part of it out
+// (kHeaderCopyLimit).
+void writeHeaderCutNote(std::string_view inputName, bool later, BufferedWriter* errors);
+
 // The scan-numbering error: `scanNumber` is not above `highestSeen`.
 void writeNumberingError(int scanNumber, int highestSeen, BufferedWriter* errors);
 

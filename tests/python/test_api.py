@@ -179,3 +179,70 @@ def test_errors(spec, tmp_path):
     empty.write_text("#F empty\n")
     with pytest.raises(KeyError, match="it holds no scan"):
         scansift.open(str(empty)).scan(1)
+
+
+def test_readme_dask_example_runs(monkeypatch):
+    pytest.importorskip("dask", reason="python3-dask is not installed: the README's Dask example is not run")
+    root = os.path.join(os.path.dirname(__file__), "..", "..")
+    readme = open(os.path.join(root, "README.md")).read()
+    blocks = readme.split("```python\n")[1:]
+    example = next(b.split("```")[0] for b in blocks if "dask.bag" in b)
+    monkeypatch.chdir(root)
+    scope = {}
+    exec(compile(example, "README.md (Dask example)", "exec"), scope)
+    with scansift.open("examples/demo.spec") as f:
+        expected = [("examples/demo.spec", s.key, float(s.data[:, -1].max())) for s in f if s.data.size]
+    assert scope["rows"] == expected and expected
+
+
+HOSTILE = {
+    "nul_and_high_bytes": b"#S 1 a\x00b\xff\n#L x\x00  y\xfe\n1 \x00 2\n\xff\xfe 3\n\n",
+    "long_first_word": b"#S 1 a\n#L x\n" + b"9" * (1 << 20) + b"\n#S" + b"S" * 100000 + b" 2\n1\n",
+    "line_of_4_mib": b"#S 1 a\n#L x y\n" + b"1 " * (2 << 20) + b"\n",
+    "motor_rows": b"#O99 a b\n#O0 m\n#S 1 a\n#P99 1 2\n#P0 x\n#O1\n#P 1\n1\n",
+    "no_scan": b"#F x\n#E 1\n1 2 3\n",
+    "no_line_end": b"#S 1 a\n#L x\n1\n2",
+    "spectrum_only": b"#S 1 a\n#@MCA %16C\n@A 1 2 \\\n3 4\n@A\n@A 1 \\\n",
+    "numbers_past_int": b"#S 99999999999 a\n1\n#S -2147483648 b\n2\n#S 2147483647 c\n3\n",
+}
+
+
+@pytest.mark.parametrize("name", sorted(HOSTILE))
+def test_hostile_inputs_read_whole(name, tmp_path):
+    path = tmp_path / name
+    path.write_bytes(HOSTILE[name])
+    _read_everything(str(path))
+
+
+def test_fixtures_read_whole():
+    fixtures = os.environ.get("SCANSIFT_FIXTURES")
+    if not fixtures:
+        pytest.skip("SCANSIFT_FIXTURES is not set")
+    for root, _, names in os.walk(fixtures):
+        for name in names:
+            if not name.endswith((".md", ".py")):
+                _read_everything(os.path.join(root, name))
+
+
+def _read_everything(path):
+    try:
+        f = scansift.open(path)
+    except (OSError, ValueError):
+        return
+    with f:
+        assert len(f.table()) == len(f) == len(f.keys())
+        for s, key in zip(f, f.keys()):
+            assert s.key == key and s.data.ndim == 2
+            s.labels, s.motors, s.header, s.file_header
+            for d in range(s.device_count):
+                assert s.spectra(d).shape[1] == s.channels(d).shape[0]
+        if len(f):
+            assert f[len(f) - 1].key == f.keys()[-1]
+
+
+def test_bytes_that_are_not_utf8_come_back_as_surrogates(tmp_path):
+    path = tmp_path / "high.spec"
+    path.write_bytes(HOSTILE["nul_and_high_bytes"])
+    s = scansift.open(str(path))[0]
+    assert s.command.encode("utf-8", "surrogateescape") == b"a\x00b\xff"
+    assert [l.encode("utf-8", "surrogateescape") for l in s.labels] == [b"x\x00", b"y\xfe"]

@@ -1,0 +1,201 @@
+#include "run/scan_body_reader.h"
+
+#include <cstring>
+
+#include "format/line_rules.h"
+#include "text/chars.h"
+#include "text/words.h"
+
+namespace {
+
+// plainDataLineLength(), inlined into the run loops: the hot path of plain
+// scans.
+[[gnu::always_inline]] inline size_t plainLineLength(std::string_view text) {
+  if (text.empty() || text[0] == '#' || text[0] == '@' || text[0] == '\n' || text[0] == '\r') {
+    return 0;
+  }
+  // An indented line whose first word begins with '#' may end the scan
+  // ("#S" and a number): it is looked at on its own.
+  if (isSpace(text[0])) {
+    size_t i = 1;
+    while (i < text.size() && text[i] != '\n' && isSpace(text[i])) ++i;
+    if (i == text.size() || text[i] == '#') return 0;
+  }
+  const void* nl = std::memchr(text.data(), '\n', text.size());
+  if (nl == nullptr) return 0;
+  size_t lineLength = static_cast<const char*>(nl) - text.data();
+  // A CR to remove, or a line after it that may begin a spectrum (or is not
+  // in the buffer yet), leaves this line to the line-by-line reading.
+  if (text[lineLength - 1] == '\r' || lineLength + 1 == text.size() ||
+      text[lineLength + 1] == '@') {
+    return 0;
+  }
+  return lineLength + 1;
+}
+
+}  // namespace
+
+size_t plainDataLineLength(std::string_view text) { return plainLineLength(text); }
+
+size_t plainDataRunLength(std::string_view text, int* lines) {
+  size_t length = 0;
+  int count = 0;
+  while (size_t line = plainLineLength(text.substr(length))) {
+    length += line;
+    ++count;
+  }
+  *lines = count;
+  return length;
+}
+
+ScanBodyReader::ScanBodyReader(InputStream* input, const SpectrumOptions& spectra,
+                               BufferedWriter* messages)
+    : input_(*input), options_(spectra), messages_(*messages), spectra_(spectra) {}
+
+Status ScanBodyReader::read(int scanNumber, ScanSink* sink) {
+  scanNumber_ = scanNumber;
+  points_ = 0;
+  pendingLineBefore_.clear();
+  spectra_.resetScanSpectra();
+  const ScanSink::PlainRuns runs = sink->plainRuns();
+  for (;;) {
+    // A comment line begins no run (the usual next line, where a run ended).
+    if (runs != ScanSink::PlainRuns::None && input_.peekBufferedChar() != '#') {
+      Status s = takePlainRuns(runs, sink);
+      if (!s.isOk()) return s;
+    }
+    std::string_view line;
+    if (!nextBodyLine(&line)) break;
+    Status s = line[0] == '#' ? readCommentLine(line, sink) : readDataLine(line, sink);
+    if (!s.isOk()) return s;
+  }
+  // Spectrum-first order: the blocks after the last data line, or those of a
+  // scan without data lines.
+  if (!spectra_.hasPendingSpectrum()) return Status::ok();
+  Point point;
+  point.number = points_;
+  if (points_ == 0) point.lineBefore = pendingLineBefore_;
+  point.spectrum = &spectra_.text();
+  point.spectrumFirst = true;
+  return sink->point(point);
+}
+
+bool ScanBodyReader::nextBodyLine(std::string_view* line) {
+  if (!input_.peekLine(line)) return false;
+  *line = withoutFinalCr(*line);
+  if (line->empty()) {
+    input_.consumeLine();
+    return false;
+  }
+  if (endsScanBody(*line)) return false;
+  input_.consumeLine();
+  return true;
+}
+
+Status ScanBodyReader::takePlainRuns(ScanSink::PlainRuns mode, ScanSink* sink) {
+  for (;;) {
+    std::string_view text = input_.available();
+    size_t used = 0;
+    if (mode == ScanSink::PlainRuns::Whole) {
+      int lines;
+      used = plainDataRunLength(text, &lines);
+      if (used == 0) return Status::ok();
+      points_ = lines < INT_MAX - points_ ? points_ + lines : INT_MAX;
+      Status s = sink->plainRun({text.substr(0, used), lines, points_});
+      if (!s.isOk()) return s;
+    } else {
+      while (size_t length = plainLineLength(text.substr(used))) {
+        countPoint();
+        Status s = sink->plainRun({text.substr(used, length), 1, points_});
+        if (!s.isOk()) return s;
+        used += length;
+      }
+      if (used == 0) return Status::ok();
+    }
+    input_.advance(used);
+  }
+}
+
+namespace {
+
+// The next byte of `input`, with `*line` (a view into its buffer) copied to
+// `*copy` first when looking would read more and so move the buffer.
+int peekKeepingLine(InputStream* input, std::string_view* line, std::string* copy) {
+  int next = input->peekBufferedChar();
+  if (next != -1) return next;
+  copy->assign(*line);
+  *line = *copy;
+  return input->peekChar();
+}
+
+// Keeps `*line` in `*copy` (unless it is there already) before the input is
+// read on.
+void keepLine(std::string_view* line, std::string* copy) {
+  if (line->data() == copy->data()) return;
+  copy->assign(*line);
+  *line = *copy;
+}
+
+}  // namespace
+
+Status ScanBodyReader::readCommentLine(std::string_view line, ScanSink* sink) {
+  // One status, returned from every path (no copies on the hot path).
+  Status s = sink->commentLine(line);
+  if (!s.isOk()) return s;
+  spectra_.noteCommentLine(line);
+  if (peekKeepingLine(&input_, &line, &lineCopy_) != '@') return s;
+  keepLine(&line, &lineCopy_);
+  // A block before the scan's first data line makes it spectrum-first.
+  if (spectra_.spectrumFirst() || points_ == 0) {
+    collectBlocks(line);
+  } else if (spectra_.readPointSpectrum(&input_, scanNumber_, points_, &messages_)) {
+    Point point;
+    point.number = points_;
+    point.lineBefore = line;
+    point.spectrum = &spectra_.text();
+    s = sink->point(point);
+  }
+  return s;
+}
+
+void ScanBodyReader::collectBlocks(std::string_view line) {
+  if (spectra_.collectPendingBlocks(&input_) && points_ == 0) pendingLineBefore_.assign(line);
+}
+
+Status ScanBodyReader::readDataLine(std::string_view line, ScanSink* sink) {
+  countPoint();
+  Point point;
+  point.number = points_;
+  point.hasDataLine = true;
+  if (spectra_.spectrumFirst()) {
+    point.spectrumFirst = true;
+    point.dataLine = line;
+    if (spectra_.takePendingSpectrum(scanNumber_, points_, &messages_)) {
+      point.spectrum = &spectra_.text();
+    }
+    Status s = sink->point(point);
+    // The blocks after this line belong to the next point.
+    if (s.isOk() && input_.peekChar() == '@') collectBlocks({});
+    return s;
+  }
+  if (!options_.writeSpectra) {
+    // No block is taken: the point goes out before the input is read on,
+    // so that a live input waits only once it is written. Without a
+    // spectrum file prefix, only a line beginning with '@' can follow as a
+    // spectrum.
+    point.dataLine = line;
+    Status s = sink->point(point);
+    if (s.isOk() && (options_.mcaFilePrefix || input_.peekChar() == '@')) {
+      (void)spectra_.readPointSpectrum(&input_, scanNumber_, points_, &messages_);
+    }
+    return s;
+  }
+  // The data part waits for the block that follows: reading it may move
+  // the input buffer.
+  keepLine(&line, &lineCopy_);
+  point.dataLine = line;
+  if (spectra_.readPointSpectrum(&input_, scanNumber_, points_, &messages_)) {
+    point.spectrum = &spectra_.text();
+  }
+  return sink->point(point);
+}

@@ -1,0 +1,200 @@
+#include "run/scan_body_reader.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_io.h"
+
+namespace {
+
+TEST(ScanBodyReader, PlainDataRunStopsWhereALineNeedsHandling) {
+  struct Case {
+    const char* text;
+    size_t length;
+    int lines;
+    // clang-format off
+  } cases[] = {
+      {"1 2\n3 4\n5", 8, 2},          // the unfinished line stays
+      {"1 2\n3 4\n", 4, 1},           // the line after "3 4" is not in the buffer
+      {"1 2\n#C x\n", 4, 1},          // comment lines are handled one by one
+      {"1 2\n\n#S 2\n", 4, 1},        // the empty line ends the scan
+      {"1 2\n@A 5 6\n", 0, 0},        // a spectrum may follow the first line
+      {"1 2\r\n3 4\n", 0, 0},         // a CR is to be removed
+      {"1 2\n\r\n", 4, 1},            // a lone CR ends the scan
+      {" 1 2\n   \nx\n", 9, 2},       // blank-led and blank-only lines are data
+      {"1 2\n  #S 3 a\n", 4, 1},     // an indented "#S" may start the next scan
+      {"1 2\n \t#C x\n", 4, 1},
+      {"#L a\n1\n", 0, 0},
+      {"", 0, 0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    int lines = -1;
+    EXPECT_EQ(plainDataRunLength(c.text, &lines), c.length) << c.text;
+    EXPECT_EQ(lines, c.lines) << c.text;
+  }
+}
+
+// A sink that records what the reader hands it, one entry per call:
+//   "#..."                 a comment line
+//   "P<n> DATA [BLOCK]"    a point with its data line (and taken block:
+//                          its words after "@A")
+//   "P<n> <LINE> [BLOCK]"  a point without data line, after comment LINE
+//   "F..."                 the same, spectrum-first order
+//   "R<lines>/<last>"      a run of plain data lines
+class RecordingSink : public ScanSink {
+ public:
+  explicit RecordingSink(PlainRuns runs = PlainRuns::None) : runs_(runs) {}
+  Status beginScan(const ScanFound&, int*) override { return Status::ok(); }
+  Status commentLine(std::string_view line) override {
+    calls.emplace_back(line);
+    return Status::ok();
+  }
+  Status point(const Point& p) override {
+    std::string e = p.spectrumFirst ? "F" : "P";
+    e += std::to_string(p.number);
+    e += p.hasDataLine ? " " + std::string(p.dataLine) : " <" + std::string(p.lineBefore) + ">";
+    if (p.spectrum != nullptr) {
+      std::string raw(p.spectrum->raw());
+      while (!raw.empty() && raw.back() == '\n') raw.pop_back();
+      e += " [" + raw + "]";
+    }
+    calls.push_back(e);
+    return Status::ok();
+  }
+  PlainRuns plainRuns() const override { return runs_; }
+  Status plainRun(const PlainRun& run) override {
+    calls.push_back("R" + std::to_string(run.lines) + "/" + std::to_string(run.lastNumber));
+    EXPECT_EQ(run.text.back(), '\n');
+    return Status::ok();
+  }
+  Status endScan() override { return Status::ok(); }
+
+  std::vector<std::string> calls;
+
+ private:
+  PlainRuns runs_;
+};
+
+std::string joined(const std::vector<std::string>& calls) {
+  std::string all;
+  for (const std::string& c : calls) all += c + "|";
+  return all;
+}
+
+struct BodyCase {
+  const char* what;
+  const char* body;      // the input after the "#S" line
+  const char* expected;  // the sink's calls, each followed by '|'
+  const char* rest;      // what the reader leaves in the input
+};
+
+void readBodies(const BodyCase* cases, size_t n, const SpectrumOptions& spectra,
+                ScanSink::PlainRuns runs) {
+  for (size_t i = 0; i < n; ++i) {
+    const BodyCase& c = cases[i];
+    TextInput input(c.body);
+    std::string notes;
+    BufferedWriter messages;
+    messages.attachMemory(&notes);
+    ScanBodyReader reader(input.stream(), spectra, &messages);
+    RecordingSink sink(runs);
+    EXPECT_TRUE(reader.read(1, &sink).isOk()) << c.what;
+    EXPECT_EQ(joined(sink.calls), c.expected) << c.what;
+    EXPECT_EQ(input.rest(), c.rest) << c.what;
+  }
+}
+
+TEST(ScanBodyReader, WhereTheBodyEnds) {
+  // clang-format off
+  const BodyCase cases[] = {
+      {"empty line, consumed", "#L a\n1\n\n2\n", "#L a|P1 1|", "2\n"},
+      {"next scan", "1\n#S 2 x\n", "P1 1|", "#S 2 x\n"},
+      {"indented next scan", "1\n  #S 2 x\n", "P1 1|", "  #S 2 x\n"},
+      {"new header #F", "1\n#F other\n", "P1 1|", "#F other\n"},
+      {"new header #E", "1\n#E 17\n", "P1 1|", "#E 17\n"},
+      {"#S without number stays", "1\n#S x\n2\n", "P1 1|#S x|P2 2|", ""},
+      {"end of input, no line feed", "#C c\n1 2", "#C c|P1 1 2|", ""},
+      {"a CR line is empty", "1\r\n\r\n2\n", "P1 1|", "2\n"},
+  };
+  // clang-format on
+  readBodies(cases, std::size(cases), SpectrumOptions(), ScanSink::PlainRuns::None);
+}
+
+TEST(ScanBodyReader, SpectrumOrders) {
+  SpectrumOptions spectra;
+  spectra.writeSpectra = true;
+  // clang-format off
+  const BodyCase cases[] = {
+      {"usual order: blocks follow the data line",
+       "#L a\n1\n@A 1 2\n2\n@A 3 4\n", "#L a|P1 1 [ 1 2]|P2 2 [ 3 4]|", ""},
+      {"usual order: a data line without block",
+       "1\n@A 1\n2\n", "P1 1 [ 1]|P2 2|", ""},
+      {"usual order: a block after a comment line",
+       "1\n@A 1\n#C c\n@A 5\n2\n", "P1 1 [ 1]|#C c|P1 <#C c> [ 5]|P2 2|", ""},
+      {"spectrum-first: blocks before the data line",
+       "#L a\n@A 1\n1\n@A 2\n2\n", "#L a|F1 1 [ 1]|F2 2 [ 2]|", ""},
+      {"spectrum-first: blocks after the last data line",
+       "#L a\n@A 1\n1\n@A 2\n\n", "#L a|F1 1 [ 1]|F1 <> [ 2]|", ""},
+      {"spectrum-first: a scan of spectra alone",
+       "#C one\n#C two\n@A 7 8\n", "#C one|#C two|F0 <#C two> [ 7 8]|", ""},
+      {"an '@' line that begins no block is data",
+       "1\n@x\n", "P1 1|P2 @x|", ""},
+  };
+  // clang-format on
+  readBodies(cases, std::size(cases), spectra, ScanSink::PlainRuns::None);
+}
+
+TEST(ScanBodyReader, LinesOutliveTheReadingOfTheirBlocks) {
+  // Lines longer than the 64-byte buffer, each followed by a block of
+  // continued lines: the buffer moves while the block is read, and the
+  // point still shows its line.
+  SpectrumOptions spectra;
+  spectra.writeSpectra = true;
+  std::string block = "@A";
+  for (int i = 0; i < 40; ++i) block += " 12345678 \\\n";
+  block += " 9\n";
+  for (const std::string& line : {std::string(150, '1'), "#C " + std::string(150, 'c')}) {
+    TextInput input("#C x\n1\n" + line + "\n" + block + "2\n");
+    BufferedWriter messages;
+    std::string notes;
+    messages.attachMemory(&notes);
+    ScanBodyReader reader(input.stream(), spectra, &messages);
+    RecordingSink sink;
+    ASSERT_TRUE(reader.read(1, &sink).isOk());
+    const size_t at = line[0] == '#' ? 3 : 2;
+    ASSERT_GT(sink.calls.size(), at) << joined(sink.calls);
+    const std::string shown = line[0] == '#' ? "P1 <" + line + "> [" : "P2 " + line + " [";
+    EXPECT_EQ(sink.calls[at].substr(0, shown.size()), shown);
+  }
+}
+
+TEST(ScanBodyReader, BlocksAreConsumedWithSpectraOff) {
+  // clang-format off
+  const BodyCase cases[] = {
+      {"usual order", "1\n@A 1 2\n2\n", "P1 1|P2 2|", ""},
+      {"spectrum-first", "#L a\n@A 1\n1\n@A 2\n", "#L a|F1 1|", ""},
+      {"continued block", "1\n@A 1 \\\n 2 3\n2\n", "P1 1|P2 2|", ""},
+  };
+  // clang-format on
+  readBodies(cases, std::size(cases), SpectrumOptions(), ScanSink::PlainRuns::None);
+}
+
+TEST(ScanBodyReader, PlainRunsForSinksThatTakeThem) {
+  // clang-format off
+  const BodyCase whole[] = {
+      {"a run between comment lines", "#L a\n1\n2\n3\n#C c\n4\n\n", "#L a|R3/3|#C c|R1/4|", ""},
+      {"the line before a block is a point", "1\n2\n@A 9\n3\n\n", "R1/1|P2 2|R1/3|", ""},
+      {"a CR line is handled alone", "1\n2\r\n3\n\n", "R1/1|P2 2|R1/3|", ""},
+  };
+  const BodyCase byLine[] = {
+      {"one line at a time", "1\n2\n3\n\n", "R1/1|R1/2|R1/3|", ""},
+  };
+  // clang-format on
+  readBodies(whole, std::size(whole), SpectrumOptions(), ScanSink::PlainRuns::Whole);
+  readBodies(byLine, std::size(byLine), SpectrumOptions(), ScanSink::PlainRuns::ByLine);
+}
+
+}  // namespace
