@@ -49,6 +49,9 @@ Status Driver::run() {
   }
   unsigned long long device, inode;
   if (input_.identity(&device, &inode)) target_.setInputIdentity(device, inode);
+  // Only a live input has a reader waiting for each scan; the flush hook
+  // covers the waits inside a scan.
+  target_.setFlushEachScan(!input_.readsRegularFile());
 
   Status result = searchAndExtract();
   if (result.isOk() && input_.readFailed()) {

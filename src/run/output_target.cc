@@ -163,8 +163,9 @@ Status OutputTarget::handOverHeldScan() {
 Status OutputTarget::endScanOutput() {
   if (writer_.holding()) return handOverHeldScan();
   if (mode_ == OutputMode::PerScanFiles) (void)writer_.close();
-  // A reader of standard output (gnuplot, a pipe) gets each scan whole.
-  if (mode_ == OutputMode::StandardOutput) (void)writer_.flush();
+  // A reader of standard output (gnuplot, a pipe) waiting on a live input
+  // gets each scan whole.
+  if (mode_ == OutputMode::StandardOutput && flushEachScan_) (void)writer_.flush();
   return writeStatus();
 }
 
