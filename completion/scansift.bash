@@ -9,7 +9,7 @@
 # with "--".
 
 # The long options (not on the usage screen), one word each.
-_scansift_long_options='--help --version --list --csv --tsv --scan'
+_scansift_long_options='--help --version --list --csv --tsv --scan --last'
 
 # Number of arguments that each option consumes; options not listed take none.
 _scansift_option_arity() {

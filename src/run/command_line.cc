@@ -26,6 +26,7 @@ constexpr OptionEntry kOptions[] = {
     {"--csv", 0, false},
     {"--tsv", 0, false},
     {"--scan", 1, false},
+    {"--last", 0, false},
 };
 // clang-format on
 
@@ -328,6 +329,8 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
     s_.selection.useScanKeys = true;
     s_.selection.useScanList = false;
     s_.selection.lastScan = lastScanAskedFor(s_.selection);
+  } else if (o == "--last") {
+    s_.selection.lastScanOnly = true;
   } else if (o == "--csv") {
     s_.text.table = TableFormat::Csv;
   } else if (o == "--tsv") {

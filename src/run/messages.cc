@@ -10,7 +10,9 @@ void writeStatusLine(std::string_view inputName, const SelectionOptions& s, Buff
   e->append("Input file ");
   e->append(inputName);
   e->append("; extracting ");
-  if (s.useScanList || s.useScanKeys) {
+  if (s.lastScanOnly) {
+    e->append("the last scan");
+  } else if (s.useScanList || s.useScanKeys) {
     e->append("selected scans");
   } else if (!s.scanFrom && !s.scanTo) {
     e->append("all scans");
@@ -201,6 +203,12 @@ void writeNothingExtracted(std::string_view inputName, const SelectionOptions& s
     }
     return;
   }
+  if (s.lastScanOnly) {
+    e->append("the last scan of ");
+    e->append(inputName);
+    e->append(" is not among those asked for (--last).\n");
+    return;
+  }
   if (tally.numberAskedFor && s.commandFilter) {
     e->append("no scan asked for has \"");
     e->append(*s.commandFilter);
@@ -229,6 +237,12 @@ Status failure(const std::string& what, int error) {
 }
 
 }  // namespace
+
+Status lastNeedsRegularFileError(const std::string& path) {
+  return Status::error(
+      "\nERROR: Option --last reads a regular file that is not compressed, which " + path +
+      " is not.\n");
+}
 
 Status cannotOpenError(const std::string& path, int error) {
   return failure("Cannot open file " + path, error);

@@ -111,7 +111,8 @@ ScanSearch::Result ScanSearch::next(ScanFound* scan) {
     input_.readLine(&rest);
     const bool numberAsked = numberSelected(selection_, number, occurrence);
     if (numberAsked) tally_.numberAskedFor = true;
-    const bool selected = numberAsked && commandSelected(selection_, rest);
+    const bool selected =
+        numberAsked && commandSelected(selection_, rest) && wordOffset >= firstSelectable_;
     if (selected && tally_.lookedPastStop) {
       tally_.askedForAfterStop = number;
       return Result::Stop;

@@ -36,8 +36,9 @@ struct SelectionOptions {
   RangeList scanList;
   bool useScanKeys = false;  // --scan: the keys decide, not the bounds
   std::vector<ScanKeyItem> scanKeys;
-  int lastScan = 0;                          // > 0: stop reading after the scan with this number
-  bool readToEnd = false;                    // -S
+  bool lastScanOnly = false;  // --last: only the file's last scan, if the other tests select it
+  int lastScan = 0;           // > 0: stop reading after the scan with this number
+  bool readToEnd = false;     // -S
   std::optional<std::string> commandFilter;  // -T
 };
 
