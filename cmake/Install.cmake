@@ -6,12 +6,6 @@
 
 include(GNUInstallDirs)
 
-# The long options (those beginning with --), which the usage screen does not
-# show: each has its entry in the long-option section of the manual page and
-# in _scansift_long_options of the completion, and docs.options_match_usage
-# checks both against this list. A new long option adds one word here.
-set(SCANSIFT_LONG_OPTIONS --help --version --list --csv --tsv)
-
 # The manual page gets the version of project() in its .TH line; it is
 # installed compressed with "gzip -9n" (no name, no time stamp), as Debian
 # wants it and man(1) reads it everywhere.
@@ -121,50 +115,11 @@ echo "man page lint-clean"
     COMMAND bash ${PROJECT_SOURCE_DIR}/completion/test_completion.sh)
   set_tests_properties(docs.completion PROPERTIES LABELS docs)
 
-  # Every option of the usage screen has an entry in the man page and in the
-  # completion's option list, and so has every long option of
-  # SCANSIFT_LONG_OPTIONS, which the usage screen must not show; the two
-  # documents name no other option, and the program knows every long option
-  # (it answers none of them with "Wrong option").
+  # The option table of run/command_line.cc against the usage screen, the
+  # manual page and the completion (tests/check_options.sh).
   add_test(NAME docs.options_match_usage
-    COMMAND sh -c [=[
-program=$1 man=$2 completion=$3
-shift 3
-usage=$("$program" 2>&1 >/dev/null)
-from_usage=$(printf '%s\n' "$usage" |
-  sed -n '/^ *Options:/,/^ *Examples/s/^ \{1,8\}\(-[^ .]*\).*/\1/p' | sort -u)
-long=$(printf '%s\n' "$@" | sort -u)
-from_man=$(awk 'heading && /^\.BI? \\-/ { sub(/^\.BI? /, ""); gsub(/\\-/, "-"); print $1 }
-                { heading = /^\.TP/ }' "$man" | sort -u)
-from_completion=$({ sed -n "/local options='/,/'/p" "$completion"
-                    sed -n "/^_scansift_long_options='/p" "$completion"; } |
-  tr -s " '\n" '\n' | grep '^-' | sort -u)
-status=0
-for list in usage long man completion; do
-  eval "options=\$from_$list"
-  [ "$list" = long ] && options=$long
-  [ -n "$options" ] || { echo "no options found in the $list"; exit 1; }
-done
-shown=$(printf '%s\n' "$from_usage" | grep -xF -e "$long")
-if [ -n "$shown" ]; then echo "the usage screen shows long options:" $shown; status=1; fi
-expected=$(printf '%s\n' "$from_usage" "$long" | sort -u)
-for doc in man completion; do
-  eval "listed=\$from_$doc"
-  missing=$(printf '%s\n' "$expected" | grep -vxF -e "$listed")
-  extra=$(printf '%s\n' "$listed" | grep -vxF -e "$expected")
-  if [ -n "$missing" ]; then echo "$doc lacks:" $missing; status=1; fi
-  if [ -n "$extra" ]; then echo "$doc has options neither on the usage screen nor long:" $extra; status=1; fi
-done
-for option in $long; do
-  case $option in --?*) ;; *) echo "not a long option: $option"; status=1 ;; esac
-  if "$program" /dev/null - "$option" </dev/null 2>&1 >/dev/null | grep -q 'Wrong option'; then
-    echo "scansift does not know $option"; status=1
-  fi
-done
-[ $status -eq 0 ] && echo "$(printf '%s\n' "$expected" | wc -l) options in usage (or long), man page and completion"
-exit $status
-]=] sh $<TARGET_FILE:scansift> ${SCANSIFT_MAN_PAGE} ${SCANSIFT_BASH_COMPLETION}
-       ${SCANSIFT_LONG_OPTIONS})
+    COMMAND sh ${PROJECT_SOURCE_DIR}/tests/check_options.sh $<TARGET_FILE:scansift>
+            $<TARGET_FILE:scansift_option_table> ${SCANSIFT_MAN_PAGE} ${SCANSIFT_BASH_COMPLETION})
   set_tests_properties(docs.options_match_usage PROPERTIES LABELS docs)
 
   # --version writes one line, "scansift VERSION", wherever it stands and

@@ -9,13 +9,13 @@
 # with "--".
 
 # The long options (not on the usage screen), one word each.
-_scansift_long_options='--help --version --list --csv --tsv'
+_scansift_long_options='--help --version --list --csv --tsv --scan --last'
 
 # Number of arguments that each option consumes; options not listed take none.
 _scansift_option_arity() {
     case $1 in
         -r | -Pr) echo 2 ;;
-        -s | -f | -t | -R | -T | -c | -w | -b | -PMCADEV | -Pe | -Pa | -PI | -P0 | -P1 | -PM) echo 1 ;;
+        -s | -f | -t | -R | -T | -c | -w | -b | -PMCADEV | -Pe | -Pa | -PI | -P0 | -P1 | -PM | --scan) echo 1 ;;
         *) echo 0 ;;
     esac
 }

@@ -10,6 +10,33 @@
 
 namespace {
 
+// clang-format off
+constexpr OptionEntry kOptions[] = {
+    {"-s", 1, true},  {"-r", 2, true},  {"-f", 1, true},  {"-t", 1, true},
+    {"-R", 1, true},  {"-T", 1, true},  {"-1", 0, true},  {"-2", 0, true},
+    {"-3", 0, true},  {"-4", 0, true},  {"-b", 1, true},  {"-S", 0, true},
+    {"-B", 0, true},  {"-H", 0, true},  {"-#", 0, true},  {"-c", 1, true},
+    {"-i", 0, true},  {"-Pn", 0, true}, {"-Py", 0, true}, {"-PMCADEV", 1, true},
+    {"-Pr", 2, true}, {"-Pe", 1, true}, {"-Pa", 1, true}, {"-PI", 1, true},
+    {"-P@A", 0, true}, {"-PR", 0, true}, {"-P0", 1, true}, {"-P1", 1, true},
+    {"-PM", 1, true}, {"-v", 0, true},  {"-w", 1, true},  {"-L", 0, true},
+    {"--help", 0, false},
+    {"--version", 0, false},
+    {"--list", 0, false},
+    {"--csv", 0, false},
+    {"--tsv", 0, false},
+    {"--scan", 1, false},
+    {"--last", 0, false},
+};
+// clang-format on
+
+const OptionEntry* findOption(std::string_view name) {
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
 // --help and --version, as any argument (the first of the two counts): the
 // usage screen or the version line goes to standard output, flushed here, in
 // place of the banner and of everything else. The run ends with 0, or with 1
@@ -42,6 +69,12 @@ class OptionReader {
  private:
   CommandLineOutcome usage() {
     errors_.append(kUsageText);
+    return CommandLineOutcome::Failed;
+  }
+  CommandLineOutcome wrongOption(std::string_view option) {
+    errors_.append("ERROR: Wrong option ");
+    errors_.append(option);
+    errors_.append('\n');
     return CommandLineOutcome::Failed;
   }
   CommandLineOutcome licence() {
@@ -167,22 +200,25 @@ CommandLineOutcome OptionReader::run() {
 std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
   const CommandLineOutcome failed = CommandLineOutcome::Failed;
   option_ = i_;
+  const OptionEntry* entry = findOption(o);
+  if (entry == nullptr) return wrongOption(o);
+  if (!require(entry->arguments)) return failed;
   if (o == "-s") {
     int scan;
-    if (!require(1) || !takeInt(&scan)) return failed;
+    if (!takeInt(&scan)) return failed;
     s_.selection.scanFrom = s_.selection.scanTo = s_.selection.lastScan = scan;
   } else if (o == "-f") {
     int from;
-    if (!require(1) || !takeInt(&from)) return failed;
+    if (!takeInt(&from)) return failed;
     s_.selection.scanFrom = from;
     s_.selection.lastScan = 0;
   } else if (o == "-t") {
     int to;
-    if (!require(1) || !takeInt(&to)) return failed;
+    if (!takeInt(&to)) return failed;
     s_.selection.scanTo = s_.selection.lastScan = to;
   } else if (o == "-r") {
     int from, to;
-    if (!require(2) || !takeInt(&from) || !takeInt(&to)) return failed;
+    if (!takeInt(&from) || !takeInt(&to)) return failed;
     s_.selection.scanFrom = from;
     s_.selection.scanTo = to;
     if (from > to) {
@@ -191,17 +227,16 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
     }
     s_.selection.lastScan = to;
   } else if (o == "-R") {
-    if (!require(1) || !takeList(&s_.selection.scanList,
-                                 "a list of scan numbers and ranges such as 1,5,8:12,30")) {
+    if (!takeList(&s_.selection.scanList,
+                  "a list of scan numbers and ranges such as 1,5,8:12,30")) {
       return failed;
     }
     s_.selection.useScanList = true;
+    s_.selection.useScanKeys = false;
     s_.selection.lastScan = rangeListMax(s_.selection.scanList);
   } else if (o == "-T") {
-    if (!require(1)) return failed;
     s_.selection.commandFilter = std::string(take());
   } else if (o == "-c") {
-    if (!require(1)) return failed;
     s_.text.commentChars = std::string(take());
   } else if (o == "-#") {
     s_.text.writeComments = false;
@@ -222,7 +257,6 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
   } else if (o == "-v") {
     s_.quiet = true;
   } else if (o == "-w") {
-    if (!require(1)) return failed;
     std::string_view text = take();
     ColumnSpecError error = parseColumnSpec(text, &s_.columns);
     if (error.kind == ColumnSpecError::Kind::BadRange) {
@@ -238,7 +272,7 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
   } else if (o == "-L") {
     return licence();
   } else if (o == "-b") {
-    if (!require(1) || !takeInt(&s_.text.blankEvery)) return failed;
+    if (!takeInt(&s_.text.blankEvery)) return failed;
     if (s_.text.blankEvery < 0) s_.text.blankEvery = 0;
   } else if (o == "-B") {
     s_.text.blankBetweenScans = false;
@@ -247,11 +281,11 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
   } else if (o == "-Py") {
     s_.spectra.writeSpectra = true;
   } else if (o == "-PMCADEV") {
-    if (!require(1) || !takeInt(&s_.spectra.mcaDevice)) return failed;
+    if (!takeInt(&s_.spectra.mcaDevice)) return failed;
     if (s_.spectra.mcaDevice < -1) s_.spectra.mcaDevice = -1;
     s_.spectra.writeSpectra = true;
   } else if (o == "-Pr") {
-    if (!require(2) || !takeInt(&s_.spectra.roiFrom) || !takeInt(&s_.spectra.roiTo)) {
+    if (!takeInt(&s_.spectra.roiFrom) || !takeInt(&s_.spectra.roiTo)) {
       return failed;
     }
     s_.spectra.writeSpectra = true;
@@ -262,25 +296,24 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
     s_.spectra.layout = SpectrumLayout::AtLines;
     s_.spectra.writeSpectra = true;
   } else if (o == "-Pe") {
-    if (!require(1) || !takeInt(&s_.spectra.everyNth)) return failed;
+    if (!takeInt(&s_.spectra.everyNth)) return failed;
     if (s_.spectra.everyNth <= 0) s_.spectra.everyNth = 1;
     s_.spectra.writeSpectra = true;
   } else if (o == "-Pa") {
-    if (!require(1) || !takeInt(&s_.spectra.smoothWidth)) return failed;
+    if (!takeInt(&s_.spectra.smoothWidth)) return failed;
     s_.spectra.writeSpectra = true;
   } else if (o == "-P0") {
-    if (!require(1) || !takeReal(&s_.spectra.beamChannel)) return failed;
+    if (!takeReal(&s_.spectra.beamChannel)) return failed;
     s_.spectra.useAngles = true;
   } else if (o == "-P1") {
-    if (!require(1) || !takeReal(&s_.spectra.channelsPerDegree)) return failed;
+    if (!takeReal(&s_.spectra.channelsPerDegree)) return failed;
     s_.spectra.useAngles = true;
   } else if (o == "-PM") {
-    if (!require(1)) return failed;
     s_.spectra.mcaFilePrefix = std::string(take());
     s_.spectra.writeSpectra = true;
   } else if (o == "-PI") {
-    if (!require(1) || !takeList(&s_.spectra.integrationList,
-                                 "a list of channel numbers and ranges such as 100:400,255")) {
+    if (!takeList(&s_.spectra.integrationList,
+                  "a list of channel numbers and ranges such as 100:400,255")) {
       return failed;
     }
     s_.spectra.writeSpectra = true;
@@ -288,15 +321,22 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
     s_.selection.readToEnd = true;
   } else if (o == "--list") {
     s_.listScans = true;
+  } else if (o == "--scan") {
+    if (!parseScanKeys(take(), &s_.selection.scanKeys)) {
+      notANumber("a list of scan keys such as 1.2,5,8:12");
+      return failed;
+    }
+    s_.selection.useScanKeys = true;
+    s_.selection.useScanList = false;
+    s_.selection.lastScan = lastScanAskedFor(s_.selection);
+  } else if (o == "--last") {
+    s_.selection.lastScanOnly = true;
   } else if (o == "--csv") {
     s_.text.table = TableFormat::Csv;
   } else if (o == "--tsv") {
     s_.text.table = TableFormat::Tsv;
-  } else {
-    errors_.append("ERROR: Wrong option ");
-    errors_.append(o);
-    errors_.append('\n');
-    return failed;
+  } else if (o != "--help" && o != "--version") {  // those two were answered before
+    return wrongOption(o);                         // an entry of the table that no branch reads
   }
   return std::nullopt;
 }
@@ -307,3 +347,5 @@ CommandLineOutcome readCommandLine(int argc, const char* const* argv, RunSetting
                                    BufferedWriter* errors, BufferedWriter* output) {
   return OptionReader(argc, argv, settings, errors, output).run();
 }
+
+std::span<const OptionEntry> optionTable() { return kOptions; }

@@ -1,7 +1,13 @@
 #include "run/driver.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits>
+#include <optional>
+
+#include "io/file_descriptor.h"
+#include "run/last_scan.h"
 #include "run/list_sink.h"
 #include "run/messages.h"
 #include "run/spec_text_sink.h"
@@ -51,6 +57,26 @@ Status Driver::run() {
   if (input_.identity(&device, &inode)) target_.setInputIdentity(device, inode);
   if (settings_.spectra.mcaFilePrefix)
     target_.protectSpectrumFiles(*settings_.spectra.mcaFilePrefix);
+  // Only a live input has a reader waiting for each scan; the flush hook
+  // covers the waits inside a scan.
+  target_.setFlushEachScan(!input_.readsRegularFile());
+  if (settings_.selection.lastScanOnly) {
+    if (!input_.readsRegularFile() || input_.compression() != Compression::None) {
+      return lastNeedsRegularFileError(settings_.inputName);
+    }
+    FileDescriptor file;
+    long long size = -1;
+    std::optional<long long> last;
+    if (settings_.inputName != "-" && openForReading(settings_.inputName, &file, &size) == 0 &&
+        size >= 0) {
+      last = lastScanLineOffset(file.get(), size);
+    } else if (settings_.inputName == "-") {
+      struct stat st;
+      if (fstat(STDIN_FILENO, &st) == 0) last = lastScanLineOffset(STDIN_FILENO, st.st_size);
+    }
+    // Without a line that starts a scan, nothing is selected.
+    search_.selectNothingBefore(last ? *last : std::numeric_limits<long long>::max());
+  }
 
   Status result = searchAndExtract();
   if (result.isOk() && input_.readFailed()) {

@@ -10,7 +10,9 @@ void writeStatusLine(std::string_view inputName, const SelectionOptions& s, Buff
   e->append("Input file ");
   e->append(inputName);
   e->append("; extracting ");
-  if (s.useScanList) {
+  if (s.lastScanOnly) {
+    e->append("the last scan");
+  } else if (s.useScanList || s.useScanKeys) {
     e->append("selected scans");
   } else if (!s.scanFrom && !s.scanTo) {
     e->append("all scans");
@@ -97,7 +99,17 @@ constexpr size_t kMostMissingRanges = 20;
 // What the selection asks for, after "no ": "scan 99", "scan from 20 to 22",
 // "scan from 90 on", "scan up to 3", "scan of the list 1,5,8:12".
 void appendAskedFor(const SelectionOptions& s, BufferedWriter* e) {
-  if (s.useScanList) {
+  if (s.useScanKeys) {
+    e->append("scan of the keys ");
+    for (size_t i = 0; i < s.scanKeys.size(); ++i) {
+      if (i > 0) e->append(',');
+      appendIntervals({s.scanKeys[i].numbers}, e);
+      if (s.scanKeys[i].occurrence != 0) {
+        e->append('.');
+        e->appendInt(s.scanKeys[i].occurrence);
+      }
+    }
+  } else if (s.useScanList) {
     e->append("scan of the list ");
     appendIntervals(s.scanList.intervals, e);
   } else if (!s.scanFrom && !s.scanTo) {
@@ -127,7 +139,15 @@ void writeRunEnd(std::string_view inputName, const SelectionOptions& s, bool qui
   if (!quiet) e->append('\n');
   RangeList named = namedScanNumbers(s);
   std::vector<Interval> missing = uncountedNumbers(named, tally.numbersMet, kMostMissingRanges);
-  if (!missing.empty()) {
+  // --scan keys whose number was met, but not as often as the key says.
+  std::vector<ScanKeyItem> shortKeys;
+  if (s.useScanKeys) {
+    for (const ScanKeyItem& key : s.scanKeys) {
+      int met = key.occurrence == 0 ? 0 : tally.numbersMet.count(key.numbers.lower);
+      if (met > 0 && met < key.occurrence) shortKeys.push_back(key);
+    }
+  }
+  if (!missing.empty() || !shortKeys.empty()) {
     if (quiet) e->append('\n');
     e->append("Not found in ");
     e->append(inputName);
@@ -137,12 +157,21 @@ void writeRunEnd(std::string_view inputName, const SelectionOptions& s, bool qui
       e->append(" (-S reads the whole file)");
     }
     e->append(": scan");
-    if (missing.size() > 1 || missing[0].lower != missing[0].upper) e->append('s');
+    if (missing.size() + shortKeys.size() > 1 ||
+        (!missing.empty() && missing[0].lower != missing[0].upper)) {
+      e->append('s');
+    }
     e->append(' ');
     bool more = missing.size() > kMostMissingRanges;
     if (more) missing.resize(kMostMissingRanges);
     appendIntervals(missing, e);
     if (more) e->append(" and more");
+    for (size_t i = 0; i < shortKeys.size(); ++i) {
+      if (i > 0 || !missing.empty()) e->append(',');
+      e->appendInt(shortKeys[i].numbers.lower);
+      e->append('.');
+      e->appendInt(shortKeys[i].occurrence);
+    }
     e->append(".\n");
   }
   if (!quiet) appendClosingMessage(s, e);
@@ -174,6 +203,12 @@ void writeNothingExtracted(std::string_view inputName, const SelectionOptions& s
     }
     return;
   }
+  if (s.lastScanOnly) {
+    e->append("the last scan of ");
+    e->append(inputName);
+    e->append(" is not among those asked for (--last).\n");
+    return;
+  }
   if (tally.numberAskedFor && s.commandFilter) {
     e->append("no scan asked for has \"");
     e->append(*s.commandFilter);
@@ -202,6 +237,12 @@ Status failure(const std::string& what, int error) {
 }
 
 }  // namespace
+
+Status lastNeedsRegularFileError(const std::string& path) {
+  return Status::error(
+      "\nERROR: Option --last reads a regular file that is not compressed, which " + path +
+      " is not.\n");
+}
 
 Status cannotOpenError(const std::string& path, int error) {
   return failure("Cannot open file " + path, error);

@@ -250,8 +250,9 @@ Status OutputTarget::endScanOutput() {
     return handOverHeldScan();
   }
   if (mode_ == OutputMode::PerScanFiles) return closeFile();
-  // A reader of standard output (gnuplot, a pipe) gets each scan whole.
-  if (mode_ == OutputMode::StandardOutput) (void)writer_.flush();
+  // A reader of standard output (gnuplot, a pipe) waiting on a live input
+  // gets each scan whole.
+  if (mode_ == OutputMode::StandardOutput && flushEachScan_) (void)writer_.flush();
   return writeStatus();
 }
 

@@ -104,7 +104,15 @@ class OutputTarget {
   // file of an earlier scan on the writer threads comes first).
   Status writeStatus();
 
-  // End of a selected scan: closes a per-scan file, flushes standard output.
+  // Whether standard output is flushed at the end of each scan: for a
+  // reader that waits on a running experiment (the input is a pipe or FIFO).
+  // Off, the buffer goes out when it is full and at the end of the run (a
+  // regular input never waits, so its reader gets everything at once).
+  // On by default.
+  void setFlushEachScan(bool flush) { flushEachScan_ = flush; }
+
+  // End of a selected scan: closes a per-scan file, flushes standard output
+  // when setFlushEachScan says so.
   Status endScanOutput();
 
   // End of the run: closes the one file, waits for the writer threads.
@@ -196,5 +204,6 @@ class OutputTarget {
   int highestScanSeen_ = kNoScanSeen;
   int reportedHighest_ = kNothingReported;
   int nextIndex_ = 1;
+  bool flushEachScan_ = true;
   ScanNumberCounts namesWritten_;  // per-scan files written, by the number in their name
 };

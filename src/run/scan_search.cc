@@ -109,9 +109,10 @@ ScanSearch::Result ScanSearch::next(ScanFound* scan) {
     std::string_view rest;
     const long long restOffset = input_.position();
     input_.readLine(&rest);
-    const bool numberAsked = numberSelected(selection_, number);
+    const bool numberAsked = numberSelected(selection_, number, occurrence);
     if (numberAsked) tally_.numberAskedFor = true;
-    const bool selected = numberAsked && commandSelected(selection_, rest);
+    const bool selected =
+        numberAsked && commandSelected(selection_, rest) && wordOffset >= firstSelectable_;
     if (selected && tally_.lookedPastStop) {
       tally_.askedForAfterStop = number;
       return Result::Stop;

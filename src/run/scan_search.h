@@ -95,6 +95,9 @@ class ScanSearch {
   // counted, never selected, and the first one asked for ends the search.
   void lookPastStop();
 
+  // --last: no scan whose "#S" word stands before `offset` is selected.
+  void selectNothingBefore(long long offset) { firstSelectable_ = offset; }
+
   // What the search met so far; scansWritten is the caller's to count.
   const RunTally& tally() const { return tally_; }
   void noteScanWritten() { ++tally_.scansWritten; }
@@ -120,6 +123,7 @@ class ScanSearch {
   MotorRowHandler onMotorRow_;
   RunTally tally_;
   Step step_ = Step::AtLineStart;
-  bool inSkippedBody_ = false;    // -H: the search is inside a scan that is not read
+  bool inSkippedBody_ = false;  // -H: the search is inside a scan that is not read
+  long long firstSelectable_ = 0;
   long long scanWordOffset_ = 0;  // of the "#S" that ended the last line read (Step::ScanWord)
 };
