@@ -133,7 +133,14 @@ Status Driver::run() {
   }
   Status finished = target_.finishRun();
   if (!finished.isOk()) return finished;
+  // --- spectra glue: notes of the spectrum reader, closing count ---
+  const bool spectrumNoteOpen = spectrumReader_.finishRun(&messages_);
+  const bool columnNoteOpen = columns_.lineOpen();
   columns_.finishRun(/*lineEndFollows=*/!settings_.quiet, &messages_);
+  if (spectrumNoteOpen && !columnNoteOpen && settings_.quiet) messages_.append('\n');
+  if (!settings_.listScans) tally_.spectrumBlocksNotWritten = spectrumReader_.blocksNotWritten();
+  tally_.spectraOn = settings_.spectra.writeSpectra;
+  // --- end of spectra glue ---
   if (tally_.scansWritten == 0) {
     writeNothingExtracted(settings_.inputName, settings_.selection, tally_, &messages_);
   } else {
@@ -616,8 +623,12 @@ void Driver::finishScanSpectra() {
   // In spectrum-first order the blocks after the last data line belong to no
   // point and are not written; only a scan without data lines (a file of
   // spectra alone) writes the one it holds.
-  if (!spectrumReader_.hasPendingSpectrum() || scanText_.pointNumber() != 0) return;
-  pointLine_.swap(pendingDataPart_);
-  pendingDataPart_.clear();
-  finishPoint(true);
+  const bool written = spectrumReader_.hasPendingSpectrum() && scanText_.pointNumber() == 0;
+  if (written) {
+    pointLine_.swap(pendingDataPart_);
+    pendingDataPart_.clear();
+    finishPoint(true);
+  }
+  // spectra glue: blocks not written, the missing-device note
+  spectrumReader_.finishScan(written, currentScanNumber_, &messages_);
 }

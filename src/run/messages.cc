@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "io/compression.h"
+#include "spectra/spectrum_source.h"
 
 void writeStatusLine(std::string_view inputName, const SelectionOptions& s, BufferedWriter* e) {
   e->append("Input file ");
@@ -135,7 +136,10 @@ void writeRunEnd(std::string_view inputName, const SelectionOptions& s, bool qui
     if (more) e->append(" and more");
     e->append(".\n");
   }
-  if (!quiet) appendClosingMessage(s, e);
+  if (!quiet) {
+    appendBlocksNotWrittenNote(tally.spectrumBlocksNotWritten, tally.spectraOn, e);
+    appendClosingMessage(s, e);
+  }
 }
 
 void writeNothingExtracted(std::string_view inputName, const SelectionOptions& s,

@@ -22,6 +22,8 @@ void SpectrumReader::resetScanSpectra() {
   spectrumFirst_ = false;
   pendingBlocks_ = 0;
   pendingTaken_ = false;
+  devices_.clear();
+  blocksThisScan_ = false;
 }
 
 namespace {
@@ -55,6 +57,7 @@ void SpectrumReader::noteCommentLine(std::string_view line) {
   if (!options_.writeSpectra || !options_.choosesDevice()) return;
   int device;
   if (!deviceAnnouncement(line, &device)) return;
+  devices_.push_back(device);
   if (device == options_.mcaDevice) selectedBlock_ = deviceLineCount_;
   ++deviceLineCount_;
 }
@@ -83,6 +86,7 @@ bool SpectrumReader::readPointSpectrum(InputStream* input, int scanNumber, int p
       result = separateFile_.readBlock(*options_.mcaFilePrefix, scanNumber, pointNumber - 1, take,
                                        &text_, messages);
     }
+    noteBlockRead(result);
     if (result == BlockResult::NoBlock) return found;
     if (take) found = true;
     ++position;
@@ -97,6 +101,7 @@ bool SpectrumReader::collectPendingBlocks(InputStream* input) {
   while (next == '@') {
     const bool take = takesBlock(pendingBlocks_, pendingTaken_);
     BlockResult result = readSpecFileBlock(input, lineNames_, take, &text_, &next);
+    noteBlockRead(result);
     if (result == BlockResult::NoBlock) break;
     spectrumFirst_ = true;
     if (take) {
@@ -117,9 +122,68 @@ bool SpectrumReader::takePendingSpectrum(int scanNumber, int pointNumber,
     const bool take = takesBlock(pendingBlocks_, found);
     BlockResult result = separateFile_.readBlock(*options_.mcaFilePrefix, scanNumber,
                                                  pointNumber - 1, take, &text_, messages);
+    noteBlockRead(result);
     if (result != BlockResult::NoBlock && take) found = true;
   }
   pendingBlocks_ = 0;
   pendingTaken_ = false;
   return found;
+}
+
+void SpectrumReader::finishScan(bool pendingWritten, int scanNumber, BufferedWriter* messages) {
+  if (pendingTaken_ && !pendingWritten) ++blocksNotWritten_;
+  pendingTaken_ = false;
+  pendingBlocks_ = 0;
+  if (!options_.writeSpectra || !options_.choosesDevice() || !blocksThisScan_ ||
+      selectedBlock_ != kNoBlock) {
+    return;
+  }
+  if (notesShown_ == kMaxNotesShown) {
+    ++notesHidden_;
+    return;
+  }
+  ++notesShown_;
+  messages->append(" <no -PMCADEV device ");
+  messages->appendInt(options_.mcaDevice);
+  messages->append(" in scan ");
+  messages->appendInt(scanNumber);
+  if (devices_.empty()) {
+    messages->append("; it announces no device>");
+  } else {
+    messages->append("; its devices: ");
+    for (size_t i = 0; i < devices_.size(); ++i) {
+      if (i > 0) messages->append(", ");
+      messages->appendInt(devices_[i]);
+    }
+    messages->append('>');
+  }
+  lineOpen_ = true;
+}
+
+bool SpectrumReader::finishRun(BufferedWriter* messages) {
+  if (notesHidden_ > 0) {
+    messages->append("\n(");
+    messages->appendInt(notesHidden_);
+    messages->append(notesHidden_ == 1 ? " more scan lacked the -PMCADEV device; not shown)"
+                                       : " more scans lacked the -PMCADEV device; not shown)");
+  }
+  const bool open = lineOpen_;
+  lineOpen_ = false;
+  return open;
+}
+
+void appendBlocksNotWrittenNote(long long count, bool spectraOn, BufferedWriter* out) {
+  if (count <= 0) return;
+  out->append('(');
+  out->appendInt(count);
+  out->append(count == 1 ? " spectrum block was not written" : " spectrum blocks were not written");
+  if (!spectraOn) {
+    out->append(count == 1 ? "; -Py, -P@A or another -P option writes it)\n"
+                           : "; -Py, -P@A or another -P option writes them)\n");
+  } else {
+    out->append(
+        ": each point gets one device's block, and blocks after a scan's last data line go with no "
+        "point; -P@A "
+        "-PMCADEV all writes every block)\n");
+  }
 }
