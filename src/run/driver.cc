@@ -319,6 +319,7 @@ Driver::ScanStart Driver::startScan() {
   titlesPending_ = false;
   columns_.beginScan(fileScanNumber_, command_, &messages_);
   spectrumReader_.resetScanSpectra();
+  spectrumWriter_.beginScan();  // spectra glue
 
   Status body = readScanBody();
   inSkippedBody_ = false;
@@ -412,6 +413,13 @@ Status Driver::handleCommentLine(std::string_view line) {
     if (line.size() > 1 && line[1] == 'L') {
       Status s = noteTableTitles(line);
       if (!s.isOk()) return s;
+    }
+  } else if (spectrumWriter_.writesDeviceLines() && DeviceLines::isDeviceLine(line)) {
+    // spectra glue: under -P@A the "#@" lines describe the spectra written,
+    // whatever the -c letters say
+    if (settings_.text.writeComments && spectrumWriter_.rewriteDeviceLine(line, &labelLine_)) {
+      target_.stream()->append(labelLine_);
+      target_.stream()->append('\n');
     }
   } else {
     std::string_view written = line;

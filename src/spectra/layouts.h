@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io/output_file.h"
+#include "spectra/device_lines.h"
 #include "spectra/reduction.h"
 #include "spectra/spectrum_options.h"
 #include "spectra/spectrum_text.h"
@@ -18,9 +19,27 @@
 class SpectrumWriter {
  public:
   // `options` must outlive this object.
-  explicit SpectrumWriter(const SpectrumOptions& options) : options_(options) {}
+  explicit SpectrumWriter(const SpectrumOptions& options)
+      : options_(options), deviceLines_(options) {}
   SpectrumWriter(const SpectrumWriter&) = delete;
   SpectrumWriter& operator=(const SpectrumWriter&) = delete;
+
+  // Start of a selected scan's body.
+  void beginScan() { deviceLines_.beginScan(); }
+
+  // Whether the "#@" lines of the scan header are the writer's (the "@A"
+  // layout, spectra on): they are then written as rewriteDeviceLine() says,
+  // whatever the -c letters say.
+  bool writesDeviceLines() const {
+    return options_.writeSpectra && options_.layout == SpectrumLayout::AtLines;
+  }
+
+  // A "#@" line (DeviceLines::isDeviceLine()) under writesDeviceLines():
+  // false when it is left out, else true with *out the line as written
+  // (see DeviceLines::rewrite()).
+  bool rewriteDeviceLine(std::string_view line, std::string* out) {
+    return deviceLines_.rewrite(line, out);
+  }
 
   // Appends the titles of the spectrum columns to a rewritten "#L" line;
   // nothing while spectra are off.
@@ -39,6 +58,7 @@ class SpectrumWriter {
 
  private:
   const SpectrumOptions& options_;
+  DeviceLines deviceLines_;
   ChannelValues values_;  // the parsed channels of the current point
   std::string scratch_;   // for the layout walks
 };
