@@ -97,6 +97,12 @@ Driver::Driver(const RunSettings& settings, BufferedWriter* messages)
       tableText_(settings.text.table),
       tableScratch_(size_t{1} << 16) {
   tableScratch_.attachMemory(&tableRows_);
+  // spectra glue: -P@A -PMCADEV all writes each block where it is read
+  if (settings.spectra.writesEveryBlockInPlace()) {
+    spectrumReader_.setInPlaceWriter([this](std::string_view prefix, SpectrumText* text) {
+      spectrumWriter_.writeBlockInPlace(prefix, text, pointOut());
+    });
+  }
 }
 
 Status Driver::run() {
@@ -476,6 +482,12 @@ Status Driver::handleDataLine(std::string_view line) {
     // The blocks after this line belong to the next point.
     if (input_.peekChar() == '@') return collectSpectrumBlocks();
     return Status::ok();
+  }
+  // spectra glue: with every block written in place, the data line goes
+  // before the blocks that follow it
+  if (settings_.spectra.writesEveryBlockInPlace()) {
+    finishPoint(false);
+    pointLine_.clear();
   }
   // Without a spectrum file prefix, only a line beginning with '@' can
   // follow as a spectrum.

@@ -71,13 +71,11 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, SpectrumText
                                             BufferedWriter* out) {
   const SpectrumOptions& s = options_;
   ChannelValues& values = values_;
-  int64_t parsedCount = 0;
   // Smoothing needs every channel value; integration alone sums the ranges
   // straight from the channel text.
   if (s.smooths()) {
     values.parse(spectrum->assembled());
     values.smooth(s.smoothWidth);
-    parsedCount = values.count();
   }
   TextRangeSums textSums(spectrum);
   for (const Interval& range : s.integrationList.intervals) {
@@ -98,15 +96,34 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, SpectrumText
   point.channelsPerDegree = s.channelsPerDegree;
   point.out = out;
   point.scratch = &scratch_;
+  writeChannels(point, spectrum);
+}
+
+void SpectrumWriter::writeBlockInPlace(std::string_view prefix, SpectrumText* spectrum,
+                                       BufferedWriter* out) {
+  if (options_.smooths()) {
+    values_.parse(spectrum->assembled());
+    values_.smooth(options_.smoothWidth);
+  }
+  PointOutput point;
+  point.layout = SpectrumLayout::AtLines;
+  point.out = out;
+  point.scratch = &scratch_;
+  point.atPrefix = prefix;
+  writeChannels(point, spectrum);
+}
+
+void SpectrumWriter::writeChannels(const PointOutput& point, SpectrumText* spectrum) {
+  const SpectrumOptions& s = options_;
   const bool region = s.hasRegion();
   const int step = s.everyNth;
   switch (chooseReductionMode(s)) {
     case ReductionMode::Suppressed: writeSuppressed(point); break;
     case ReductionMode::SmoothedWalk: {
       int64_t first = region ? int64_t{s.roiFrom} - 1 : (int64_t{step} - 1) / 2;
-      int64_t last = parsedCount - 1;
+      int64_t last = values_.count() - 1;
       if (region) last = std::min<int64_t>(last, int64_t{s.roiTo} - 1);
-      writeSmoothedWalk(point, values, first, last, step);
+      writeSmoothedWalk(point, values_, first, last, step);
       break;
     }
     case ReductionMode::RegionSpan: writeRegionSpan(point, spectrum, s.roiFrom, s.roiTo); break;

@@ -12,6 +12,7 @@
 
 #include "io/output_file.h"
 #include "spectra/device_lines.h"
+#include "spectra/layout_walks.h"
 #include "spectra/reduction.h"
 #include "spectra/spectrum_options.h"
 #include "spectra/spectrum_text.h"
@@ -56,7 +57,16 @@ class SpectrumWriter {
   // appended to it), the channels of `spectrum`, and the final line feed.
   void writePointWithSpectrum(std::string* pointLine, SpectrumText* spectrum, BufferedWriter* out);
 
+  // -P@A -PMCADEV all: writes one block on a line of its own, `prefix`
+  // ("@A", "@NAME") and its channels reduced as the options say, and the
+  // line feed; nothing when no channel is written.
+  void writeBlockInPlace(std::string_view prefix, SpectrumText* spectrum, BufferedWriter* out);
+
  private:
+  // The channels of `spectrum` after point.data, in the layout and mode of
+  // the options; `values` holds the smoothed values when the options smooth.
+  void writeChannels(const PointOutput& point, SpectrumText* spectrum);
+
   const SpectrumOptions& options_;
   DeviceLines deviceLines_;
   ChannelValues values_;  // the parsed channels of the current point

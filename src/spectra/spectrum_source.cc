@@ -11,7 +11,8 @@ constexpr int kNoBlock = -2;     // the selected device is not announced yet
 
 }  // namespace
 
-SpectrumReader::SpectrumReader(const SpectrumOptions& options) : options_(options) {
+SpectrumReader::SpectrumReader(const SpectrumOptions& options)
+    : options_(options), inPlace_(options.writesEveryBlockInPlace()) {
   resetScanSpectra();
 }
 
@@ -64,8 +65,22 @@ void SpectrumReader::noteCommentLine(std::string_view line) {
 
 bool SpectrumReader::takesBlock(int position, bool found) const {
   if (!options_.writeSpectra) return false;
+  if (inPlace_) return true;
   if (selectedBlock_ == kFirstBlock) return !found;
   return position == selectedBlock_;
+}
+
+BlockResult SpectrumReader::writeSpecFileBlockInPlace(InputStream* input, int* next) {
+  std::string_view line;
+  if (input->peekLine(&line)) {
+    prefix_.assign(line.substr(0, lineNames_.blockPrefix(withoutFinalCr(line))));
+  }
+  BlockResult result = readSpecFileBlock(input, lineNames_, true, &text_, next);
+  if (result == BlockResult::BlockRead) {
+    inPlaceWriter_(prefix_, &text_);
+    text_.clear();
+  }
+  return result;
 }
 
 bool SpectrumReader::readPointSpectrum(InputStream* input, int scanNumber, int pointNumber,
@@ -78,17 +93,23 @@ bool SpectrumReader::readPointSpectrum(InputStream* input, int scanNumber, int p
     const bool take = takesBlock(position, found);
     const bool fromFile = next != '@';
     BlockResult result = BlockResult::NoBlock;
-    if (!fromFile) {
+    if (!fromFile && inPlace_) {
+      result = writeSpecFileBlockInPlace(input, &next);
+    } else if (!fromFile) {
       // A taken block may view the input buffer: reading on may move it.
       text_.keep();
       result = readSpecFileBlock(input, lineNames_, take, &text_, &next);
     } else if (options_.mcaFilePrefix) {
       result = separateFile_.readBlock(*options_.mcaFilePrefix, scanNumber, pointNumber - 1, take,
                                        &text_, messages);
+      if (inPlace_ && result == BlockResult::BlockRead) {
+        inPlaceWriter_("@A", &text_);
+        text_.clear();
+      }
     }
     noteBlockRead(result);
     if (result == BlockResult::NoBlock) return found;
-    if (take) found = true;
+    if (take && !inPlace_) found = true;
     ++position;
     if (fromFile) return found;
   }
@@ -100,11 +121,12 @@ bool SpectrumReader::collectPendingBlocks(InputStream* input) {
   int next = input->peekChar();
   while (next == '@') {
     const bool take = takesBlock(pendingBlocks_, pendingTaken_);
-    BlockResult result = readSpecFileBlock(input, lineNames_, take, &text_, &next);
+    BlockResult result = inPlace_ ? writeSpecFileBlockInPlace(input, &next)
+                                  : readSpecFileBlock(input, lineNames_, take, &text_, &next);
     noteBlockRead(result);
     if (result == BlockResult::NoBlock) break;
     spectrumFirst_ = true;
-    if (take) {
+    if (take && !inPlace_) {
       // The pending spectrum waits for its data line, past more reading.
       text_.keep();
       pendingTaken_ = takenNow = true;
@@ -123,7 +145,12 @@ bool SpectrumReader::takePendingSpectrum(int scanNumber, int pointNumber,
     BlockResult result = separateFile_.readBlock(*options_.mcaFilePrefix, scanNumber,
                                                  pointNumber - 1, take, &text_, messages);
     noteBlockRead(result);
-    if (result != BlockResult::NoBlock && take) found = true;
+    if (inPlace_ && result == BlockResult::BlockRead) {
+      inPlaceWriter_("@A", &text_);
+      text_.clear();
+    } else if (result != BlockResult::NoBlock && take) {
+      found = true;
+    }
   }
   pendingBlocks_ = 0;
   pendingTaken_ = false;

@@ -20,6 +20,7 @@
 // With spectra off, blocks are still consumed (so spectrum lines never reach
 // the output) but never taken.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,17 @@ class SpectrumReader {
   explicit SpectrumReader(const SpectrumOptions& options);
   SpectrumReader(const SpectrumReader&) = delete;
   SpectrumReader& operator=(const SpectrumReader&) = delete;
+
+  // Receives each block as it is read under writesEveryBlockInPlace():
+  // its prefix as it stood ("@A", "@NAME"; "@A" for a -PM file) and its text,
+  // valid only during the call.
+  using InPlaceWriter = std::function<void(std::string_view prefix, SpectrumText* text)>;
+
+  // With SpectrumOptions::writesEveryBlockInPlace(), every block is handed
+  // to `write` the moment it is read, in file order, and none is kept for a
+  // point: the reading calls below then report no spectrum taken. The caller
+  // writes a point's data line before reading the blocks that follow it.
+  void setInPlaceWriter(InPlaceWriter write) { inPlaceWriter_ = std::move(write); }
 
   // Start of the body of a selected scan: forget the device announcements,
   // the announced spectrum lines, the order and any pending spectrum.
@@ -117,6 +129,9 @@ class SpectrumReader {
   static constexpr int kMaxNotesShown = 10;
 
  private:
+  // Under writesEveryBlockInPlace(): reads the spec-file block at the input
+  // position and hands it to the in-place writer.
+  BlockResult writeSpecFileBlockInPlace(InputStream* input, int* next);
   // Counts what a block reading gave.
   void noteBlockRead(BlockResult result) {
     if (result == BlockResult::NoBlock) return;
@@ -139,6 +154,9 @@ class SpectrumReader {
   int pendingBlocks_ = 0;      // blocks of the pending point so far
   bool pendingTaken_ = false;  // one of them was taken into text_
   SeparateFileSource separateFile_;
+  const bool inPlace_;
+  InPlaceWriter inPlaceWriter_;
+  std::string prefix_;           // of the block being written in place
   std::vector<int> devices_;     // devices announced in this scan, as met
   bool blocksThisScan_ = false;  // the scan met a spectrum block
   long long blocksNotWritten_ = 0;
