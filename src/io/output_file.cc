@@ -78,6 +78,7 @@ void BufferedWriter::openHeldFile() {
 void BufferedWriter::attach(int fd) {
   fd_ = fd;
   sink_ = nullptr;
+  byteSink_ = nullptr;
   used_ = 0;
   errno_ = 0;
   written_ = 0;
@@ -88,6 +89,11 @@ void BufferedWriter::attach(int fd) {
 void BufferedWriter::attachMemory(std::string* sink) {
   attach(-1);
   sink_ = sink;
+}
+
+void BufferedWriter::attachSink(ByteSink* sink) {
+  attach(-1);
+  byteSink_ = sink;
 }
 
 void BufferedWriter::appendInt(long long value) {
@@ -127,6 +133,10 @@ void BufferedWriter::flushBuffer() {
 void BufferedWriter::writeAll(const char* data, size_t size) {
   if (sink_ != nullptr) {
     sink_->append(data, size);
+    return;
+  }
+  if (byteSink_ != nullptr) {
+    if (size > 0) byteSink_->write(std::string_view(data, size));
     return;
   }
   if (errno_ != 0 || fd_ < 0) return;

@@ -31,6 +31,14 @@
 
 #include "io/file_descriptor.h"
 
+// Receives the bytes a writer writes out (BufferedWriter::attachSink()), in
+// order, in pieces of any size; a view lives only during the call.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void write(std::string_view bytes) = 0;
+};
+
 class BufferedWriter {
  public:
   static constexpr size_t kDefaultCapacity = size_t{1} << 20;
@@ -62,6 +70,9 @@ class BufferedWriter {
   // Writes into *sink, which must outlive the writing: flush() appends what
   // is buffered to it. Such a writer never fails.
   void attachMemory(std::string* sink);
+  // Writes to *sink, which must outlive the writing: flush() hands it what
+  // is buffered. Such a writer never fails.
+  void attachSink(ByteSink* sink);
   bool isOpen() const { return fd_ >= 0; }
 
   // Holds what is appended from now on in the buffer, for the file `path`,
@@ -132,9 +143,10 @@ class BufferedWriter {
   std::unique_ptr<char[]> buf_;
   size_t capacity_;
   size_t used_ = 0;
-  int fd_ = -1;                  // the descriptor written to
-  std::string* sink_ = nullptr;  // or the memory written to
-  FileDescriptor owned_;         // the descriptor openFile() opened
+  int fd_ = -1;                   // the descriptor written to
+  std::string* sink_ = nullptr;   // or the memory written to
+  ByteSink* byteSink_ = nullptr;  // or the sink
+  FileDescriptor owned_;          // the descriptor openFile() opened
   int errno_ = 0;
   unsigned long long written_ = 0;     // bytes written to fd_ since it was attached
   unsigned long long sizeBefore_ = 0;  // length of the regular file openFile() opened

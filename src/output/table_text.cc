@@ -42,13 +42,13 @@ void TableText::appendRows(std::string_view text, BufferedWriter* out) const {
   }
 }
 
-void TableText::appendTitles(const std::vector<std::string>& titles, BufferedWriter* out) const {
-  const char delimiter = format_ == TableFormat::Csv ? ',' : '\t';
+void TableText::appendTitles(const std::vector<std::string>& titles, BufferedWriter* out,
+                             bool endLine) const {
   for (size_t i = 0; i < titles.size(); ++i) {
-    if (i > 0) out->append(delimiter);
+    if (i > 0) out->append(delimiter());
     appendField(titles[i], out);
   }
-  out->append('\n');
+  if (endLine) out->append('\n');
 }
 
 void appendTitles(std::string_view text, std::vector<std::string>* titles) {
@@ -60,4 +60,43 @@ void appendTitles(std::string_view text, std::vector<std::string>* titles) {
     p = end;
     while (p < text.size() && isSpace(text[p])) ++p;
   }
+}
+
+void TableRowStream::endField(BufferedWriter* out) {
+  if (field_.empty()) return;
+  if (rowHasField_) out->append(table_.delimiter());
+  table_.appendField(field_, out);
+  field_.clear();
+  rowHasField_ = true;
+}
+
+void TableRowStream::feed(std::string_view text, BufferedWriter* out) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\n') {
+      endField(out);
+      out->append('\n');
+      rowHasField_ = lineOpen_ = false;
+      ++i;
+      continue;
+    }
+    lineOpen_ = true;
+    if (isSpace(c)) {
+      endField(out);
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < text.size() && !isSpace(text[end])) ++end;
+    field_.append(text.substr(i, end - i));
+    i = end;
+  }
+}
+
+void TableRowStream::finish(BufferedWriter* out) {
+  if (!lineOpen_) return;
+  endField(out);
+  out->append('\n');
+  rowHasField_ = lineOpen_ = false;
 }

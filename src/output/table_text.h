@@ -15,6 +15,26 @@
 #include "io/output_file.h"
 #include "output/table_format.h"
 
+// appendRows() for text that comes in pieces: feed() the pieces, then
+// finish() where appendRows() would have ended its text. Holds only the field
+// being read (for the CSV quoting), never a whole row.
+class TableRowStream {
+ public:
+  // `table` must outlive this object.
+  explicit TableRowStream(const class TableText& table) : table_(table) {}
+  void feed(std::string_view text, BufferedWriter* out);
+  // Ends a row left open (a last line without its line feed).
+  void finish(BufferedWriter* out);
+
+ private:
+  void endField(BufferedWriter* out);
+
+  const class TableText& table_;
+  std::string field_;         // the field read so far
+  bool rowHasField_ = false;  // a field of this row was written
+  bool lineOpen_ = false;     // bytes came since the last line feed
+};
+
 class TableText {
  public:
   explicit TableText(TableFormat format) : format_(format) {}
@@ -25,10 +45,14 @@ class TableText {
   // Every line of `text` (lines ending in line feeds; a last line without
   // one counts too) as rows.
   void appendRows(std::string_view text, BufferedWriter* out) const;
-  // The title row.
-  void appendTitles(const std::vector<std::string>& titles, BufferedWriter* out) const;
+  // The title row; without `endLine` the line is left open for more
+  // titles, each after delimiter().
+  void appendTitles(const std::vector<std::string>& titles, BufferedWriter* out,
+                    bool endLine = true) const;
+  char delimiter() const { return format_ == TableFormat::Csv ? ',' : '\t'; }
 
  private:
+  friend class TableRowStream;
   void appendField(std::string_view field, BufferedWriter* out) const;
 
   TableFormat format_;

@@ -95,8 +95,11 @@ Driver::Driver(const RunSettings& settings, BufferedWriter* messages)
       followHeaders_(settings.text.copyHeader),
       table_(settings.text.table != TableFormat::None),
       tableText_(settings.text.table),
+      tableRowStream_(tableText_),
+      tableRowSink_{this},
       tableScratch_(size_t{1} << 16) {
-  tableScratch_.attachMemory(&tableRows_);
+  // Point text becomes rows as it is written, never held whole.
+  tableScratch_.attachSink(&tableRowSink_);
   // spectra glue: -P@A -PMCADEV all writes each block where it is read
   if (settings.spectra.writesEveryBlockInPlace()) {
     spectrumReader_.setInPlaceWriter([this](std::string_view prefix, SpectrumText* text) {
@@ -578,7 +581,11 @@ Status Driver::projectPlainDataLines(BufferedWriter* out) {
 
 void Driver::finishPoint(bool spectrumFound) {
   BufferedWriter* out = pointOut();
-  lastPointHadSpectrum_ = spectrumFound;
+  // spectra glue: the channels of the table's first row, for its titles
+  if (titlesPending_) {
+    tableChannels_ =
+        spectrumFound ? spectrumWriter_.tableChannels(&spectrumReader_.text()) : WrittenChannels{};
+  }
   if (spectrumFound) {
     spectrumWriter_.writePointWithSpectrum(&pointLine_, &spectrumReader_.text(), out);
   } else if (settings_.spectra.writeSpectra && !pointLine_.empty()) {
@@ -604,29 +611,21 @@ Status Driver::noteTableTitles(std::string_view line) {
 
 void Driver::emitTableRows() {
   (void)tableScratch_.flush();
-  if (tableRows_.empty()) return;
-  BufferedWriter* out = target_.stream();
-  if (titlesPending_) {
-    // The channels of the column layout are titled by the first row that
-    // holds a spectrum: one title per channel value it carries.
-    const SpectrumOptions& spectra = settings_.spectra;
-    if (lastPointHadSpectrum_ && spectra.layout == SpectrumLayout::Columns &&
-        !spectra.regionSuppressed()) {
-      std::string_view text = tableRows_;
-      while (!text.empty() && text.front() == '\n') text.remove_prefix(1);
-      const int64_t channels =
-          countWords(text.substr(0, text.find('\n'))) - static_cast<int64_t>(tableTitles_.size());
-      for (int64_t k = 0; k < channels; ++k) {
-        std::string title = "MCA";
-        title += std::to_string(spectrumWriter_.writtenChannel(k));
-        tableTitles_.push_back(std::move(title));
-      }
-    }
-    tableText_.appendTitles(tableTitles_, out);
-    titlesPending_ = false;
+  tableRowStream_.finish(target_.stream());
+}
+
+void Driver::TableRowSink::write(std::string_view bytes) {
+  BufferedWriter* out = driver->target_.stream();
+  if (driver->titlesPending_) {
+    // spectra glue: the channels of the column layout are titled by the
+    // spectrum writer, from the spectrum of the first row (finishPoint()).
+    driver->tableText_.appendTitles(driver->tableTitles_, out, /*endLine=*/false);
+    SpectrumWriter::appendChannelTitles(driver->tableChannels_, driver->tableText_.delimiter(),
+                                        driver->tableTitles_.empty(), out);
+    out->append('\n');
+    driver->titlesPending_ = false;
   }
-  tableText_.appendRows(tableRows_, out);
-  tableRows_.clear();
+  driver->tableRowStream_.feed(bytes, out);
 }
 
 Status Driver::collectSpectrumBlocks() {

@@ -117,7 +117,7 @@ class Driver {
   // Tables: the titles of an "#L" line, written before the scan's first row.
   Status noteTableTitles(std::string_view line);
   // Tables: the point text written since the last call, as rows (after the
-  // pending titles).
+  // pending titles); a last line without its line feed is ended.
   void emitTableRows();
   // Spectrum-first order: the blocks that follow the current line are kept
   // for the next data line. A failure is a fatal -w projection error.
@@ -157,12 +157,21 @@ class Driver {
   const bool followHeaders_;  // -H: lines between scans are read whole
   const bool table_;          // --csv, --tsv
   const TableText tableText_;
-  std::string tableRows_;        // point text not yet turned into rows
-  BufferedWriter tableScratch_;  // writes into tableRows_
+  // Tables: the point text written to tableScratch_ goes, at each flush,
+  // through tableRowSink_ (the titles first, while pending) into
+  // tableRowStream_, which writes it as rows to the output.
+  struct TableRowSink : ByteSink {
+    explicit TableRowSink(Driver* d) : driver(d) {}
+    void write(std::string_view bytes) override;
+    Driver* driver;
+  };
+  TableRowStream tableRowStream_;
+  TableRowSink tableRowSink_;
+  BufferedWriter tableScratch_;
   std::vector<std::string> tableTitles_;
-  bool titlesPending_ = false;  // tableTitles_ wait for the scan's first row
-  bool lastPointHadSpectrum_ = false;
-  bool inSkippedBody_ = false;  // -H: the search is inside a scan that is not written
+  bool titlesPending_ = false;     // tableTitles_ wait for the scan's first row
+  WrittenChannels tableChannels_;  // of the first row with titles pending (spectra glue)
+  bool inSkippedBody_ = false;     // -H: the search is inside a scan that is not written
   RunTally tally_;
   int fileScanNumber_ = 0;
   int currentScanNumber_ = -1;

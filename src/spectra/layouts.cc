@@ -55,15 +55,17 @@ void SpectrumWriter::appendTableTitles(std::vector<std::string>* titles) const {
   }
 }
 
-int64_t SpectrumWriter::writtenChannel(int64_t k) const {
-  const SpectrumOptions& s = options_;
-  const int64_t step = s.everyNth;
-  switch (chooseReductionMode(s)) {
-    case ReductionMode::SmoothedWalk:
-      return (s.hasRegion() ? int64_t{s.roiFrom} - 1 : (step - 1) / 2) + 1 + k * step;
-    case ReductionMode::RegionSpan: return int64_t{s.roiFrom} + k;
-    case ReductionMode::WordWalk: return (s.hasRegion() ? int64_t{s.roiFrom} : 1) + k * step;
-    default: return 1 + k;
+WrittenChannels SpectrumWriter::tableChannels(SpectrumText* spectrum) const {
+  if (!options_.writeSpectra || options_.layout != SpectrumLayout::Columns) return {};
+  return writtenChannels(options_, spectrum->wordCount());
+}
+
+void SpectrumWriter::appendChannelTitles(const WrittenChannels& channels, char delimiter,
+                                         bool first, BufferedWriter* out) {
+  for (int64_t k = 0; k < channels.count; ++k) {
+    if (k > 0 || !first) out->append(delimiter);
+    out->append("MCA");
+    out->appendInt(channels.first + k * channels.step);
   }
 }
 

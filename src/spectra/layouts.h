@@ -49,9 +49,19 @@ class SpectrumWriter {
   // Tables (--csv, --tsv): the titles of the integration columns and, in the
   // row layout, of the channel and value columns; nothing while spectra are
   // off. The channel values of the column layout are titled by the channel
-  // they hold: "MCA" and writtenChannel(k) for the k-th (from 0).
+  // they hold (tableChannels(), appendChannelTitles()).
   void appendTableTitles(std::vector<std::string>* titles) const;
-  int64_t writtenChannel(int64_t k) const;
+
+  // Tables: the channels that the column layout writes of `spectrum` (count
+  // 0 in the other layouts, with spectra off, or when none is written).
+  WrittenChannels tableChannels(SpectrumText* spectrum) const;
+
+  // Appends, for each channel c of `channels`, `delimiter` and the title
+  // "MCA<c>" (c counted from 1 as -Pr counts), without making a string per
+  // title: a spectrum of millions of channels costs no memory here.
+  // With `first`, no delimiter goes before the first title.
+  static void appendChannelTitles(const WrittenChannels& channels, char delimiter, bool first,
+                                  BufferedWriter* out);
 
   // Writes the point: its data part `pointLine` (the integration columns are
   // appended to it), the channels of `spectrum`, and the final line feed.
