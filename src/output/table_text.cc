@@ -100,3 +100,63 @@ void TableRowStream::finish(BufferedWriter* out) {
   out->append('\n');
   rowHasField_ = lineOpen_ = false;
 }
+
+void TableRowStream::emptyFields(size_t n, BufferedWriter* out) {
+  endField(out);
+  for (size_t i = 0; i < n; ++i) {
+    if (rowHasField_) out->append(table_.delimiter());
+    rowHasField_ = lineOpen_ = true;
+  }
+}
+
+size_t RowFit::fit(std::string_view data, size_t titles, int scan, int point,
+                   BufferedWriter* messages, size_t* keep) {
+  *keep = data.size();
+  size_t words = 0;
+  size_t i = 0;
+  while (i < data.size()) {
+    while (i < data.size() && isSpace(data[i])) ++i;
+    if (i == data.size()) break;
+    if (words == titles) {
+      // The first word past the titles: the data part ends before it.
+      size_t end = i;
+      while (end > 0 && isSpace(data[end - 1])) --end;
+      *keep = end;
+    }
+    ++words;
+    while (i < data.size() && !isSpace(data[i])) ++i;
+  }
+  if (words <= titles) {
+    return titles - words;
+  }
+  if (notesShown_ == kMaxNotesShown) {
+    ++notesHidden_;
+    return 0;
+  }
+  ++notesShown_;
+  messages->append(" <point ");
+  messages->appendInt(point);
+  messages->append(" of scan ");
+  messages->appendInt(scan);
+  messages->append(" has ");
+  messages->appendInt(static_cast<long long>(words));
+  messages->append(" data values for ");
+  messages->appendInt(static_cast<long long>(titles));
+  messages->append(titles == 1 ? " title; the last " : " titles; the last ");
+  messages->appendInt(static_cast<long long>(words - titles));
+  messages->append(" left out>");
+  lineOpen_ = true;
+  return 0;
+}
+
+bool RowFit::finishRun(BufferedWriter* messages) {
+  if (notesHidden_ > 0) {
+    messages->append("\n(");
+    messages->appendInt(notesHidden_);
+    messages->append(notesHidden_ == 1 ? " more row had more data values than titles; not shown)"
+                                       : " more rows had more data values than titles; not shown)");
+  }
+  const bool open = lineOpen_;
+  lineOpen_ = false;
+  return open;
+}

@@ -25,6 +25,8 @@ class TableRowStream {
   void feed(std::string_view text, BufferedWriter* out);
   // Ends a row left open (a last line without its line feed).
   void finish(BufferedWriter* out);
+  // Adds `n` empty fields to the row, after what was fed.
+  void emptyFields(size_t n, BufferedWriter* out);
 
  private:
   void endField(BufferedWriter* out);
@@ -33,6 +35,33 @@ class TableRowStream {
   std::string field_;         // the field read so far
   bool rowHasField_ = false;  // a field of this row was written
   bool lineOpen_ = false;     // bytes came since the last line feed
+};
+
+// Keeps the channel values of table rows under their titles: the data part
+// of a row (the words before its spectrum columns) is fitted to the number of
+// data titles of its scan ("#L" labels, or the -w columns).
+class RowFit {
+ public:
+  static constexpr int kMaxNotesShown = 10;
+
+  // A data part narrower than `titles` words: returns the number of empty
+  // fields to add after it. A wider one: *keep is set to the length of its
+  // first `titles` words (the rest is left out) and the note
+  //   " <point 3 of scan 1 has 3 data values for 2 titles; the last 1 left out>"
+  // is written on `messages` (at most kMaxNotesShown of a run; later ones
+  // are counted for finishRun()). Otherwise 0 with *keep = data.size().
+  size_t fit(std::string_view data, size_t titles, int scan, int point, BufferedWriter* messages,
+             size_t* keep);
+
+  // The end of the run: "\n(N more rows had more data values than titles;
+  // not shown)" when notes were held back. True when a note line is left
+  // open.
+  bool finishRun(BufferedWriter* messages);
+
+ private:
+  int notesShown_ = 0;
+  int notesHidden_ = 0;
+  bool lineOpen_ = false;
 };
 
 class TableText {

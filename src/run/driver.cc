@@ -143,7 +143,8 @@ Status Driver::run() {
   Status finished = target_.finishRun();
   if (!finished.isOk()) return finished;
   // --- spectra glue: notes of the spectrum reader, closing count ---
-  const bool spectrumNoteOpen = spectrumReader_.finishRun(&messages_);
+  bool spectrumNoteOpen = spectrumReader_.finishRun(&messages_);
+  spectrumNoteOpen = tableRowFit_.finishRun(&messages_) || spectrumNoteOpen;
   const bool columnNoteOpen = columns_.lineOpen();
   columns_.finishRun(/*lineEndFollows=*/!settings_.quiet, &messages_);
   if (spectrumNoteOpen && !columnNoteOpen && settings_.quiet) messages_.append('\n');
@@ -326,6 +327,7 @@ Driver::ScanStart Driver::startScan() {
   BufferedWriter* out = target_.stream();
   scanText_.beginScanText(command_, currentScanNumber_, target_.shared(), out);
   titlesPending_ = false;
+  tableDataTitles_ = kNoDataTitles;
   columns_.beginScan(fileScanNumber_, command_, &messages_);
   spectrumReader_.resetScanSpectra();
   spectrumWriter_.beginScan();  // spectra glue
@@ -586,6 +588,22 @@ void Driver::finishPoint(bool spectrumFound) {
     tableChannels_ =
         spectrumFound ? spectrumWriter_.tableChannels(&spectrumReader_.text()) : WrittenChannels{};
   }
+  // spectra glue: a table row's data part fitted to its data titles, so
+  // that the channels stay under theirs
+  // (column layout: the row layout repeats the data part in every row)
+  if (spectrumFound && table_ && tableDataTitles_ != kNoDataTitles &&
+      settings_.spectra.layout == SpectrumLayout::Columns) {
+    size_t keep;
+    const size_t pad = tableRowFit_.fit(pointLine_, tableDataTitles_, currentScanNumber_,
+                                        scanText_.pointNumber(), &messages_, &keep);
+    pointLine_.resize(keep);
+    if (pad > 0) {
+      out->append(pointLine_);
+      (void)tableScratch_.flush();
+      tableRowStream_.emptyFields(pad, target_.stream());
+      pointLine_.clear();
+    }
+  }
   if (spectrumFound) {
     spectrumWriter_.writePointWithSpectrum(&pointLine_, &spectrumReader_.text(), out);
   } else if (settings_.spectra.writeSpectra && !pointLine_.empty()) {
@@ -604,6 +622,7 @@ Status Driver::noteTableTitles(std::string_view line) {
   } else {
     appendTitles(line.substr(2), &tableTitles_);
   }
+  tableDataTitles_ = tableTitles_.size();
   spectrumWriter_.appendTableTitles(&tableTitles_);
   titlesPending_ = true;
   return Status::ok();

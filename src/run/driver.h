@@ -166,6 +166,10 @@ class Driver {
     Driver* driver;
   };
   TableRowStream tableRowStream_;
+  // spectra glue: the data titles of the scan's table, for RowFit
+  static constexpr size_t kNoDataTitles = static_cast<size_t>(-1);
+  size_t tableDataTitles_ = kNoDataTitles;
+  RowFit tableRowFit_;
   TableRowSink tableRowSink_;
   BufferedWriter tableScratch_;
   std::vector<std::string> tableTitles_;
