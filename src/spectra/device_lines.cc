@@ -7,24 +7,24 @@
 #include "text/decimal.h"
 
 WrittenChannels writtenChannels(const SpectrumOptions& s, int64_t n) {
+  const ReductionPlan plan = planReduction(s);
   WrittenChannels w;
-  const int64_t step = s.everyNth;
-  const bool region = s.hasRegion();
   int64_t last = n;  // the last channel that may be written
-  switch (chooseReductionMode(s)) {
+  switch (plan.mode) {
     case ReductionMode::Suppressed: return w;
     case ReductionMode::SmoothedWalk:
-      w.first = (region ? int64_t{s.roiFrom} - 1 : (step - 1) / 2) + 1;
-      w.step = step;
+      // The walk goes by index: channel = index + 1.
+      w.first = plan.first + 1;
+      last = std::min(last, plan.last == INT64_MAX ? INT64_MAX : plan.last + 1);
       break;
-    case ReductionMode::RegionSpan: w.first = s.roiFrom; break;
+    case ReductionMode::RegionSpan:
     case ReductionMode::WordWalk:
-      w.first = region ? int64_t{s.roiFrom} : 1;
-      w.step = step;
+      w.first = plan.first;
+      last = std::min(last, plan.last);
       break;
     case ReductionMode::WholeText: break;
   }
-  if (region) last = std::min<int64_t>(last, s.roiTo);
+  w.step = plan.step;
   w.count = w.first > last ? 0 : (last - w.first) / w.step + 1;
   return w;
 }

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "io/output_file.h"
-#include "spectra/reduction.h"
+#include "spectra/channel_values.h"
 #include "spectra/spectrum_options.h"
 #include "spectra/spectrum_text.h"
 

@@ -5,6 +5,7 @@
 
 #include "io/format_g.h"
 #include "spectra/layout_walks.h"
+#include "spectra/range_sums.h"
 #include "spectra/reduction.h"
 #include "text/decimal.h"
 
@@ -116,25 +117,19 @@ void SpectrumWriter::writeBlockInPlace(std::string_view prefix, SpectrumText* sp
 }
 
 void SpectrumWriter::writeChannels(const PointOutput& point, SpectrumText* spectrum) {
-  const SpectrumOptions& s = options_;
-  const bool region = s.hasRegion();
-  const int step = s.everyNth;
-  switch (chooseReductionMode(s)) {
+  const ReductionPlan& p = plan_;
+  switch (p.mode) {
     case ReductionMode::Suppressed: writeSuppressed(point); break;
-    case ReductionMode::SmoothedWalk: {
-      int64_t first = region ? int64_t{s.roiFrom} - 1 : (int64_t{step} - 1) / 2;
-      int64_t last = values_.count() - 1;
-      if (region) last = std::min<int64_t>(last, int64_t{s.roiTo} - 1);
-      writeSmoothedWalk(point, values_, first, last, step);
+    case ReductionMode::SmoothedWalk:
+      writeSmoothedWalk(point, values_, p.first, std::min(values_.count() - 1, p.last), p.step);
       break;
-    }
-    case ReductionMode::RegionSpan: writeRegionSpan(point, spectrum, s.roiFrom, s.roiTo); break;
-    case ReductionMode::WordWalk: {
+    case ReductionMode::RegionSpan:
+      writeRegionSpan(point, spectrum, static_cast<int>(p.first), static_cast<int>(p.last));
+      break;
+    case ReductionMode::WordWalk:
       // Without a region the walk goes on to the last word of the text.
-      int64_t bound = region ? int64_t{s.roiTo} : INT64_MAX;
-      writeWordWalk(point, spectrum, region ? s.roiFrom : 1, step, bound);
+      writeWordWalk(point, spectrum, static_cast<int>(p.first), p.step, p.last);
       break;
-    }
     case ReductionMode::WholeText: writeWholeText(point, spectrum); break;
   }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io/output_file.h"
+#include "spectra/channel_values.h"
 #include "spectra/device_lines.h"
 #include "spectra/layout_walks.h"
 #include "spectra/reduction.h"
@@ -21,7 +22,7 @@ class SpectrumWriter {
  public:
   // `options` must outlive this object.
   explicit SpectrumWriter(const SpectrumOptions& options)
-      : options_(options), deviceLines_(options) {}
+      : options_(options), plan_(planReduction(options)), deviceLines_(options) {}
   SpectrumWriter(const SpectrumWriter&) = delete;
   SpectrumWriter& operator=(const SpectrumWriter&) = delete;
 
@@ -78,6 +79,7 @@ class SpectrumWriter {
   void writeChannels(const PointOutput& point, SpectrumText* spectrum);
 
   const SpectrumOptions& options_;
+  const ReductionPlan plan_;  // the walk of every spectrum
   DeviceLines deviceLines_;
   ChannelValues values_;  // the parsed channels of the current point
   std::string scratch_;   // for the layout walks
