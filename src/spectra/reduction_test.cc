@@ -4,6 +4,15 @@
 
 namespace {
 
+SpectrumOptions reduction(int roiFrom, int roiTo, int everyNth, int smoothWidth) {
+  SpectrumOptions s;
+  s.roiFrom = roiFrom;
+  s.roiTo = roiTo;
+  s.everyNth = everyNth;
+  s.smoothWidth = smoothWidth;
+  return s;
+}
+
 TEST(Reduction, ModeSelection) {
   struct Case {
     int roiFrom, roiTo, everyNth, smoothWidth;
@@ -24,11 +33,7 @@ TEST(Reduction, ModeSelection) {
       {-1, -1, 1, -1, true, ReductionMode::WordWalk},
   };
   for (const Case& c : cases) {
-    SpectrumOptions s;
-    s.roiFrom = c.roiFrom;
-    s.roiTo = c.roiTo;
-    s.everyNth = c.everyNth;
-    s.smoothWidth = c.smoothWidth;
+    SpectrumOptions s = reduction(c.roiFrom, c.roiTo, c.everyNth, c.smoothWidth);
     if (c.rows) s.layout = SpectrumLayout::Rows;
     EXPECT_EQ(chooseReductionMode(s), c.mode)
         << c.roiFrom << " " << c.roiTo << " " << c.everyNth << " " << c.smoothWidth;
@@ -49,12 +54,7 @@ TEST(Reduction, PlanBounds) {
       {3, 7, 1, 3, {ReductionMode::SmoothedWalk, 2, 6, 1}},
   };
   for (const Case& c : cases) {
-    SpectrumOptions s;
-    s.roiFrom = c.roiFrom;
-    s.roiTo = c.roiTo;
-    s.everyNth = c.everyNth;
-    s.smoothWidth = c.smoothWidth;
-    const ReductionPlan p = planReduction(s);
+    const ReductionPlan p = planReduction(reduction(c.roiFrom, c.roiTo, c.everyNth, c.smoothWidth));
     EXPECT_EQ(p.mode, c.plan.mode) << c.roiFrom << " " << c.everyNth << " " << c.smoothWidth;
     EXPECT_EQ(p.first, c.plan.first) << c.roiFrom << " " << c.everyNth << " " << c.smoothWidth;
     EXPECT_EQ(p.last, c.plan.last) << c.roiFrom << " " << c.everyNth << " " << c.smoothWidth;
