@@ -45,8 +45,9 @@ class SpecTextSink : public ScanSink {
   Status point(const Point& point) override;
   PlainRuns plainRuns() const override { return plainRuns_; }
   Status plainRun(const PlainRun& run) override;
+  void spectrumBlock(std::string_view prefix, SpectrumText* text) override;
   Status endScan() override;
-  void finishRun() override;
+  bool finishRun() override;
 
  protected:
   // The motor rows ("#O", "#o") and positions ("#P") of a body's comment
@@ -58,6 +59,11 @@ class SpecTextSink : public ScanSink {
   // usual order, after a comment line, with the -w projection of that line
   // as its data part. A failure is a fatal -w error.
   Status writePoint(const Point& point, BufferedWriter* out);
+  // Called by writePoint() for a point that is written, once its data part
+  // *dataPart is made and before its spectrum (if any) goes to `out`: a
+  // table fits the data part to its titles here.
+  virtual void beforeSpectrum(const Point& /*point*/, std::string* /*dataPart*/,
+                              BufferedWriter* /*out*/) {}
   // Ok, or the first write failure of the output.
   Status outputStatus();
 
@@ -73,5 +79,5 @@ class SpecTextSink : public ScanSink {
   const PlainRuns plainRuns_;
   ScanText scanText_;
   std::string pointLine_;  // the data part of the current point
-  std::string labelLine_;  // rewritten "#L" line
+  std::string labelLine_;  // rewritten "#L" line, or "#@" line (-P@A)
 };
