@@ -3,9 +3,10 @@
 // SpecTextSink: writes the selected scans as spec text to the output target
 // (one file per scan, the one file of -1/-2, or standard output): the file
 // header in effect, the "#S" line and comment lines as ScanText chooses
-// them, the data lines whole or as the -w columns (ColumnSelection), and the
-// spectra (SpectrumWriter). Runs of plain data lines are copied straight
-// from the input buffer when no option changes or counts them, or projected
+// them (under -P@A the "#@" lines as the spectrum writer rewrites them), the
+// data lines whole or as the -w columns (ColumnSelection), and the spectra
+// (SpectrumWriter; under -P@A -PMCADEV all every block where it stood). Runs of plain data lines
+// are copied straight from the input buffer when no option changes or counts them, or projected
 // from it one by one when -w is the only option that touches them.
 
 #include <string>
