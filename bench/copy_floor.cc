@@ -8,8 +8,10 @@
 // block's extent and its continuations come from one pass of 64-byte masks;
 // the channels go straight from the input buffer to the output buffer, in
 // 32-byte moves between the continuations, where "\\\n " becomes " ". No
-// text is assembled first and no line is read on its own. Assumes the shape
-// of make_input files (floor_common.h).
+// text is assembled first and no line is read on its own. With --at the
+// "#@" lines of the scan header stay, as -P@A keeps them (unchanged: no
+// channel is left out). Assumes the shape of make_input files
+// (floor_common.h).
 
 #include "floor_spectrum.h"
 
@@ -25,6 +27,11 @@ inline char* copyRun(char* to, const char* from, size_t n) {
 
 struct CopyJob : SpectrumJob {
   bool atLines = false;
+
+  void comment(const char* b, const char* e, Output* out) {
+    if (atLines && e - b >= 2 && b[1] == '@') return writeLine(b, static_cast<size_t>(e - b), out);
+    SpectrumJob::comment(b, e, out);
+  }
 
   void point(const char* b, const char* e, Output* out) {
     const size_t n = static_cast<size_t>(e - b);

@@ -23,7 +23,7 @@
 
 #include "io/output_file.h"
 #include "spectra/block_scan.h"
-#include "spectra/reduction.h"
+#include "spectra/range_sums.h"
 #include "spectra/spectrum_text.h"
 #include "text/chars.h"
 #include "text/isa.h"

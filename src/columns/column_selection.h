@@ -77,6 +77,9 @@ class ColumnSelection {
   // line), a line end after the last note or the count.
   void finishRun(bool lineEndFollows, BufferedWriter* messages);
 
+  // A note was written since the last line end (finishRun() may end it).
+  bool lineOpen() const { return lineOpen_; }
+
   // Appends to *out the "#L" line of the selected columns made from the
   // label line `line` (its first three bytes, then the titles, two blanks
   // apart, in the form `form`, see projection.h). Fails when the line holds too many

@@ -42,13 +42,13 @@ void TableText::appendRows(std::string_view text, BufferedWriter* out) const {
   }
 }
 
-void TableText::appendTitles(const std::vector<std::string>& titles, BufferedWriter* out) const {
-  const char delimiter = format_ == TableFormat::Csv ? ',' : '\t';
+void TableText::appendTitles(const std::vector<std::string>& titles, BufferedWriter* out,
+                             bool endLine) const {
   for (size_t i = 0; i < titles.size(); ++i) {
-    if (i > 0) out->append(delimiter);
+    if (i > 0) out->append(delimiter());
     appendField(titles[i], out);
   }
-  out->append('\n');
+  if (endLine) out->append('\n');
 }
 
 void appendTitles(std::string_view text, std::vector<std::string>* titles) {
@@ -60,4 +60,103 @@ void appendTitles(std::string_view text, std::vector<std::string>* titles) {
     p = end;
     while (p < text.size() && isSpace(text[p])) ++p;
   }
+}
+
+void TableRowStream::endField(BufferedWriter* out) {
+  if (field_.empty()) return;
+  if (rowHasField_) out->append(table_.delimiter());
+  table_.appendField(field_, out);
+  field_.clear();
+  rowHasField_ = true;
+}
+
+void TableRowStream::feed(std::string_view text, BufferedWriter* out) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\n') {
+      endField(out);
+      out->append('\n');
+      rowHasField_ = lineOpen_ = false;
+      ++i;
+      continue;
+    }
+    lineOpen_ = true;
+    if (isSpace(c)) {
+      endField(out);
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < text.size() && !isSpace(text[end])) ++end;
+    field_.append(text.substr(i, end - i));
+    i = end;
+  }
+}
+
+void TableRowStream::finish(BufferedWriter* out) {
+  if (!lineOpen_) return;
+  endField(out);
+  out->append('\n');
+  rowHasField_ = lineOpen_ = false;
+}
+
+void TableRowStream::emptyFields(size_t n, BufferedWriter* out) {
+  endField(out);
+  for (size_t i = 0; i < n; ++i) {
+    if (rowHasField_) out->append(table_.delimiter());
+    rowHasField_ = lineOpen_ = true;
+  }
+}
+
+size_t RowFit::fit(std::string_view data, size_t titles, int scan, int point,
+                   BufferedWriter* messages, size_t* keep) {
+  *keep = data.size();
+  size_t words = 0;
+  size_t i = 0;
+  while (i < data.size()) {
+    while (i < data.size() && isSpace(data[i])) ++i;
+    if (i == data.size()) break;
+    if (words == titles) {
+      // The first word past the titles: the data part ends before it.
+      size_t end = i;
+      while (end > 0 && isSpace(data[end - 1])) --end;
+      *keep = end;
+    }
+    ++words;
+    while (i < data.size() && !isSpace(data[i])) ++i;
+  }
+  if (words <= titles) {
+    return titles - words;
+  }
+  if (notesShown_ == kMaxNotesShown) {
+    ++notesHidden_;
+    return 0;
+  }
+  ++notesShown_;
+  messages->append(" <point ");
+  messages->appendInt(point);
+  messages->append(" of scan ");
+  messages->appendInt(scan);
+  messages->append(" has ");
+  messages->appendInt(static_cast<long long>(words));
+  messages->append(" data values for ");
+  messages->appendInt(static_cast<long long>(titles));
+  messages->append(titles == 1 ? " title; the last " : " titles; the last ");
+  messages->appendInt(static_cast<long long>(words - titles));
+  messages->append(" left out>");
+  lineOpen_ = true;
+  return 0;
+}
+
+bool RowFit::finishRun(BufferedWriter* messages) {
+  if (notesHidden_ > 0) {
+    messages->append("\n(");
+    messages->appendInt(notesHidden_);
+    messages->append(notesHidden_ == 1 ? " more row had more data values than titles; not shown)"
+                                       : " more rows had more data values than titles; not shown)");
+  }
+  const bool open = lineOpen_;
+  lineOpen_ = false;
+  return open;
 }

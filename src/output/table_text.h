@@ -15,6 +15,55 @@
 #include "io/output_file.h"
 #include "output/table_format.h"
 
+// appendRows() for text that comes in pieces: feed() the pieces, then
+// finish() where appendRows() would have ended its text. Holds only the field
+// being read (for the CSV quoting), never a whole row.
+class TableRowStream {
+ public:
+  // `table` must outlive this object.
+  explicit TableRowStream(const class TableText& table) : table_(table) {}
+  void feed(std::string_view text, BufferedWriter* out);
+  // Ends a row left open (a last line without its line feed).
+  void finish(BufferedWriter* out);
+  // Adds `n` empty fields to the row, after what was fed.
+  void emptyFields(size_t n, BufferedWriter* out);
+
+ private:
+  void endField(BufferedWriter* out);
+
+  const class TableText& table_;
+  std::string field_;         // the field read so far
+  bool rowHasField_ = false;  // a field of this row was written
+  bool lineOpen_ = false;     // bytes came since the last line feed
+};
+
+// Keeps the channel values of table rows under their titles: the data part
+// of a row (the words before its spectrum columns) is fitted to the number of
+// data titles of its scan ("#L" labels, or the -w columns).
+class RowFit {
+ public:
+  static constexpr int kMaxNotesShown = 10;
+
+  // A data part narrower than `titles` words: returns the number of empty
+  // fields to add after it. A wider one: *keep is set to the length of its
+  // first `titles` words (the rest is left out) and the note
+  //   " <point 3 of scan 1 has 3 data values for 2 titles; the last 1 left out>"
+  // is written on `messages` (at most kMaxNotesShown of a run; later ones
+  // are counted for finishRun()). Otherwise 0 with *keep = data.size().
+  size_t fit(std::string_view data, size_t titles, int scan, int point, BufferedWriter* messages,
+             size_t* keep);
+
+  // The end of the run: "\n(N more rows had more data values than titles;
+  // not shown)" when notes were held back. True when a note line is left
+  // open.
+  bool finishRun(BufferedWriter* messages);
+
+ private:
+  int notesShown_ = 0;
+  int notesHidden_ = 0;
+  bool lineOpen_ = false;
+};
+
 class TableText {
  public:
   explicit TableText(TableFormat format) : format_(format) {}
@@ -25,10 +74,14 @@ class TableText {
   // Every line of `text` (lines ending in line feeds; a last line without
   // one counts too) as rows.
   void appendRows(std::string_view text, BufferedWriter* out) const;
-  // The title row.
-  void appendTitles(const std::vector<std::string>& titles, BufferedWriter* out) const;
+  // The title row; without `endLine` the line is left open for more
+  // titles, each after delimiter().
+  void appendTitles(const std::vector<std::string>& titles, BufferedWriter* out,
+                    bool endLine = true) const;
+  char delimiter() const { return format_ == TableFormat::Csv ? ',' : '\t'; }
 
  private:
+  friend class TableRowStream;
   void appendField(std::string_view field, BufferedWriter* out) const;
 
   TableFormat format_;

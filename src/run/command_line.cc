@@ -194,6 +194,20 @@ CommandLineOutcome OptionReader::run() {
     // A table holds no comment line, so no copy of the file header either.
     s_.text.copyHeader = false;
   }
+  // -PMCADEV all writes each block where it stood, as an "@" line of its own.
+  if (s_.spectra.allDevices && s_.spectra.layout != SpectrumLayout::AtLines) {
+    errors_.append(s_.spectra.layout == SpectrumLayout::Rows
+                       ? "ERROR: -PMCADEV all writes every block in the -P@A layout only; it "
+                         "cannot go with -PR.\n"
+                       : "ERROR: -PMCADEV all writes every block in the -P@A layout only; add "
+                         "-P@A.\n");
+    return CommandLineOutcome::Failed;
+  }
+  if (s_.spectra.allDevices && !s_.spectra.integrationList.intervals.empty()) {
+    errors_.append(
+        "ERROR: -PMCADEV all cannot go with -PI, whose columns sum one device's block.\n");
+    return CommandLineOutcome::Failed;
+  }
   return CommandLineOutcome::Proceed;
 }
 
@@ -281,6 +295,14 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
   } else if (o == "-Py") {
     s_.spectra.writeSpectra = true;
   } else if (o == "-PMCADEV") {
+    if (arg(i_ + 1) == "all") {
+      ++i_;
+      s_.spectra.allDevices = true;
+      s_.spectra.mcaDevice = -1;
+      s_.spectra.writeSpectra = true;
+      return std::nullopt;
+    }
+    s_.spectra.allDevices = false;
     if (!takeInt(&s_.spectra.mcaDevice)) return failed;
     if (s_.spectra.mcaDevice < -1) s_.spectra.mcaDevice = -1;
     s_.spectra.writeSpectra = true;

@@ -96,8 +96,13 @@ Status Driver::run() {
     writeHeaderCutNote(settings_.inputName, /*later=*/true, &messages_);
     if (settings_.quiet) messages_.append('\n');
   }
-  sink_->finishRun();
-  const RunTally& tally = search_.tally();
+  // The held-back notes; in quiet mode no closing message ends their line.
+  const bool spectrumNoteOpen = body_.finishRun();
+  const bool sinkNoteOpen = sink_->finishRun();
+  if ((spectrumNoteOpen || sinkNoteOpen) && settings_.quiet) messages_.append('\n');
+  RunTally tally = search_.tally();
+  if (!settings_.listScans) tally.spectrumBlocksNotWritten = body_.spectrumBlocksNotWritten();
+  tally.spectraOn = settings_.spectra.writeSpectra;
   if (tally.scansWritten == 0) {
     writeNothingExtracted(settings_.inputName, settings_.selection, tally, &messages_);
   } else {

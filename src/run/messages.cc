@@ -5,6 +5,7 @@
 
 #include "io/compression.h"
 #include "output/file_headers.h"
+#include "spectra/spectrum_source.h"
 
 void writeStatusLine(std::string_view inputName, const SelectionOptions& s, BufferedWriter* e) {
   e->append("Input file ");
@@ -174,7 +175,10 @@ void writeRunEnd(std::string_view inputName, const SelectionOptions& s, bool qui
     }
     e->append(".\n");
   }
-  if (!quiet) appendClosingMessage(s, e);
+  if (!quiet) {
+    appendBlocksNotWrittenNote(tally.spectrumBlocksNotWritten, tally.spectraOn, e);
+    appendClosingMessage(s, e);
+  }
 }
 
 void writeNothingExtracted(std::string_view inputName, const SelectionOptions& s,

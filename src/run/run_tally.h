@@ -21,4 +21,8 @@ struct RunTally {
   bool lookedPastStop = false;
   std::optional<int> askedForAfterStop;
   ScanNumberCounts numbersMet;  // every scan started, by its number in the file
+  // Spectrum blocks of the written scans that were not written, and whether
+  // spectra were written at all (the closing note says which options do).
+  long long spectrumBlocksNotWritten = 0;
+  bool spectraOn = false;
 };

@@ -50,9 +50,22 @@ size_t plainDataRunLength(std::string_view text, int* lines) {
 
 ScanBodyReader::ScanBodyReader(InputStream* input, const SpectrumOptions& spectra,
                                BufferedWriter* messages)
-    : input_(*input), options_(spectra), messages_(*messages), spectra_(spectra) {}
+    : input_(*input), options_(spectra), messages_(*messages), spectra_(spectra) {
+  if (spectra.writesEveryBlockInPlace()) {
+    spectra_.setInPlaceWriter([this](std::string_view prefix, SpectrumText* text) {
+      if (sink_ != nullptr) sink_->spectrumBlock(prefix, text);
+    });
+  }
+}
 
 Status ScanBodyReader::read(int scanNumber, ScanSink* sink) {
+  sink_ = sink;
+  Status s = readBody(scanNumber, sink);
+  sink_ = nullptr;
+  return s;
+}
+
+Status ScanBodyReader::readBody(int scanNumber, ScanSink* sink) {
   scanNumber_ = scanNumber;
   points_ = 0;
   pendingLineBefore_.clear();
@@ -70,14 +83,19 @@ Status ScanBodyReader::read(int scanNumber, ScanSink* sink) {
     if (!s.isOk()) return s;
   }
   // Spectrum-first order: the blocks after the last data line, or those of a
-  // scan without data lines.
-  if (!spectra_.hasPendingSpectrum()) return Status::ok();
-  Point point;
-  point.number = points_;
-  if (points_ == 0) point.lineBefore = pendingLineBefore_;
-  point.spectrum = &spectra_.text();
-  point.spectrumFirst = true;
-  return sink->point(point);
+  // scan without data lines. Only the latter are written (Point).
+  const bool pending = spectra_.hasPendingSpectrum();
+  Status s = Status::ok();
+  if (pending) {
+    Point point;
+    point.number = points_;
+    if (points_ == 0) point.lineBefore = pendingLineBefore_;
+    point.spectrum = &spectra_.text();
+    point.spectrumFirst = true;
+    s = sink->point(point);
+  }
+  spectra_.finishScan(/*pendingWritten=*/pending && points_ == 0, scanNumber_, &messages_);
+  return s;
 }
 
 bool ScanBodyReader::nextBodyLine(std::string_view* line) {
@@ -178,11 +196,11 @@ Status ScanBodyReader::readDataLine(std::string_view line, ScanSink* sink) {
     if (s.isOk() && input_.peekChar() == '@') collectBlocks({});
     return s;
   }
-  if (!options_.writeSpectra) {
+  if (!options_.writeSpectra || options_.writesEveryBlockInPlace()) {
     // No block is taken: the point goes out before the input is read on,
-    // so that a live input waits only once it is written. Without a
-    // spectrum file prefix, only a line beginning with '@' can follow as a
-    // spectrum.
+    // so that a live input waits only once it is written (and blocks
+    // written in place follow their data line). Without a spectrum file
+    // prefix, only a line beginning with '@' can follow as a spectrum.
     point.dataLine = line;
     Status s = sink->point(point);
     if (s.isOk() && (options_.mcaFilePrefix || input_.peekChar() == '@')) {

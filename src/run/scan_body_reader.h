@@ -6,7 +6,9 @@
 // spectrum block taken for it, in either order of blocks and data lines),
 // and, for a sink that takes them, runs of plain data lines straight from
 // the input buffer. Spectrum blocks never reach the sink as lines: the
-// SpectrumReader consumes them all and takes at most one per point.
+// SpectrumReader consumes them all and takes at most one per point, or,
+// under -P@A -PMCADEV all, hands each to ScanSink::spectrumBlock() as it is
+// read (a point's data line then goes to the sink before its blocks).
 //
 // A scan body ends at an empty line (consumed), at the end of the input, at
 // a line that starts the next scan ("#S" and a number), or at a line that
@@ -51,7 +53,17 @@ class ScanBodyReader {
   // The separate spectrum files read so far, for their first read failure.
   const SeparateFileSource& separateFile() const { return spectra_.separateFile(); }
 
+  // The end of the run: the held-back notes of the spectrum reader
+  // (SpectrumReader::finishRun()); true when a note line is left open.
+  bool finishRun() { return spectra_.finishRun(&messages_); }
+  // Spectrum blocks of the scans read that were not written (only a scan
+  // without data lines writes the block that spectrum-first order leaves
+  // after its last data line).
+  long long spectrumBlocksNotWritten() const { return spectra_.blocksNotWritten(); }
+
  private:
+  // read() without the sink's bookkeeping.
+  Status readBody(int scanNumber, ScanSink* sink);
   // The next line of the body (its final CR removed), consumed; false where
   // the body ends. The view lives until the next read.
   bool nextBodyLine(std::string_view* line);
@@ -69,6 +81,7 @@ class ScanBodyReader {
   const SpectrumOptions& options_;
   BufferedWriter& messages_;
   SpectrumReader spectra_;
+  ScanSink* sink_ = nullptr;  // during read(), for the blocks written in place
   int scanNumber_ = 0;
   int points_ = 0;                 // data lines of the scan so far
   std::string lineCopy_;           // the current line, kept while its blocks are read

@@ -44,6 +44,7 @@ TEST(ScanBodyReader, PlainDataRunStopsWhereALineNeedsHandling) {
 //   "P<n> <LINE> [BLOCK]"  a point without data line, after comment LINE
 //   "F..."                 the same, spectrum-first order
 //   "R<lines>/<last>"      a run of plain data lines
+//   "<prefix>[BLOCK]"      a block written in place (-P@A -PMCADEV all)
 class RecordingSink : public ScanSink {
  public:
   explicit RecordingSink(PlainRuns runs = PlainRuns::None) : runs_(runs) {}
@@ -69,6 +70,11 @@ class RecordingSink : public ScanSink {
     calls.push_back("R" + std::to_string(run.lines) + "/" + std::to_string(run.lastNumber));
     EXPECT_EQ(run.text.back(), '\n');
     return Status::ok();
+  }
+  void spectrumBlock(std::string_view prefix, SpectrumText* text) override {
+    std::string raw(text->raw());
+    while (!raw.empty() && raw.back() == '\n') raw.pop_back();
+    calls.push_back(std::string(prefix) + "[" + raw + "]");
   }
   Status endScan() override { return Status::ok(); }
 
@@ -142,6 +148,30 @@ TEST(ScanBodyReader, SpectrumOrders) {
        "#C one\n#C two\n@A 7 8\n", "#C one|#C two|F0 <#C two> [ 7 8]|", ""},
       {"an '@' line that begins no block is data",
        "1\n@x\n", "P1 1|P2 @x|", ""},
+  };
+  // clang-format on
+  readBodies(cases, std::size(cases), spectra, ScanSink::PlainRuns::None);
+}
+
+TEST(ScanBodyReader, BlocksWrittenInPlaceComeWhereTheyStood) {
+  // -P@A -PMCADEV all: every block goes to the sink as it is read, each
+  // after the line it followed, and no point takes one.
+  SpectrumOptions spectra;
+  spectra.writeSpectra = true;
+  spectra.allDevices = true;
+  spectra.layout = SpectrumLayout::AtLines;
+  // clang-format off
+  const BodyCase cases[] = {
+      {"usual order: the data line before its blocks, every device",
+       "#@MCADEV 0\n#@MCADEV 1\n1\n@A 1 2\n@A 3 4\n2\n@A 5\n",
+       "#@MCADEV 0|#@MCADEV 1|P1 1|@A[ 1 2]|@A[ 3 4]|P2 2|@A[ 5]|", ""},
+      {"usual order: blocks after a comment line",
+       "1\n@A 1\n#C c\n@A 5\n2\n", "P1 1|@A[ 1]|#C c|@A[ 5]|P2 2|", ""},
+      {"an announced line keeps its prefix",
+       "#@XIA %16C\n1\n@XIA 7 8\n@A 9\n", "#@XIA %16C|P1 1|@XIA[ 7 8]|@A[ 9]|", ""},
+      {"spectrum-first: blocks before their data line, the last ones at the end",
+       "#L a\n@A 1\n@A 2\n1\n@A 3\n2\n@A 4\n\n",
+       "#L a|@A[ 1]|@A[ 2]|F1 1|@A[ 3]|F2 2|@A[ 4]|", ""},
   };
   // clang-format on
   readBodies(cases, std::size(cases), spectra, ScanSink::PlainRuns::None);

@@ -5,8 +5,8 @@
 //
 //   beginRun()
 //   for each selected scan: beginScan(), then, from ScanBodyReader::read(),
-//     commentLine(), point() and plainRun() in the order of the input,
-//     then endScan()
+//     commentLine(), point(), plainRun() and spectrumBlock() in the order
+//     of the input, then endScan()
 //   finishRun() once the output is closed
 //
 // and motorRow() for the motor rows met outside scan bodies. A failed
@@ -42,7 +42,14 @@ class ScanSink {
   // Asked once per scan, before its body is read.
   virtual PlainRuns plainRuns() const { return PlainRuns::None; }
   virtual Status plainRun(const PlainRun& /*run*/) { return Status::ok(); }
+  // -P@A -PMCADEV all (SpectrumOptions::writesEveryBlockInPlace()): every
+  // spectrum block the moment it is read, where it stood, with its prefix as
+  // it stood ("@A", "@NAME"); no point then has a spectrum. The views live
+  // during the call; a write failure shows at the next call's status.
+  virtual void spectrumBlock(std::string_view /*prefix*/, SpectrumText* /*text*/) {}
   // The scan's body has been read to its end.
   virtual Status endScan() = 0;
-  virtual void finishRun() {}
+  // Writes the sink's closing notes (those held back, counted); true when a
+  // note line is left open, to be ended unless the closing message follows.
+  virtual bool finishRun() { return false; }
 };

@@ -2,6 +2,7 @@
 
 #include "columns/header_tables.h"
 #include "format/line_rules.h"
+#include "spectra/device_lines.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ Status SpecTextSink::beginScan(const ScanFound& scan, int* number) {
   *number = scanNumber_;
   scanText_.beginScanText(scan.command, scanNumber_, target_.shared(), target_.stream());
   columns_.beginScan(scan.number, scan.command, &messages_);
+  spectrumWriter_.beginScan();
   return Status::ok();
 }
 
@@ -82,6 +84,16 @@ void SpecTextSink::noteColumnRows(std::string_view line) {
 
 Status SpecTextSink::commentLine(std::string_view line) {
   noteColumnRows(line);
+  if (spectrumWriter_.writesDeviceLines() && DeviceLines::isDeviceLine(line)) {
+    // Under -P@A the "#@" lines describe the spectra written, whatever the
+    // -c letters say.
+    if (settings_.text.writeComments && spectrumWriter_.rewriteDeviceLine(line, &labelLine_)) {
+      BufferedWriter* out = target_.stream();
+      out->append(labelLine_);
+      out->append('\n');
+    }
+    return outputStatus();
+  }
   std::string_view written = line;
   if (settings_.columns.active() && isLabelLine(line)) {
     labelLine_.clear();
@@ -130,6 +142,7 @@ Status SpecTextSink::writePoint(const Point& point, BufferedWriter* out) {
       if (!s.isOk()) return s;
     }
   }
+  beforeSpectrum(point, &pointLine_, out);
   if (point.spectrum != nullptr) {
     spectrumWriter_.writePointWithSpectrum(&pointLine_, point.spectrum, out);
   } else if (spectra && !pointLine_.empty()) {
@@ -156,14 +169,20 @@ Status SpecTextSink::plainRun(const PlainRun& run) {
                                 run.lastNumber, out);
 }
 
+void SpecTextSink::spectrumBlock(std::string_view prefix, SpectrumText* text) {
+  spectrumWriter_.writeBlockInPlace(prefix, text, target_.stream());
+}
+
 Status SpecTextSink::endScan() {
   Status s = target_.writeStatus();
   if (!s.isOk()) return s;
   return target_.endScanOutput();
 }
 
-void SpecTextSink::finishRun() {
-  columns_.finishRun(/*lineEndFollows=*/!settings_.quiet, &messages_);
+bool SpecTextSink::finishRun() {
+  const bool lineOpen = columns_.lineOpen();
+  columns_.finishRun(/*lineEndFollows=*/true, &messages_);
+  return lineOpen;
 }
 
 Status SpecTextSink::outputStatus() {

@@ -3,9 +3,10 @@
 // SpecTextSink: writes the selected scans as spec text to the output target
 // (one file per scan, the one file of -1/-2, or standard output): the file
 // header in effect, the "#S" line and comment lines as ScanText chooses
-// them, the data lines whole or as the -w columns (ColumnSelection), and the
-// spectra (SpectrumWriter). Runs of plain data lines are copied straight
-// from the input buffer when no option changes or counts them, or projected
+// them (under -P@A the "#@" lines as the spectrum writer rewrites them), the
+// data lines whole or as the -w columns (ColumnSelection), and the spectra
+// (SpectrumWriter; under -P@A -PMCADEV all every block where it stood). Runs of plain data lines
+// are copied straight from the input buffer when no option changes or counts them, or projected
 // from it one by one when -w is the only option that touches them.
 
 #include <string>
@@ -45,8 +46,9 @@ class SpecTextSink : public ScanSink {
   Status point(const Point& point) override;
   PlainRuns plainRuns() const override { return plainRuns_; }
   Status plainRun(const PlainRun& run) override;
+  void spectrumBlock(std::string_view prefix, SpectrumText* text) override;
   Status endScan() override;
-  void finishRun() override;
+  bool finishRun() override;
 
  protected:
   // The motor rows ("#O", "#o") and positions ("#P") of a body's comment
@@ -58,6 +60,11 @@ class SpecTextSink : public ScanSink {
   // usual order, after a comment line, with the -w projection of that line
   // as its data part. A failure is a fatal -w error.
   Status writePoint(const Point& point, BufferedWriter* out);
+  // Called by writePoint() for a point that is written, once its data part
+  // *dataPart is made and before its spectrum (if any) goes to `out`: a
+  // table fits the data part to its titles here.
+  virtual void beforeSpectrum(const Point& /*point*/, std::string* /*dataPart*/,
+                              BufferedWriter* /*out*/) {}
   // Ok, or the first write failure of the output.
   Status outputStatus();
 
@@ -73,5 +80,5 @@ class SpecTextSink : public ScanSink {
   const PlainRuns plainRuns_;
   ScanText scanText_;
   std::string pointLine_;  // the data part of the current point
-  std::string labelLine_;  // rewritten "#L" line
+  std::string labelLine_;  // rewritten "#L" line, or "#@" line (-P@A)
 };

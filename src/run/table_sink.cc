@@ -1,20 +1,20 @@
 #include "run/table_sink.h"
 
-#include <utility>
-
 #include "format/line_rules.h"
-#include "text/words.h"
 
 TableSink::TableSink(const RunSettings& settings, const FileHeaders& headers, OutputTarget* target,
                      BufferedWriter* messages)
     : SpecTextSink(settings, headers, target, messages),
       tableText_(settings.text.table),
+      rowStream_(tableText_),
+      rowDestination_(this),
       scratch_(size_t{1} << 16) {
-  scratch_.attachMemory(&rows_);
+  scratch_.attach(&rowDestination_);
 }
 
 Status TableSink::beginScan(const ScanFound& scan, int* number) {
   titlesPending_ = false;
+  dataTitles_ = kNoDataTitles;
   return SpecTextSink::beginScan(scan, number);
 }
 
@@ -35,6 +35,7 @@ Status TableSink::noteTitles(std::string_view line) {
   } else {
     appendTitles(line.substr(2), &titles_);
   }
+  dataTitles_ = titles_.size();
   spectrumWriter_.appendTableTitles(&titles_);
   titlesPending_ = true;
   return Status::ok();
@@ -43,38 +44,57 @@ Status TableSink::noteTitles(std::string_view line) {
 Status TableSink::point(const Point& point) {
   Status s = writePoint(point, &scratch_);
   if (!s.isOk()) return s;
-  emitRows(point.spectrum != nullptr);
+  emitRows();
   return outputStatus();
 }
 
-void TableSink::emitRows(bool hadSpectrum) {
+void TableSink::beforeSpectrum(const Point& point, std::string* dataPart, BufferedWriter* out) {
+  // The channels of the first row title the channel columns.
+  if (titlesPending_) {
+    channels_ = point.spectrum != nullptr ? spectrumWriter_.tableChannels(point.spectrum)
+                                          : WrittenChannels{};
+  }
+  // The column layout only: the row layout repeats the data part in every
+  // row.
+  if (point.spectrum == nullptr || dataTitles_ == kNoDataTitles ||
+      settings_.spectra.layout != SpectrumLayout::Columns) {
+    return;
+  }
+  size_t keep;
+  const size_t pad =
+      rowFit_.fit(*dataPart, dataTitles_, scanNumber_, point.number, &messages_, &keep);
+  dataPart->resize(keep);
+  if (pad > 0) {
+    out->append(*dataPart);
+    (void)out->flush();
+    rowStream_.emptyFields(pad, target_.stream());
+    dataPart->clear();
+  }
+}
+
+void TableSink::emitRows() {
   (void)scratch_.flush();
-  if (rows_.empty()) return;
+  rowStream_.finish(target_.stream());
+}
+
+void TableSink::writeRows(std::string_view bytes) {
   BufferedWriter* out = target_.stream();
   if (titlesPending_) {
-    // The channels of the column layout are titled by the first row that
-    // holds a spectrum: one title per channel value it carries.
-    const SpectrumOptions& spectra = settings_.spectra;
-    if (hadSpectrum && spectra.layout == SpectrumLayout::Columns && !spectra.regionSuppressed()) {
-      std::string_view text = rows_;
-      while (!text.empty() && text.front() == '\n') text.remove_prefix(1);
-      const int64_t channels =
-          countWords(text.substr(0, text.find('\n'))) - static_cast<int64_t>(titles_.size());
-      for (int64_t k = 0; k < channels; ++k) {
-        std::string title = "MCA";
-        title += std::to_string(spectrumWriter_.writtenChannel(k));
-        titles_.push_back(std::move(title));
-      }
-    }
-    tableText_.appendTitles(titles_, out);
+    tableText_.appendTitles(titles_, out, /*endLine=*/false);
+    SpectrumWriter::appendChannelTitles(channels_, tableText_.delimiter(), titles_.empty(), out);
+    out->append('\n');
     titlesPending_ = false;
   }
-  tableText_.appendRows(rows_, out);
-  rows_.clear();
+  rowStream_.feed(bytes, out);
 }
 
 Status TableSink::endScan() {
   // A scan without rows still gets its titles.
   if (titlesPending_) tableText_.appendTitles(titles_, target_.stream());
   return SpecTextSink::endScan();
+}
+
+bool TableSink::finishRun() {
+  const bool rowNoteOpen = rowFit_.finishRun(&messages_);
+  return SpecTextSink::finishRun() || rowNoteOpen;
 }

@@ -3,13 +3,21 @@
 // TableSink: writes each selected scan as a table (--csv, --tsv): a title
 // row from its "#L" line (with the titles of the spectrum columns), then
 // one row per point. A point is written as spec text would be (SpecTextSink)
-// into a scratch buffer, whose lines TableText turns into rows; no comment
-// line is written.
+// into a scratch writer, whose bytes TableRowStream turns into rows as they
+// are flushed: no row, and no spectrum, is held whole. No comment line is
+// written.
+//
+// In the column layout a row's data part is fitted to its scan's data
+// titles (RowFit: padded with empty fields, or cut with a note), so that the
+// channels stay under their titles, which name the channels of the scan's
+// first row (SpectrumWriter::tableChannels()).
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "io/output_destination.h"
 #include "output/table_text.h"
 #include "run/spec_text_sink.h"
 
@@ -23,18 +31,40 @@ class TableSink : public SpecTextSink {
   Status commentLine(std::string_view line) override;
   Status point(const Point& point) override;
   Status endScan() override;
+  bool finishRun() override;
+
+ protected:
+  void beforeSpectrum(const Point& point, std::string* dataPart, BufferedWriter* out) override;
 
  private:
   // The titles of an "#L" line, written before the scan's first row.
   Status noteTitles(std::string_view line);
   // The point text written since the last call, as rows (after the pending
-  // titles). `hadSpectrum`: that text is a point with a spectrum.
-  void emitRows(bool hadSpectrum);
+  // titles); a last line without its line feed is ended.
+  void emitRows();
+  // What the scratch writer flushes: the pending titles before the first
+  // byte, then the bytes, as rows, to the output.
+  void writeRows(std::string_view bytes);
+
+  struct RowDestination final : OutputDestination {
+    explicit RowDestination(TableSink* s) : sink(s) {}
+    int write(const char* data, size_t size) override {
+      sink->writeRows(std::string_view(data, size));
+      return 0;
+    }
+    TableSink* sink;
+  };
+
+  static constexpr size_t kNoDataTitles = static_cast<size_t>(-1);
 
   const TableText tableText_;
-  std::string rows_;        // point text not yet turned into rows
-  BufferedWriter scratch_;  // writes into rows_
+  TableRowStream rowStream_;
+  RowDestination rowDestination_;
+  BufferedWriter scratch_;  // writes to rowDestination_
   std::vector<std::string> titles_;
+  size_t dataTitles_ = kNoDataTitles;  // titles_ before the spectrum ones, for RowFit
+  WrittenChannels channels_;           // of the first row, while titles are pending
+  RowFit rowFit_;
   bool titlesPending_ = false;  // titles_ wait for the scan's first row
   std::string labelLine_;       // "#L" line with the -w columns
 };

@@ -16,7 +16,8 @@ void beginAtLine(const PointOutput& point) {
     point.out->append(point.data);
     point.out->append('\n');
   }
-  point.out->append("@A ");
+  point.out->append(point.atPrefix);
+  point.out->append(' ');
 }
 
 // The start of a column or "@A" line: D TAB, or D LF "@A ".

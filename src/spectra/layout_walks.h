@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "io/output_file.h"
-#include "spectra/reduction.h"
+#include "spectra/channel_values.h"
 #include "spectra/spectrum_options.h"
 #include "spectra/spectrum_text.h"
 
@@ -25,7 +25,8 @@ struct PointOutput {
   double beamChannel = 0.0;
   double channelsPerDegree = 1.0;
   BufferedWriter* out = nullptr;
-  std::string* scratch = nullptr;  // the writer's, reused from point to point (required)
+  std::string* scratch = nullptr;    // the writer's, reused from point to point (required)
+  std::string_view atPrefix = "@A";  // what begins the spectrum line of the "@A" layout
 };
 
 // D, then LF; nothing in the "@A" layout when D is empty.

@@ -5,6 +5,7 @@
 
 #include "io/format_g.h"
 #include "spectra/layout_walks.h"
+#include "spectra/range_sums.h"
 #include "spectra/reduction.h"
 #include "text/decimal.h"
 
@@ -55,15 +56,17 @@ void SpectrumWriter::appendTableTitles(std::vector<std::string>* titles) const {
   }
 }
 
-int64_t SpectrumWriter::writtenChannel(int64_t k) const {
-  const SpectrumOptions& s = options_;
-  const int64_t step = s.everyNth;
-  switch (chooseReductionMode(s)) {
-    case ReductionMode::SmoothedWalk:
-      return (s.hasRegion() ? int64_t{s.roiFrom} - 1 : (step - 1) / 2) + 1 + k * step;
-    case ReductionMode::RegionSpan: return int64_t{s.roiFrom} + k;
-    case ReductionMode::WordWalk: return (s.hasRegion() ? int64_t{s.roiFrom} : 1) + k * step;
-    default: return 1 + k;
+WrittenChannels SpectrumWriter::tableChannels(SpectrumText* spectrum) const {
+  if (!options_.writeSpectra || options_.layout != SpectrumLayout::Columns) return {};
+  return writtenChannels(options_, spectrum->wordCount());
+}
+
+void SpectrumWriter::appendChannelTitles(const WrittenChannels& channels, char delimiter,
+                                         bool first, BufferedWriter* out) {
+  for (int64_t k = 0; k < channels.count; ++k) {
+    if (k > 0 || !first) out->append(delimiter);
+    out->append("MCA");
+    out->appendInt(channels.first + k * channels.step);
   }
 }
 
@@ -71,13 +74,11 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, SpectrumText
                                             BufferedWriter* out) {
   const SpectrumOptions& s = options_;
   ChannelValues& values = values_;
-  int64_t parsedCount = 0;
   // Smoothing needs every channel value; integration alone sums the ranges
   // straight from the channel text.
   if (s.smooths()) {
     values.parse(spectrum->assembled());
     values.smooth(s.smoothWidth);
-    parsedCount = values.count();
   }
   TextRangeSums textSums(spectrum);
   for (const Interval& range : s.integrationList.intervals) {
@@ -98,24 +99,37 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, SpectrumText
   point.channelsPerDegree = s.channelsPerDegree;
   point.out = out;
   point.scratch = &scratch_;
-  const bool region = s.hasRegion();
-  const int step = s.everyNth;
-  switch (chooseReductionMode(s)) {
+  writeChannels(point, spectrum);
+}
+
+void SpectrumWriter::writeBlockInPlace(std::string_view prefix, SpectrumText* spectrum,
+                                       BufferedWriter* out) {
+  if (options_.smooths()) {
+    values_.parse(spectrum->assembled());
+    values_.smooth(options_.smoothWidth);
+  }
+  PointOutput point;
+  point.layout = SpectrumLayout::AtLines;
+  point.out = out;
+  point.scratch = &scratch_;
+  point.atPrefix = prefix;
+  writeChannels(point, spectrum);
+}
+
+void SpectrumWriter::writeChannels(const PointOutput& point, SpectrumText* spectrum) {
+  const ReductionPlan& p = plan_;
+  switch (p.mode) {
     case ReductionMode::Suppressed: writeSuppressed(point); break;
-    case ReductionMode::SmoothedWalk: {
-      int64_t first = region ? int64_t{s.roiFrom} - 1 : (int64_t{step} - 1) / 2;
-      int64_t last = parsedCount - 1;
-      if (region) last = std::min<int64_t>(last, int64_t{s.roiTo} - 1);
-      writeSmoothedWalk(point, values, first, last, step);
+    case ReductionMode::SmoothedWalk:
+      writeSmoothedWalk(point, values_, p.first, std::min(values_.count() - 1, p.last), p.step);
       break;
-    }
-    case ReductionMode::RegionSpan: writeRegionSpan(point, spectrum, s.roiFrom, s.roiTo); break;
-    case ReductionMode::WordWalk: {
+    case ReductionMode::RegionSpan:
+      writeRegionSpan(point, spectrum, static_cast<int>(p.first), static_cast<int>(p.last));
+      break;
+    case ReductionMode::WordWalk:
       // Without a region the walk goes on to the last word of the text.
-      int64_t bound = region ? int64_t{s.roiTo} : INT64_MAX;
-      writeWordWalk(point, spectrum, region ? s.roiFrom : 1, step, bound);
+      writeWordWalk(point, spectrum, static_cast<int>(p.first), p.step, p.last);
       break;
-    }
     case ReductionMode::WholeText: writeWholeText(point, spectrum); break;
   }
 }

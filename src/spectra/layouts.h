@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "io/output_file.h"
+#include "spectra/channel_values.h"
+#include "spectra/device_lines.h"
+#include "spectra/layout_walks.h"
 #include "spectra/reduction.h"
 #include "spectra/spectrum_options.h"
 #include "spectra/spectrum_text.h"
@@ -18,9 +21,27 @@
 class SpectrumWriter {
  public:
   // `options` must outlive this object.
-  explicit SpectrumWriter(const SpectrumOptions& options) : options_(options) {}
+  explicit SpectrumWriter(const SpectrumOptions& options)
+      : options_(options), plan_(planReduction(options)), deviceLines_(options) {}
   SpectrumWriter(const SpectrumWriter&) = delete;
   SpectrumWriter& operator=(const SpectrumWriter&) = delete;
+
+  // Start of a selected scan's body.
+  void beginScan() { deviceLines_.beginScan(); }
+
+  // Whether the "#@" lines of the scan header are the writer's (the "@A"
+  // layout, spectra on): they are then written as rewriteDeviceLine() says,
+  // whatever the -c letters say.
+  bool writesDeviceLines() const {
+    return options_.writeSpectra && options_.layout == SpectrumLayout::AtLines;
+  }
+
+  // A "#@" line (DeviceLines::isDeviceLine()) under writesDeviceLines():
+  // false when it is left out, else true with *out the line as written
+  // (see DeviceLines::rewrite()).
+  bool rewriteDeviceLine(std::string_view line, std::string* out) {
+    return deviceLines_.rewrite(line, out);
+  }
 
   // Appends the titles of the spectrum columns to a rewritten "#L" line;
   // nothing while spectra are off.
@@ -29,16 +50,37 @@ class SpectrumWriter {
   // Tables (--csv, --tsv): the titles of the integration columns and, in the
   // row layout, of the channel and value columns; nothing while spectra are
   // off. The channel values of the column layout are titled by the channel
-  // they hold: "MCA" and writtenChannel(k) for the k-th (from 0).
+  // they hold (tableChannels(), appendChannelTitles()).
   void appendTableTitles(std::vector<std::string>* titles) const;
-  int64_t writtenChannel(int64_t k) const;
+
+  // Tables: the channels that the column layout writes of `spectrum` (count
+  // 0 in the other layouts, with spectra off, or when none is written).
+  WrittenChannels tableChannels(SpectrumText* spectrum) const;
+
+  // Appends, for each channel c of `channels`, `delimiter` and the title
+  // "MCA<c>" (c counted from 1 as -Pr counts), without making a string per
+  // title: a spectrum of millions of channels costs no memory here.
+  // With `first`, no delimiter goes before the first title.
+  static void appendChannelTitles(const WrittenChannels& channels, char delimiter, bool first,
+                                  BufferedWriter* out);
 
   // Writes the point: its data part `pointLine` (the integration columns are
   // appended to it), the channels of `spectrum`, and the final line feed.
   void writePointWithSpectrum(std::string* pointLine, SpectrumText* spectrum, BufferedWriter* out);
 
+  // -P@A -PMCADEV all: writes one block on a line of its own, `prefix`
+  // ("@A", "@NAME") and its channels reduced as the options say, and the
+  // line feed; nothing when no channel is written.
+  void writeBlockInPlace(std::string_view prefix, SpectrumText* spectrum, BufferedWriter* out);
+
  private:
+  // The channels of `spectrum` after point.data, in the layout and mode of
+  // the options; `values` holds the smoothed values when the options smooth.
+  void writeChannels(const PointOutput& point, SpectrumText* spectrum);
+
   const SpectrumOptions& options_;
+  const ReductionPlan plan_;  // the walk of every spectrum
+  DeviceLines deviceLines_;
   ChannelValues values_;  // the parsed channels of the current point
   std::string scratch_;   // for the layout walks
 };

@@ -21,17 +21,17 @@ void SpectrumLineNames::noteHeaderLine(std::string_view line) {
   std::string_view name;
   if (!spectrumNameAnnouncement(line, &name)) return;
   if (name == "A") return;  // "@A" lines are blocks anyway
-  for (const std::string& known : names_) {
-    if (known == name) return;
-  }
-  names_.emplace_back(name);
+  if (names_.find(name) == names_.end()) names_.emplace(name);
 }
 
 size_t SpectrumLineNames::blockPrefix(std::string_view line) const {
   if (line.empty() || line[0] != '@') return 0;
-  for (const std::string& name : names_) {
-    size_t prefix = 1 + name.size();
-    if (line.size() > prefix && line.compare(1, name.size(), name) == 0 && isBlank(line[prefix])) {
+  if (!names_.empty()) {
+    // Names hold no whitespace: only the word up to the first blank or tab
+    // can be one, and only when a blank or tab follows it.
+    size_t prefix = 1;
+    while (prefix < line.size() && !isBlank(line[prefix])) ++prefix;
+    if (prefix < line.size() && names_.find(line.substr(1, prefix - 1)) != names_.end()) {
       return prefix;
     }
   }

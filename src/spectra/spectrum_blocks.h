@@ -5,9 +5,10 @@
 // continuation lines, taken into a SpectrumText as it stands in the file.
 // Blocks are taken whole, however long their lines.
 
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_set>
 
 #include "io/input_stream.h"
 #include "spectra/spectrum_text.h"
@@ -39,16 +40,24 @@ class SpectrumLineNames {
   void clear() { names_.clear(); }
 
   // A comment line of the scan header (without its final CR): keeps the name
-  // of a "#@NAME FORMAT" announcement.
+  // of a "#@NAME FORMAT" announcement. Constant time on average, however
+  // many names the scan announces.
   void noteHeaderLine(std::string_view line);
 
   // The length of the line's leading "@A" or "@NAME" when it begins a
   // spectrum block, else 0. An announced name is matched before "@A", so that
-  // "@A1 5" is device A1's value 5 once "#@A1 %16C" announced it.
+  // "@A1 5" is device A1's value 5 once "#@A1 %16C" announced it. One hash
+  // look-up of the line's first word.
   size_t blockPrefix(std::string_view line) const;
 
  private:
-  std::vector<std::string> names_;  // announced names, without the '@'
+  // Looks names up by a view, without making a string.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  // announced names, without the '@'
+  std::unordered_set<std::string, NameHash, std::equal_to<>> names_;
 };
 
 // Reads the spectrum line at the input position and, when `take`, takes it

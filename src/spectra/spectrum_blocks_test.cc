@@ -155,4 +155,18 @@ TEST(SpectrumLineNames, AnnouncementsAndBlockLines) {
   EXPECT_EQ(names.blockPrefix("@A1 5"), 2u);
 }
 
+// A scan may announce very many devices: each announcement and each block
+// line costs one look-up (a linear search made 200,000 names take minutes).
+TEST(SpectrumLineNames, ManyNames) {
+  SpectrumLineNames names;
+  constexpr int kNames = 200000;
+  for (int i = 0; i < kNames; ++i) names.noteHeaderLine("#@d" + std::to_string(i) + " %16C");
+  for (int i = 0; i < kNames; i += 997) {
+    const std::string name = "@d" + std::to_string(i);
+    EXPECT_EQ(names.blockPrefix(name + " 1 2"), name.size()) << name;
+    EXPECT_EQ(names.blockPrefix(name + "x 1"), 0u) << name;
+  }
+  EXPECT_EQ(names.blockPrefix("@d" + std::to_string(kNames) + " 1"), 0u);
+}
+
 }  // namespace

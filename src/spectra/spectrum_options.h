@@ -22,6 +22,7 @@ enum class SpectrumLayout {
 struct SpectrumOptions {
   bool writeSpectra = false;  // -Py sets, -Pn clears; most other -P options set it
   int mcaDevice = -1;         // -PMCADEV: -1 takes the first block of each point
+  bool allDevices = false;    // -PMCADEV all: every block (mcaDevice stays -1)
   int roiFrom = -1;           // -Pr from to: the region of interest
   int roiTo = -1;
   int everyNth = 1;      // -Pe: never below 1
@@ -40,4 +41,9 @@ struct SpectrumOptions {
   bool smooths() const { return smoothWidth > 1; }
   // A device was chosen with -PMCADEV (blocks are then counted by device).
   bool choosesDevice() const { return mcaDevice >= 0; }
+  // -P@A -PMCADEV all: every block is written as it stands, with its own
+  // "@NAME", where it stood (SpectrumReader::setInPlaceWriter()).
+  bool writesEveryBlockInPlace() const {
+    return writeSpectra && allDevices && layout == SpectrumLayout::AtLines;
+  }
 };

@@ -11,7 +11,8 @@ constexpr int kNoBlock = -2;     // the selected device is not announced yet
 
 }  // namespace
 
-SpectrumReader::SpectrumReader(const SpectrumOptions& options) : options_(options) {
+SpectrumReader::SpectrumReader(const SpectrumOptions& options)
+    : options_(options), inPlace_(options.writesEveryBlockInPlace()) {
   resetScanSpectra();
 }
 
@@ -22,6 +23,8 @@ void SpectrumReader::resetScanSpectra() {
   spectrumFirst_ = false;
   pendingBlocks_ = 0;
   pendingTaken_ = false;
+  devices_.clear();
+  blocksThisScan_ = false;
 }
 
 void SpectrumReader::noteCommentLine(std::string_view line) {
@@ -31,14 +34,29 @@ void SpectrumReader::noteCommentLine(std::string_view line) {
   if (!options_.writeSpectra || !options_.choosesDevice()) return;
   int device;
   if (!deviceAnnouncement(line, &device)) return;
+  devices_.push_back(device);
   if (device == options_.mcaDevice) selectedBlock_ = deviceLineCount_;
   ++deviceLineCount_;
 }
 
 bool SpectrumReader::takesBlock(int position, bool found) const {
   if (!options_.writeSpectra) return false;
+  if (inPlace_) return true;
   if (selectedBlock_ == kFirstBlock) return !found;
   return position == selectedBlock_;
+}
+
+BlockResult SpectrumReader::writeSpecFileBlockInPlace(InputStream* input, int* next) {
+  std::string_view line;
+  if (input->peekLine(&line)) {
+    prefix_.assign(line.substr(0, lineNames_.blockPrefix(withoutFinalCr(line))));
+  }
+  BlockResult result = readSpecFileBlock(input, lineNames_, true, &text_, next);
+  if (result == BlockResult::BlockRead) {
+    inPlaceWriter_(prefix_, &text_);
+    text_.clear();
+  }
+  return result;
 }
 
 bool SpectrumReader::readPointSpectrum(InputStream* input, int scanNumber, int pointNumber,
@@ -51,16 +69,23 @@ bool SpectrumReader::readPointSpectrum(InputStream* input, int scanNumber, int p
     const bool take = takesBlock(position, found);
     const bool fromFile = next != '@';
     BlockResult result = BlockResult::NoBlock;
-    if (!fromFile) {
+    if (!fromFile && inPlace_) {
+      result = writeSpecFileBlockInPlace(input, &next);
+    } else if (!fromFile) {
       // A taken block may view the input buffer: reading on may move it.
       text_.keep();
       result = readSpecFileBlock(input, lineNames_, take, &text_, &next);
     } else if (options_.mcaFilePrefix) {
       result = separateFile_.readBlock(*options_.mcaFilePrefix, scanNumber, pointNumber - 1, take,
                                        &text_, messages);
+      if (inPlace_ && result == BlockResult::BlockRead) {
+        inPlaceWriter_("@A", &text_);
+        text_.clear();
+      }
     }
+    noteBlockRead(result);
     if (result == BlockResult::NoBlock) return found;
-    if (take) found = true;
+    if (take && !inPlace_) found = true;
     ++position;
     if (fromFile) return found;
   }
@@ -72,10 +97,12 @@ bool SpectrumReader::collectPendingBlocks(InputStream* input) {
   int next = input->peekChar();
   while (next == '@') {
     const bool take = takesBlock(pendingBlocks_, pendingTaken_);
-    BlockResult result = readSpecFileBlock(input, lineNames_, take, &text_, &next);
+    BlockResult result = inPlace_ ? writeSpecFileBlockInPlace(input, &next)
+                                  : readSpecFileBlock(input, lineNames_, take, &text_, &next);
+    noteBlockRead(result);
     if (result == BlockResult::NoBlock) break;
     spectrumFirst_ = true;
-    if (take) {
+    if (take && !inPlace_) {
       // The pending spectrum waits for its data line, past more reading.
       text_.keep();
       pendingTaken_ = takenNow = true;
@@ -93,9 +120,73 @@ bool SpectrumReader::takePendingSpectrum(int scanNumber, int pointNumber,
     const bool take = takesBlock(pendingBlocks_, found);
     BlockResult result = separateFile_.readBlock(*options_.mcaFilePrefix, scanNumber,
                                                  pointNumber - 1, take, &text_, messages);
-    if (result != BlockResult::NoBlock && take) found = true;
+    noteBlockRead(result);
+    if (inPlace_ && result == BlockResult::BlockRead) {
+      inPlaceWriter_("@A", &text_);
+      text_.clear();
+    } else if (result != BlockResult::NoBlock && take) {
+      found = true;
+    }
   }
   pendingBlocks_ = 0;
   pendingTaken_ = false;
   return found;
+}
+
+void SpectrumReader::finishScan(bool pendingWritten, int scanNumber, BufferedWriter* messages) {
+  if (pendingTaken_ && !pendingWritten) ++blocksNotWritten_;
+  pendingTaken_ = false;
+  pendingBlocks_ = 0;
+  if (!options_.writeSpectra || !options_.choosesDevice() || !blocksThisScan_ ||
+      selectedBlock_ != kNoBlock) {
+    return;
+  }
+  if (notesShown_ == kMaxNotesShown) {
+    ++notesHidden_;
+    return;
+  }
+  ++notesShown_;
+  messages->append(" <no -PMCADEV device ");
+  messages->appendInt(options_.mcaDevice);
+  messages->append(" in scan ");
+  messages->appendInt(scanNumber);
+  if (devices_.empty()) {
+    messages->append("; it announces no device>");
+  } else {
+    messages->append("; its devices: ");
+    for (size_t i = 0; i < devices_.size(); ++i) {
+      if (i > 0) messages->append(", ");
+      messages->appendInt(devices_[i]);
+    }
+    messages->append('>');
+  }
+  lineOpen_ = true;
+}
+
+bool SpectrumReader::finishRun(BufferedWriter* messages) {
+  if (notesHidden_ > 0) {
+    messages->append("\n(");
+    messages->appendInt(notesHidden_);
+    messages->append(notesHidden_ == 1 ? " more scan lacked the -PMCADEV device; not shown)"
+                                       : " more scans lacked the -PMCADEV device; not shown)");
+  }
+  const bool open = lineOpen_;
+  lineOpen_ = false;
+  return open;
+}
+
+void appendBlocksNotWrittenNote(long long count, bool spectraOn, BufferedWriter* out) {
+  if (count <= 0) return;
+  out->append('(');
+  out->appendInt(count);
+  out->append(count == 1 ? " spectrum block was not written" : " spectrum blocks were not written");
+  if (!spectraOn) {
+    out->append(count == 1 ? "; -Py, -P@A or another -P option writes it)\n"
+                           : "; -Py, -P@A or another -P option writes them)\n");
+  } else {
+    out->append(
+        ": each point gets one device's block, and blocks after a scan's last data line go with no "
+        "point; -P@A "
+        "-PMCADEV all writes every block)\n");
+  }
 }

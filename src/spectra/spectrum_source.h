@@ -20,8 +20,10 @@
 // With spectra off, blocks are still consumed (so spectrum lines never reach
 // the output) but never taken.
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/input_stream.h"
 #include "io/output_file.h"
@@ -30,12 +32,32 @@
 #include "spectra/spectrum_options.h"
 #include "spectra/spectrum_text.h"
 
+// The closing note on the spectrum blocks that a run did not write (nothing
+// when count is 0), on a line of its own:
+//   "(2804 spectrum blocks were not written; -Py, -P@A or another -P option
+//   writes them)\n"                        with spectra off, and otherwise
+//   "(130 spectrum blocks were not written: each point gets one device's
+//   block, and blocks after a scan's last data line go with no point; -P@A
+//   -PMCADEV all writes every block)\n".
+void appendBlocksNotWrittenNote(long long count, bool spectraOn, BufferedWriter* out);
+
 class SpectrumReader {
  public:
   // `options` must outlive this object.
   explicit SpectrumReader(const SpectrumOptions& options);
   SpectrumReader(const SpectrumReader&) = delete;
   SpectrumReader& operator=(const SpectrumReader&) = delete;
+
+  // Receives each block as it is read under writesEveryBlockInPlace():
+  // its prefix as it stood ("@A", "@NAME"; "@A" for a -PM file) and its text,
+  // valid only during the call.
+  using InPlaceWriter = std::function<void(std::string_view prefix, SpectrumText* text)>;
+
+  // With SpectrumOptions::writesEveryBlockInPlace(), every block is handed
+  // to `write` the moment it is read, in file order, and none is kept for a
+  // point: the reading calls below then report no spectrum taken. The caller
+  // writes a point's data line before reading the blocks that follow it.
+  void setInPlaceWriter(InPlaceWriter write) { inPlaceWriter_ = std::move(write); }
 
   // Start of the body of a selected scan: forget the device announcements,
   // the announced spectrum lines, the order and any pending spectrum.
@@ -81,7 +103,42 @@ class SpectrumReader {
   // The -PM files read so far, for their first read failure.
   const SeparateFileSource& separateFile() const { return separateFile_; }
 
+  // ---- what was not written ----
+
+  // The end of a selected scan's body, after its last line: `pendingWritten`
+  // tells whether the spectrum that spectrum-first order still holds (if
+  // any) is written; one that is not counts as a block not written. When a
+  // device was chosen (-PMCADEV n) and the scan met spectrum blocks but
+  // announced no device n, writes on `messages` the note
+  //   " <no -PMCADEV device n in scan S; its devices: 1, 2>"
+  // (or "; it announces no device>"), at most kMaxNotesShown of them in a
+  // run; later ones are counted for finishRun().
+  void finishScan(bool pendingWritten, int scanNumber, BufferedWriter* messages);
+
+  // The end of the run: writes "\n(N more scans lacked the -PMCADEV device; not
+  // shown)" when notes were held back. True when a note line is left open
+  // (it wants a line end unless one follows).
+  bool finishRun(BufferedWriter* messages);
+
+  // Spectrum blocks of the selected scans that were read but not written:
+  // passed over (spectra off, another device's block, a point's blocks
+  // after the one taken, a -PM file of a point that had one) or taken for a
+  // point that never came.
+  long long blocksNotWritten() const { return blocksNotWritten_; }
+
+  static constexpr int kMaxNotesShown = 10;
+
  private:
+  // Under writesEveryBlockInPlace(): reads the spec-file block at the input
+  // position and hands it to the in-place writer.
+  BlockResult writeSpecFileBlockInPlace(InputStream* input, int* next);
+  // Counts what a block reading gave.
+  void noteBlockRead(BlockResult result) {
+    if (result == BlockResult::NoBlock) return;
+    blocksThisScan_ = true;
+    if (result == BlockResult::BlockSkipped) ++blocksNotWritten_;
+  }
+
   // Whether the block at `position` among the point's blocks is taken, when
   // `found` tells whether one was taken already.
   bool takesBlock(int position, bool found) const;
@@ -97,4 +154,13 @@ class SpectrumReader {
   int pendingBlocks_ = 0;      // blocks of the pending point so far
   bool pendingTaken_ = false;  // one of them was taken into text_
   SeparateFileSource separateFile_;
+  const bool inPlace_;
+  InPlaceWriter inPlaceWriter_;
+  std::string prefix_;           // of the block being written in place
+  std::vector<int> devices_;     // devices announced in this scan, as met
+  bool blocksThisScan_ = false;  // the scan met a spectrum block
+  long long blocksNotWritten_ = 0;
+  int notesShown_ = 0;
+  int notesHidden_ = 0;
+  bool lineOpen_ = false;  // a note was written since the last line end
 };

@@ -109,7 +109,16 @@ std::string_view SpectrumText::assembled() {
 void SpectrumText::writeAssembled(BufferedWriter* out) {
   const size_t room = raw_.size() + kCopySlack;
   if (room > out->capacity()) {
-    out->append(assembled());
+    // Piece by piece, as assembled() joins them, without a copy of the
+    // whole text (a piece larger than the buffer goes out directly).
+    bool written = false;
+    const size_t pieces = pieceCount();
+    for (size_t i = 0; i < pieces; ++i) {
+      std::string_view p = piece(i);
+      if (origin_ == BlockOrigin::SpecFile ? written : i > 0) out->append(' ');
+      out->append(p);
+      written = written || !p.empty() || origin_ == BlockOrigin::SeparateFile;
+    }
     return;
   }
   // The channel text is never longer than the raw text: each joining blank
@@ -307,6 +316,21 @@ void SpectrumText::makeMasks(size_t from, size_t to, bool count) {
     wordsCounted_ = to;
   }
   masksMade_ = to;
+}
+
+int64_t SpectrumText::wordCount() const {
+  // No word spans two pieces: their words add up. Counted where they stand,
+  // without the word masks (which would cost a quarter of the text).
+  int64_t words = 0;
+  for (size_t i = 0; i < pieceCount(); ++i) {
+    bool inWord = false;
+    for (char c : piece(i)) {
+      const bool space = isSpace(c);
+      words += !space && !inWord;
+      inWord = !space;
+    }
+  }
+  return words;
 }
 
 bool SpectrumText::findWord(int64_t n, size_t* start, size_t* end) {

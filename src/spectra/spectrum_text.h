@@ -145,6 +145,9 @@ class SpectrumText {
   // nothing although the text goes on. REQUIRES: words >= 0.
   const uint64_t* wordMasksThrough(int64_t words, size_t* chunks);
 
+  // The number of words of the channel text.
+  int64_t wordCount() const;
+
   // Word n (n >= 1) of the channel text, found in the raw text: *start and
   // *end are the raw offsets of its first byte and one past its last. False
   // when the text has fewer than n words. Makes the masks only as far as

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text/words.h"
+
 #include <random>
 #include <string>
 #include <vector>
@@ -105,6 +107,7 @@ TEST(SpectrumText, WritersAgreeWithThePlainAssembling) {
     for (SpectrumText* text : {&copied, &viewed}) {
       if (text == &viewed && !viewable) continue;
       ASSERT_EQ(text->assembled(), plain) << round;
+      ASSERT_EQ(text->wordCount(), countWords(plain)) << round;
       for (size_t capacity : {size_t{8}, size_t{1} << 16}) {
         ASSERT_EQ(written([&](BufferedWriter* out) { text->writeAssembled(out); }, capacity), plain)
             << round << " " << capacity;
