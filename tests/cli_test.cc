@@ -15,8 +15,10 @@
 // blanks or lines: a program (gzip, bzip2, xz, zstd, strace, ...) that must
 // be on PATH, or lib:NAME, a decoder this build links, NAME being a format
 // (gzip, bzip2, xz, zstd) or a library (isal, zlib, bzip2, lzma, zstd) of the
-// generated list SCANSIFT_DECODERS_BUILT. When one is missing the case is
-// skipped with a message that names it.
+// generated list SCANSIFT_DECODERS_BUILT, or unsanitized, a build without
+// the sanitizers (whose shadow memory does not fit an address-space limit
+// such as `ulimit -v`). When one is missing the case is skipped with a
+// message that names it.
 //
 // With SCANSIFT_UPDATE_GOLDEN=PATTERN in the environment, the cases whose
 // name matches PATTERN (a shell pattern, fnmatch(3): a name, or e.g.
@@ -77,7 +79,9 @@ std::string missingNeed(const std::string& needs) {
   // "gzip:isal bzip2:bzip2 ...", one format:library pair per decoder built.
   const std::vector<std::string> built = wordsOf(SCANSIFT_DECODERS_BUILT);
   for (const std::string& need : wordsOf(needs)) {
-    if (need.rfind("lib:", 0) == 0) {
+    if (need == "unsanitized") {
+      if (SCANSIFT_SANITIZED) return "this build runs under the sanitizers (unsanitized)";
+    } else if (need.rfind("lib:", 0) == 0) {
       std::string name = need.substr(4);
       bool found = std::any_of(built.begin(), built.end(), [&](const std::string& pair) {
         size_t colon = pair.find(':');
