@@ -8,6 +8,15 @@
 // separate spectrum files with the same bytes, are written to a scratch directory (on tmpfs when
 // /dev/shm exists); outputs go to a second scratch directory that is emptied after every run.
 //
+// Byte 0 also chooses how the spec file is stored: its value divided by the
+// number of output modes picks a kind (kStreamKinds) and a size. Past the
+// plain file, the text is laid out past 1 MiB (the fuzzer's bytes, a filler,
+// the bytes again across a chunk boundary of the decode ring) and written as
+// a gzip stream of stored blocks or a zstd frame of raw blocks, made here,
+// whole, cut short, or with a wrong checksum or trailing bytes. A compressed
+// file over 1 MiB is decoded on the decode thread (io/decode_thread.h), so
+// its ring, its hand-over and its failures run in every such input.
+//
 // The program writes to descriptors 1 and 2. Unless the command line of the
 // fuzzer already says otherwise, -close_fd_mask=3 is added to it, so that
 // libFuzzer points both at /dev/null once at start and keeps its own and the
@@ -22,9 +31,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -206,6 +217,108 @@ void removeScratch() {
   rmdir(s.outputDir.c_str());
 }
 
+// How the spec file is stored (see the top of the file).
+enum class StreamKind { Plain, Gzip, Zstd, GzipCut, ZstdCut, GzipDamaged };
+constexpr StreamKind kStreamKinds[] = {StreamKind::Plain,   StreamKind::Gzip,
+                                       StreamKind::Zstd,    StreamKind::GzipCut,
+                                       StreamKind::ZstdCut, StreamKind::GzipDamaged};
+constexpr size_t kMiB = size_t{1} << 20;
+
+void appendLe(std::string* out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+uint32_t crc32(std::string_view text) {
+  static const auto table = [] {
+    std::vector<uint32_t> t(256);
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  uint32_t c = 0xffffffffu;
+  for (unsigned char b : text) c = table[(c ^ b) & 0xff] ^ (c >> 8);
+  return c ^ 0xffffffffu;
+}
+
+// A gzip member of stored deflate blocks: as long as the text, and a real
+// decoder reads it.
+std::string gzipStored(std::string_view text) {
+  std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+  size_t at = 0;
+  do {
+    size_t n = std::min<size_t>(text.size() - at, 65535);
+    out.push_back(at + n == text.size() ? 1 : 0);  // BFINAL, BTYPE 00 (stored)
+    appendLe(&out, static_cast<uint32_t>(n), 2);
+    appendLe(&out, static_cast<uint32_t>(~n & 0xffff), 2);
+    out.append(text.substr(at, n));
+    at += n;
+  } while (at < text.size());
+  appendLe(&out, crc32(text), 4);
+  appendLe(&out, static_cast<uint32_t>(text.size()), 4);
+  return out;
+}
+
+// A zstd frame of raw blocks (window 128 KiB, no content size, no checksum).
+std::string zstdRaw(std::string_view text) {
+  std::string out("\x28\xb5\x2f\xfd\x00\x38", 6);
+  size_t at = 0;
+  do {
+    size_t n = std::min<size_t>(text.size() - at, 128 * 1024);
+    bool last = at + n == text.size();
+    appendLe(&out, static_cast<uint32_t>(n << 3) | (last ? 1u : 0u), 3);  // raw block
+    out.append(text.substr(at, n));
+    at += n;
+  } while (at < text.size());
+  return out;
+}
+
+// The text of a compressed input: the bytes, a filler (one long blank line,
+// or empty lines) up to just before `size`, the bytes again (so that they
+// straddle that chunk boundary of the decode ring), then the end.
+std::string expandedText(std::string_view bytes, size_t size, bool blankLine) {
+  std::string text(bytes);
+  text.push_back('\n');
+  size_t fillTo = size - std::min(size, bytes.size() / 2 + 1);
+  if (text.size() < fillTo) {
+    if (blankLine) {
+      text.append(fillTo - text.size() - 1, ' ');
+      text.push_back('\n');
+    } else {
+      text.append(fillTo - text.size(), '\n');
+    }
+  }
+  text.append(bytes);
+  return text;
+}
+
+// The file for `kind`: over 1 MiB for every compressed kind. `size` is the
+// length of the decoded text; `pick` chooses the cut or the damage.
+std::string storedInput(StreamKind kind, std::string_view bytes, size_t size, uint32_t pick) {
+  std::string text = expandedText(bytes, size, (pick & 1) != 0);
+  bool gzip =
+      kind == StreamKind::Gzip || kind == StreamKind::GzipCut || kind == StreamKind::GzipDamaged;
+  std::string file = gzip ? gzipStored(text) : zstdRaw(text);
+  switch (kind) {
+    case StreamKind::GzipCut:
+    case StreamKind::ZstdCut:
+      // Cut anywhere past 1 MiB, so the decode thread still runs.
+      file.resize(kMiB + 1 + pick % (file.size() - kMiB - 1));
+      break;
+    case StreamKind::GzipDamaged:
+      if ((pick & 2) != 0) {
+        file[file.size() - 8] ^= 0x5a;  // the CRC
+      } else {
+        file.append(bytes.empty() ? std::string_view("junk") : bytes);
+      }
+      break;
+    default: break;
+  }
+  return file;
+}
+
 void writeFile(const std::string& path, const uint8_t* data, size_t size) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) abort();
@@ -288,7 +401,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     add(group);
   }
 
-  writeFile(s.inputName, data, size);
+  // Byte 0 past the output mode: the storage of the spec file and, for a
+  // compressed one, its decoded size (a little over 1 to 5 MiB).
+  size_t storage = header[0] / kOutputModes.size();
+  StreamKind kind = kStreamKinds[storage % std::size(kStreamKinds)];
+  if (kind == StreamKind::Plain) {
+    writeFile(s.inputName, data, size);
+  } else {
+    size_t decoded = (1 + storage / std::size(kStreamKinds)) * kMiB + 4096;
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::string file = storedInput(kind, bytes, decoded, crc32(bytes));
+    writeFile(s.inputName, reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  }
   if (separateFiles) {
     // The spectrum files of scan 1: before the first point, points 0 and 1.
     for (const char* suffix : {"_001_-01.mca", "_001_000.mca", "_001_001.mca"}) {

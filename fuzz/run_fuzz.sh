@@ -4,7 +4,8 @@
 #   fuzz/run_fuzz.sh BUILD_DIR SECONDS [JOBS]
 # The seeds are the test fixtures and, when present, the real files of
 # ../shared/corpus/real, each cut to 64 KiB and prefixed with a few choices
-# of the command-line bytes (see fuzz_run.cc); they are made afresh in
+# of the command-line bytes, one of them storing the file as a compressed
+# stream past 1 MiB that the decode thread reads (see fuzz_run.cc); they are made afresh in
 # BUILD_DIR/seeds. Inputs that add coverage collect in BUILD_DIR/corpus, and
 # findings are written to BUILD_DIR/findings. With JOBS > 1 libFuzzer's fork
 # mode runs that many workers. Exit status: 0 when nothing was found.
@@ -31,6 +32,10 @@ while IFS= read -r -d '' f; do
     printf "\\$(printf '%03o' $(( k == 0 ? 0 : (n * 29 + k * 17) % 256 )))" >> "$seeds/s$n-$k"
     head -c 65536 "$f" >> "$seeds/s$n-$k"
   done
+  # A fourth seed stores the file compressed past 1 MiB (byte 0 past the
+  # output mode, see fuzz_run.cc): every kind of stream, the smallest size.
+  printf "\\$(printf '%03o' $(( (1 + n % 5) * 10 + n % 10 )))\\$(printf '%03o' $(( (n * 7 + 11) % 256 )))\\000\\000" > "$seeds/s$n-3"
+  head -c 65536 "$f" >> "$seeds/s$n-3"
   n=$((n + 1))
 done < <(find "${sources[@]}" -type f ! -name '*.md' ! -name '*.py' -print0 | sort -z)
 echo "fuzzing for ${seconds}s with $n seed files (x3 command lines), $jobs job(s)"
