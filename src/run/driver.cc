@@ -108,7 +108,9 @@ Status Driver::extractScans() {
     Status s = sink_->beginScan(scan, &previousNumber_);
     if (!s.isOk()) return s;
     search_.noteScanWritten();
-    s = body_.read(previousNumber_, sink_.get());
+    // Separate spectrum files (-PM) are named by the number in the input,
+    // not the one -i writes.
+    s = body_.read(scan.number, sink_.get());
     if (!s.isOk()) return s;
     s = sink_->endScan();
     if (!s.isOk()) return s;

@@ -43,8 +43,9 @@ class ScanBodyReader {
   ScanBodyReader(InputStream* input, const SpectrumOptions& spectra, BufferedWriter* messages);
 
   // Reads the body that begins at the input's read position (just after the
-  // "#S" line) to its end, handing it to `sink`. `scanNumber` names the
-  // scan's separate spectrum files. Stops at the first failed status a sink
+  // "#S" line) to its end, handing it to `sink`. `scanNumber`, the number on
+  // the scan's "#S" line (not one -i renumbered it to), names the scan's
+  // separate spectrum files. Stops at the first failed status a sink
   // call returns, and returns it.
   Status read(int scanNumber, ScanSink* sink);
 

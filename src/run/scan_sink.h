@@ -33,7 +33,8 @@ class ScanSink {
   virtual void motorRow(const MotorRow& /*row*/) {}
   // A selected scan starts. *number is the scan's number in the file on
   // entry; a sink that renumbers (-i) leaves there the number it is written
-  // under, which names the point's separate spectrum files (-PM).
+  // under. (The separate spectrum files of -PM are named by the number in
+  // the file, scan.number.)
   virtual Status beginScan(const ScanFound& scan, int* number) = 0;
   // A line of the body whose first byte is '#' (without its final CR); the
   // view lives during the call.
