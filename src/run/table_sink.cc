@@ -49,6 +49,11 @@ Status TableSink::point(const Point& point) {
 
 void TableSink::emitRows(bool hadSpectrum) {
   (void)scratch_.flush();
+  // The empty line that closes each point of the -PR layout in spec text is
+  // no row: in a table it would read as the end of the table.
+  if (hadSpectrum && settings_.spectra.layout == SpectrumLayout::Rows && rows_.ends_with("\n\n")) {
+    rows_.pop_back();
+  }
   if (rows_.empty()) return;
   BufferedWriter* out = target_.stream();
   if (titlesPending_) {
