@@ -11,7 +11,7 @@ namespace {
 
 std::unique_ptr<ScanSink> makeSink(const RunSettings& settings, const FileHeaders& headers,
                                    OutputTarget* target, BufferedWriter* messages) {
-  if (settings.listScans) return std::make_unique<ListSink>(target);
+  if (settings.listScans) return std::make_unique<ListSink>(target, messages, settings.quiet);
   if (settings.text.table != TableFormat::None) {
     return std::make_unique<TableSink>(settings, headers, target, messages);
   }

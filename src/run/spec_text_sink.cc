@@ -27,6 +27,10 @@ bool dataLinesOnlyProjected(const RunSettings& s) {
   return s.columns.active() && onlyColumnsTouchDataLines(s);
 }
 
+bool textLinesWritten(const RunSettings& s) {
+  return !s.columns.active() && !s.spectra.writeSpectra && s.text.table == TableFormat::None;
+}
+
 SpecTextSink::SpecTextSink(const RunSettings& settings, const FileHeaders& headers,
                            OutputTarget* target, BufferedWriter* messages)
     : settings_(settings),
@@ -64,6 +68,7 @@ Status SpecTextSink::beginScan(const ScanFound& scan, int* number) {
   Status opened = target_.openScanOutput(scan.number, &scanNumber_, header);
   if (!opened.isOk()) return opened;
   *number = scanNumber_;
+  textLineNotes_.beginScan(scan.number);
   scanText_.beginScanText(scan.command, scanNumber_, target_.shared(), target_.stream());
   columns_.beginScan(scan.number, scan.command, &messages_);
   return Status::ok();
@@ -95,6 +100,17 @@ Status SpecTextSink::commentLine(std::string_view line) {
     written = labelLine_;
   }
   scanText_.writeCommentLine(written, target_.stream());
+  return outputStatus();
+}
+
+Status SpecTextSink::textLine(std::string_view line) {
+  if (!textLinesWritten(settings_)) {
+    textLineNotes_.count();
+    return Status::ok();
+  }
+  BufferedWriter* out = target_.stream();
+  out->append(line);
+  out->append('\n');
   return outputStatus();
 }
 
@@ -157,13 +173,16 @@ Status SpecTextSink::plainRun(const PlainRun& run) {
 }
 
 Status SpecTextSink::endScan() {
+  textLineNotes_.endScan(&messages_);
   Status s = target_.writeStatus();
   if (!s.isOk()) return s;
   return target_.endScanOutput();
 }
 
 void SpecTextSink::finishRun() {
-  columns_.finishRun(/*lineEndFollows=*/!settings_.quiet, &messages_);
+  // Under -v the last of the notes ends the line.
+  columns_.finishRun(/*lineEndFollows=*/!settings_.quiet || textLineNotes_.lineOpen(), &messages_);
+  textLineNotes_.finishRun(/*lineEndFollows=*/!settings_.quiet, &messages_);
 }
 
 Status SpecTextSink::outputStatus() {
