@@ -44,8 +44,9 @@ size_t plainDataLineLength(std::string_view text) { return plainLineLength(text)
 
 namespace {
 
+// Kept out of line: the plain split spends most of its time in this loop.
 template <bool kDataLinesOnly>
-size_t runLength(std::string_view text, int* lines) {
+[[gnu::noinline]] size_t runLength(std::string_view text, int* lines) {
   size_t length = 0;
   int count = 0;
   while (size_t line = plainLineLength<kDataLinesOnly>(text.substr(length))) {
@@ -96,7 +97,7 @@ Status ScanBodyReader::read(int scanNumber, ScanSink* sink) {
   return sink->point(point);
 }
 
-bool ScanBodyReader::nextBodyLine(std::string_view* line) {
+[[gnu::always_inline]] inline bool ScanBodyReader::nextBodyLine(std::string_view* line) {
   if (!input_.peekLine(line)) return false;
   *line = withoutFinalCr(*line);
   if (line->empty()) {
