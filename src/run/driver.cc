@@ -102,10 +102,10 @@ Status Driver::searchAndExtract() {
 Status Driver::extractScans() {
   ScanFound scan;
   while (search_.next(&scan) == ScanSearch::Result::Scan) {
-    target_.noteScanWord(previousNumber_);
-    previousNumber_ = scan.number;
+    target_.noteScanFound(scan.number, scan.occurrence);
     if (!scan.selected) continue;
-    Status s = sink_->beginScan(scan, &previousNumber_);
+    int writtenNumber = scan.number;
+    Status s = sink_->beginScan(scan, &writtenNumber);
     if (!s.isOk()) return s;
     search_.noteScanWritten();
     // Separate spectrum files (-PM) are named by the number in the input,
