@@ -75,6 +75,10 @@ void TableRowStream::feed(std::string_view text, BufferedWriter* out) {
   while (i < text.size()) {
     const char c = text[i];
     if (c == '\n') {
+      if (!lineOpen_ && dropEmptyLines_) {
+        ++i;
+        continue;
+      }
       endField(out);
       out->append('\n');
       rowHasField_ = lineOpen_ = false;

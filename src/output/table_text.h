@@ -27,6 +27,9 @@ class TableRowStream {
   void finish(BufferedWriter* out);
   // Adds `n` empty fields to the row, after what was fed.
   void emptyFields(size_t n, BufferedWriter* out);
+  // Empty lines fed from now on make no row (the -PR layout closes each
+  // point with one, which in a table would read as the end of the table).
+  void dropEmptyLines() { dropEmptyLines_ = true; }
 
  private:
   void endField(BufferedWriter* out);
@@ -35,6 +38,7 @@ class TableRowStream {
   std::string field_;         // the field read so far
   bool rowHasField_ = false;  // a field of this row was written
   bool lineOpen_ = false;     // bytes came since the last line feed
+  bool dropEmptyLines_ = false;
 };
 
 // Keeps the channel values of table rows under their titles: the data part

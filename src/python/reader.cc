@@ -214,6 +214,8 @@ struct ParseVisitor : ScanSink {
     headerLine(line);
     return Status::ok();
   }
+  // A text line among the data is no row.
+  Status textLine(std::string_view) override { return Status::ok(); }
   Status point(const Point& p) override {
     if (p.hasDataLine && isDataLine(p.dataLine)) dataLine(p.dataLine);
     return Status::ok();
@@ -335,6 +337,7 @@ class DateSink : public ScanSink {
     }
     return Status::ok();
   }
+  Status textLine(std::string_view) override { return Status::ok(); }
   Status point(const Point&) override { return Status::ok(); }
   PlainRuns plainRuns() const override { return PlainRuns::Whole; }
   Status endScan() override { return Status::ok(); }
@@ -351,6 +354,7 @@ class PointCountSink : public ScanSink {
   long long points = 0;
   Status beginScan(const ScanFound&, int*) override { return Status::ok(); }
   Status commentLine(std::string_view) override { return Status::ok(); }
+  Status textLine(std::string_view) override { return Status::ok(); }
   Status point(const Point& p) override {
     if (p.hasDataLine && isDataLine(p.dataLine)) ++points;
     return Status::ok();

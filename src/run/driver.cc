@@ -17,7 +17,7 @@ namespace {
 
 std::unique_ptr<ScanSink> makeSink(const RunSettings& settings, const FileHeaders& headers,
                                    OutputTarget* target, BufferedWriter* messages) {
-  if (settings.listScans) return std::make_unique<ListSink>(target);
+  if (settings.listScans) return std::make_unique<ListSink>(target, messages);
   if (settings.text.table != TableFormat::None) {
     return std::make_unique<TableSink>(settings, headers, target, messages);
   }
@@ -133,13 +133,15 @@ Status Driver::searchAndExtract() {
 Status Driver::extractScans() {
   ScanFound scan;
   while (search_.next(&scan) == ScanSearch::Result::Scan) {
-    target_.noteScanWord(previousNumber_);
-    previousNumber_ = scan.number;
+    target_.noteScanFound(scan.number, scan.occurrence);
     if (!scan.selected) continue;
-    Status s = sink_->beginScan(scan, &previousNumber_);
+    int writtenNumber = scan.number;
+    Status s = sink_->beginScan(scan, &writtenNumber);
     if (!s.isOk()) return s;
     search_.noteScanWritten();
-    s = body_.read(previousNumber_, sink_.get());
+    // Separate spectrum files (-PM) are named by the number in the input,
+    // not the one -i writes.
+    s = body_.read(scan.number, sink_.get());
     if (!s.isOk()) return s;
     s = sink_->endScan();
     if (!s.isOk()) return s;

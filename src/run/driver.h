@@ -49,5 +49,4 @@ class Driver {
   ScanSearch search_;
   ScanBodyReader body_;
   std::unique_ptr<ScanSink> sink_;
-  int previousNumber_ = -1;  // the number the previous scan was left with
 };

@@ -30,6 +30,7 @@ Status ListSink::beginScan(const ScanFound& scan, int* /*number*/) {
   date_.clear();
   dated_ = false;
   points_ = 0;
+  textLineNotes_.beginScan(scan.number);
   return Status::ok();
 }
 
@@ -38,6 +39,11 @@ Status ListSink::commentLine(std::string_view line) {
     date_.assign(line.substr(2));
     dated_ = true;
   }
+  return Status::ok();
+}
+
+Status ListSink::textLine(std::string_view /*line*/) {
+  textLineNotes_.count();
   return Status::ok();
 }
 
@@ -65,5 +71,12 @@ Status ListSink::endScan() {
   out->append('\t');
   out->appendInt(lineNumber_);
   out->append('\n');
+  textLineNotes_.endScan(&messages_);
   return target_.writeStatus();
+}
+
+bool ListSink::finishRun() {
+  const bool lineOpen = textLineNotes_.lineOpen();
+  textLineNotes_.finishRun(/*lineEndFollows=*/true, &messages_);
+  return lineOpen;
 }

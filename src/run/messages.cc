@@ -62,12 +62,41 @@ void writeHeaderCutNote(std::string_view inputName, bool later, BufferedWriter* 
   e->append(" runs past 64 MiB; -H copies its first 64 MiB>");
 }
 
-void writeNumberingError(int scanNumber, int highestSeen, BufferedWriter* e) {
+namespace {
+
+// "1st", "2nd", "3rd", "4th", ..., "11th", "12th", "13th", "21st".
+void appendOrdinal(int n, BufferedWriter* e) {
+  e->appendInt(n);
+  const int lastTwo = n % 100;
+  const int last = n % 10;
+  if (lastTwo >= 11 && lastTwo <= 13) {
+    e->append("th");
+  } else {
+    e->append(last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th");
+  }
+}
+
+}  // namespace
+
+void writeNumberingError(int scanNumber, int occurrence, int previousNumber, BufferedWriter* e) {
   e->append("\n\n*** SCAN NUMBERING ERROR IN SPEC FILE: scan ");
   e->appendInt(scanNumber);
-  e->append(" is before ");
-  e->appendInt(highestSeen);
+  if (occurrence > 1) {
+    e->append(" again, its ");
+    appendOrdinal(occurrence, e);
+    e->append(" occurrence,");
+  }
+  e->append(" after scan ");
+  e->appendInt(previousNumber);
   e->append(" (try option -i) ***\n\n");
+}
+
+void writeNumberingErrorCount(long long hidden, BufferedWriter* e) {
+  e->append("\n\n*** SCAN NUMBERING ERROR IN SPEC FILE: ");
+  e->appendInt(hidden);
+  e->append(hidden == 1 ? " more place where the scan numbers go down or repeat"
+                        : " more places where the scan numbers go down or repeat");
+  e->append("; not shown (try option -i) ***\n");
 }
 
 namespace {

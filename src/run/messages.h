@@ -29,8 +29,17 @@ void writeAppendProgress(std::string_view fileName, int scanNumber, BufferedWrit
 // (kHeaderCopyLimit).
 void writeHeaderCutNote(std::string_view inputName, bool later, BufferedWriter* errors);
 
-// The scan-numbering error: `scanNumber` is not above `highestSeen`.
-void writeNumberingError(int scanNumber, int highestSeen, BufferedWriter* errors);
+// The scan-numbering error of scan `scanNumber`, the `occurrence`-th scan
+// of that number in the input, which follows scan `previousNumber`:
+//   "\n\n*** SCAN NUMBERING ERROR IN SPEC FILE: scan 1 again, its 2nd
+//    occurrence, after scan 5 (try option -i) ***\n\n"   (a repeat)
+//   "... scan 3 after scan 5 (try option -i) ***\n\n"     (a drop)
+void writeNumberingError(int scanNumber, int occurrence, int previousNumber,
+                         BufferedWriter* errors);
+// The count of the numbering errors not told:
+//   "\n\n*** SCAN NUMBERING ERROR IN SPEC FILE: 12 more places where the scan
+//    numbers go down or repeat; not shown (try option -i) ***\n"
+void writeNumberingErrorCount(long long hidden, BufferedWriter* errors);
 
 // The end of a run that wrote scans: the scans that -s, -r or -R named but
 // the input does not hold, as "Not found in NAME: scans 26:30,45.\n" (also

@@ -130,6 +130,13 @@ void OutputTarget::protectSpectrumFiles(const std::string& prefix) {
   inputs_.spectrumPrefix = prefix;
 }
 
+void OutputTarget::noteScanFound(int number, int occurrence) {
+  hasPrevious_ = scanOccurrence_ > 0;
+  previousNumber_ = scanNumber_;
+  scanNumber_ = number;
+  scanOccurrence_ = occurrence;
+}
+
 Status OutputTarget::useStandardOutput() {
   struct stat st;
   if (fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) && inputs_.isMainInput(st)) {
@@ -150,10 +157,13 @@ Status OutputTarget::openScanOutput(int fileScanNumber, int* currentScanNumber,
   }
   if (pool_ && pool_->failed()) return poolFailure();
 
-  if (!options_.reindex && *currentScanNumber <= highestScanSeen_ &&
-      reportedHighest_ < highestScanSeen_) {
-    writeNumberingError(*currentScanNumber, highestScanSeen_, &messages_);
-    reportedHighest_ = highestScanSeen_;
+  if (!options_.reindex && hasPrevious_ && (scanOccurrence_ > 1 || scanNumber_ < previousNumber_)) {
+    if (numberingErrorsShown_ < kMaxNumberingErrorsShown) {
+      ++numberingErrorsShown_;
+      writeNumberingError(scanNumber_, scanOccurrence_, previousNumber_, &messages_);
+    } else {
+      ++numberingErrorsHidden_;
+    }
   }
   int occurrence = mode_ == OutputMode::PerScanFiles ? namesWritten_.add(*currentScanNumber) : 1;
   fileName_ = composeOutputName(options_, *currentScanNumber, occurrence);
@@ -266,6 +276,7 @@ Status OutputTarget::finishRun() {
       return fileFailure(*failure);
     }
   }
+  if (numberingErrorsHidden_ > 0) writeNumberingErrorCount(numberingErrorsHidden_, &messages_);
   return writeStatus();
 }
 

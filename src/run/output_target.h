@@ -86,15 +86,18 @@ class OutputTarget {
   // read what it appends, without end).
   Status useStandardOutput();
 
-  // At every "#S" word, before its number is read: `previousNumber` is the
-  // number the previous scan was left with (-1 before the first).
-  void noteScanWord(int previousNumber) {
-    if (previousNumber > highestScanSeen_) highestScanSeen_ = previousNumber;
-  }
+  // At every scan the search finds, selected or not, before
+  // openScanOutput(): its number and occurrence in the input. A scan whose
+  // number repeats one met before, or is below the number of the scan
+  // before it, is a numbering error, told when it opens a per-scan file
+  // (without -i).
+  void noteScanFound(int number, int occurrence);
 
   // Gives the selected scan its output. -i renumbers every written scan. In
   // the one-file and standard-output modes the scan goes to the open stream;
-  // otherwise the numbering is checked (without -i), and the file is named
+  // otherwise the numbering error of the scan, if any, is told (without -i;
+  // the first kMaxNumberingErrorsShown, the others counted for finishRun()),
+  // and the file is named
   // (a scan number this run has already written gets an occurrence mark),
   // reported, opened, and `headerText` written into it. *currentScanNumber
   // may change. Fails when the file cannot be opened or is the input.
@@ -115,8 +118,12 @@ class OutputTarget {
   // when setFlushEachScan says so.
   Status endScanOutput();
 
-  // End of the run: closes the one file, waits for the writer threads.
+  // End of the run: closes the one file, waits for the writer threads, and
+  // writes the count of the numbering errors not told.
   Status finishRun();
+
+  // Numbering errors told in a run; later ones are only counted.
+  static constexpr int kMaxNumberingErrorsShown = 10;
 
   // A fatal end: flushes standard output, drops the file being written
   // (its temporary is removed, the old file stays), waits for the writer
@@ -133,13 +140,6 @@ class OutputTarget {
   }
 
  private:
-  // highestScanSeen_ before the first "#S": below the -1 that the first
-  // "#S" word notes as its previous number, so it never stands for a scan.
-  static constexpr int kNoScanSeen = -2;
-  // reportedHighest_ before the first numbering error: below every value
-  // highestScanSeen_ can take once a scan has been seen.
-  static constexpr int kNothingReported = -65535;
-
   // Waits for the writer threads; the message of their earliest failed
   // file. REQUIRES: pool_ has failed.
   Status poolFailure();
@@ -201,8 +201,13 @@ class OutputTarget {
   long long filesNamed_ = 0;          // per-scan files named so far
   OutputMode mode_;
   std::string fileName_;
-  int highestScanSeen_ = kNoScanSeen;
-  int reportedHighest_ = kNothingReported;
+  // The scan found last and the one before it, for the numbering error.
+  int scanNumber_ = 0;
+  int scanOccurrence_ = 0;
+  int previousNumber_ = 0;
+  bool hasPrevious_ = false;
+  int numberingErrorsShown_ = 0;
+  long long numberingErrorsHidden_ = 0;
   int nextIndex_ = 1;
   bool flushEachScan_ = true;
   ScanNumberCounts namesWritten_;  // per-scan files written, by the number in their name

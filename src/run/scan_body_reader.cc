@@ -9,7 +9,9 @@
 namespace {
 
 // plainDataLineLength(), inlined into the run loops: the hot path of plain
-// scans.
+// scans. With kDataLinesOnly, a text line (no data line) is left to the
+// line-by-line reading too.
+template <bool kDataLinesOnly = false>
 [[gnu::always_inline]] inline size_t plainLineLength(std::string_view text) {
   if (text.empty() || text[0] == '#' || text[0] == '@' || text[0] == '\n' || text[0] == '\r') {
     return 0;
@@ -30,6 +32,9 @@ namespace {
       text[lineLength + 1] == '@') {
     return 0;
   }
+  if constexpr (kDataLinesOnly) {
+    if (!isDataLine(text.substr(0, lineLength))) return 0;
+  }
   return lineLength + 1;
 }
 
@@ -37,15 +42,25 @@ namespace {
 
 size_t plainDataLineLength(std::string_view text) { return plainLineLength(text); }
 
-size_t plainDataRunLength(std::string_view text, int* lines) {
+namespace {
+
+// Kept out of line: the plain split spends most of its time in this loop.
+template <bool kDataLinesOnly>
+[[gnu::noinline]] size_t runLength(std::string_view text, int* lines) {
   size_t length = 0;
   int count = 0;
-  while (size_t line = plainLineLength(text.substr(length))) {
+  while (size_t line = plainLineLength<kDataLinesOnly>(text.substr(length))) {
     length += line;
     ++count;
   }
   *lines = count;
   return length;
+}
+
+}  // namespace
+
+size_t plainDataRunLength(std::string_view text, int* lines) {
+  return runLength<false>(text, lines);
 }
 
 ScanBodyReader::ScanBodyReader(InputStream* input, const SpectrumOptions& spectra,
@@ -79,7 +94,9 @@ Status ScanBodyReader::readBody(int scanNumber, ScanSink* sink) {
     }
     std::string_view line;
     if (!nextBodyLine(&line)) break;
-    Status s = line[0] == '#' ? readCommentLine(line, sink) : readDataLine(line, sink);
+    Status s = line[0] == '#'     ? readCommentLine(line, sink)
+               : isDataLine(line) ? readDataLine(line, sink)
+                                  : readTextLine(line, sink);
     if (!s.isOk()) return s;
   }
   // Spectrum-first order: the blocks after the last data line, or those of a
@@ -98,7 +115,7 @@ Status ScanBodyReader::readBody(int scanNumber, ScanSink* sink) {
   return s;
 }
 
-bool ScanBodyReader::nextBodyLine(std::string_view* line) {
+[[gnu::always_inline]] inline bool ScanBodyReader::nextBodyLine(std::string_view* line) {
   if (!input_.peekLine(line)) return false;
   *line = withoutFinalCr(*line);
   if (line->empty()) {
@@ -114,15 +131,16 @@ Status ScanBodyReader::takePlainRuns(ScanSink::PlainRuns mode, ScanSink* sink) {
   for (;;) {
     std::string_view text = input_.available();
     size_t used = 0;
-    if (mode == ScanSink::PlainRuns::Whole) {
+    if (mode != ScanSink::PlainRuns::ByLine) {
       int lines;
-      used = plainDataRunLength(text, &lines);
+      used = mode == ScanSink::PlainRuns::Whole ? plainDataRunLength(text, &lines)
+                                                : runLength<true>(text, &lines);
       if (used == 0) return Status::ok();
       points_ = lines < INT_MAX - points_ ? points_ + lines : INT_MAX;
       Status s = sink->plainRun({text.substr(0, used), lines, points_});
       if (!s.isOk()) return s;
     } else {
-      while (size_t length = plainLineLength(text.substr(used))) {
+      while (size_t length = plainLineLength<true>(text.substr(used))) {
         countPoint();
         Status s = sink->plainRun({text.substr(used, length), 1, points_});
         if (!s.isOk()) return s;
@@ -162,6 +180,18 @@ Status ScanBodyReader::readCommentLine(std::string_view line, ScanSink* sink) {
   if (!s.isOk()) return s;
   spectra_.noteCommentLine(line);
   if (peekKeepingLine(&input_, &line, &lineCopy_) != '@') return s;
+  return readBlocksAfter(line, sink);
+}
+
+Status ScanBodyReader::readTextLine(std::string_view line, ScanSink* sink) {
+  Status s = sink->textLine(line);
+  if (!s.isOk()) return s;
+  if (peekKeepingLine(&input_, &line, &lineCopy_) != '@') return s;
+  return readBlocksAfter(line, sink);
+}
+
+Status ScanBodyReader::readBlocksAfter(std::string_view line, ScanSink* sink) {
+  Status s = Status::ok();
   keepLine(&line, &lineCopy_);
   // A block before the scan's first data line makes it spectrum-first.
   if (spectra_.spectrumFirst() || points_ == 0) {

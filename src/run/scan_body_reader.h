@@ -4,11 +4,13 @@
 // search found, and hands its lines to a ScanSink in the order of the input:
 // every comment line ('#' first), every point (Point: a data line with the
 // spectrum block taken for it, in either order of blocks and data lines),
-// and, for a sink that takes them, runs of plain data lines straight from
-// the input buffer. Spectrum blocks never reach the sink as lines: the
-// SpectrumReader consumes them all and takes at most one per point, or,
-// under -P@A -PMCADEV all, hands each to ScanSink::spectrumBlock() as it is
-// read (a point's data line then goes to the sink before its blocks).
+// every text line (any other line: its first word is no number, see
+// isDataLine() in format/line_rules.h), and, for a sink that takes them,
+// runs of plain data lines straight from the input buffer. Spectrum blocks
+// never reach the sink as lines: the SpectrumReader consumes them all and
+// takes at most one per point, or, under -P@A -PMCADEV all, hands each to
+// ScanSink::spectrumBlock() as it is read (a point's data line then goes to
+// the sink before its blocks).
 //
 // A scan body ends at an empty line (consumed), at the end of the input, at
 // a line that starts the next scan ("#S" and a number), or at a line that
@@ -35,7 +37,8 @@ size_t plainDataLineLength(std::string_view text);
 // handed out as they stand: lines whose first word does not begin with '#',
 // that do not begin with '@', are not empty, carry no final CR, and are
 // followed by a line that is in `text` and does not begin with '@' (a
-// spectrum). *lines receives their number.
+// spectrum). *lines receives their number. Text lines among them are not
+// told apart (ScanSink::PlainRuns::Whole).
 size_t plainDataRunLength(std::string_view text, int* lines);
 
 class ScanBodyReader {
@@ -45,8 +48,9 @@ class ScanBodyReader {
   ScanBodyReader(InputStream* input, const SpectrumOptions& spectra, BufferedWriter* messages);
 
   // Reads the body that begins at the input's read position (just after the
-  // "#S" line) to its end, handing it to `sink`. `scanNumber` names the
-  // scan's separate spectrum files. Stops at the first failed status a sink
+  // "#S" line) to its end, handing it to `sink`. `scanNumber`, the number on
+  // the scan's "#S" line (not one -i renumbered it to), names the scan's
+  // separate spectrum files. Stops at the first failed status a sink
   // call returns, and returns it.
   Status read(int scanNumber, ScanSink* sink);
 
@@ -69,6 +73,9 @@ class ScanBodyReader {
   bool nextBodyLine(std::string_view* line);
   Status takePlainRuns(ScanSink::PlainRuns mode, ScanSink* sink);
   Status readCommentLine(std::string_view line, ScanSink* sink);
+  Status readTextLine(std::string_view line, ScanSink* sink);
+  // The blocks after a comment or text line `line`, which an '@' follows.
+  Status readBlocksAfter(std::string_view line, ScanSink* sink);
   Status readDataLine(std::string_view line, ScanSink* sink);
   // Spectrum-first order: the blocks after the current line go to the
   // pending point; `line` is the comment line before them, if any.

@@ -43,6 +43,7 @@ TEST(ScanBodyReader, PlainDataRunStopsWhereALineNeedsHandling) {
 //                          its words after "@A")
 //   "P<n> <LINE> [BLOCK]"  a point without data line, after comment LINE
 //   "F..."                 the same, spectrum-first order
+//   "T..."                 a text line
 //   "R<lines>/<last>"      a run of plain data lines
 //   "<prefix>[BLOCK]"      a block written in place (-P@A -PMCADEV all)
 class RecordingSink : public ScanSink {
@@ -51,6 +52,10 @@ class RecordingSink : public ScanSink {
   Status beginScan(const ScanFound&, int*) override { return Status::ok(); }
   Status commentLine(std::string_view line) override {
     calls.emplace_back(line);
+    return Status::ok();
+  }
+  Status textLine(std::string_view line) override {
+    calls.push_back("T" + std::string(line));
     return Status::ok();
   }
   Status point(const Point& p) override {
@@ -146,8 +151,10 @@ TEST(ScanBodyReader, SpectrumOrders) {
        "#L a\n@A 1\n1\n@A 2\n\n", "#L a|F1 1 [ 1]|F1 <> [ 2]|", ""},
       {"spectrum-first: a scan of spectra alone",
        "#C one\n#C two\n@A 7 8\n", "#C one|#C two|F0 <#C two> [ 7 8]|", ""},
-      {"an '@' line that begins no block is data",
-       "1\n@x\n", "P1 1|P2 @x|", ""},
+      {"an '@' line that begins no block is a text line",
+       "1\n@x\n", "P1 1|T@x|", ""},
+      {"a block after a text line is read as after a comment line",
+       "1\n@A 1\nsaved at x.\n@A 5\n2\n", "P1 1 [ 1]|Tsaved at x.|P1 <saved at x.> [ 5]|P2 2|", ""},
   };
   // clang-format on
   readBodies(cases, std::size(cases), spectra, ScanSink::PlainRuns::None);
@@ -212,18 +219,41 @@ TEST(ScanBodyReader, BlocksAreConsumedWithSpectraOff) {
   readBodies(cases, std::size(cases), SpectrumOptions(), ScanSink::PlainRuns::None);
 }
 
+TEST(ScanBodyReader, TextLinesAreNoPoints) {
+  // Lines whose first word is no number: a comment wrapped onto a line
+  // without '#', a word glued to a number, a line of blanks. Numbers as
+  // strtod reads them, and Bluesky's "None", stay data lines.
+  // clang-format off
+  const BodyCase cases[] = {
+      {"wrapped comment", "#C spectrum data is saved at\n20March2018.spm3.\n1 2\n",
+       "#C spectrum data is saved at|T20March2018.spm3.|P1 1 2|", ""},
+      {"numbers of every form", " -1.5e3 a\n+.5\nnan 1\nInf\nNone 2\n",
+       "P1  -1.5e3 a|P2 +.5|P3 nan 1|P4 Inf|P5 None 2|", ""},
+      {"no number words", "12abc 3\n-\n.\ninfinite\nnone\n   \n4\n",
+       "T12abc 3|T-|T.|Tinfinite|Tnone|T   |P1 4|", ""},
+  };
+  // clang-format on
+  readBodies(cases, std::size(cases), SpectrumOptions(), ScanSink::PlainRuns::None);
+}
+
 TEST(ScanBodyReader, PlainRunsForSinksThatTakeThem) {
   // clang-format off
   const BodyCase whole[] = {
       {"a run between comment lines", "#L a\n1\n2\n3\n#C c\n4\n\n", "#L a|R3/3|#C c|R1/4|", ""},
       {"the line before a block is a point", "1\n2\n@A 9\n3\n\n", "R1/1|P2 2|R1/3|", ""},
       {"a CR line is handled alone", "1\n2\r\n3\n\n", "R1/1|P2 2|R1/3|", ""},
+      {"text lines go with the run", "1\nx\n3\n\n", "R3/3|", ""},
+  };
+  const BodyCase textLines[] = {
+      {"a text line is handed out apart", "1\n2\nsaved at x.\n3\n4\n\n", "R2/2|Tsaved at x.|R2/4|", ""},
   };
   const BodyCase byLine[] = {
       {"one line at a time", "1\n2\n3\n\n", "R1/1|R1/2|R1/3|", ""},
+      {"a text line is handed out apart", "1\nx\n3\n\n", "R1/1|Tx|R1/2|", ""},
   };
   // clang-format on
   readBodies(whole, std::size(whole), SpectrumOptions(), ScanSink::PlainRuns::Whole);
+  readBodies(textLines, std::size(textLines), SpectrumOptions(), ScanSink::PlainRuns::DataLines);
   readBodies(byLine, std::size(byLine), SpectrumOptions(), ScanSink::PlainRuns::ByLine);
 }
 

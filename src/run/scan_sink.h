@@ -5,8 +5,8 @@
 //
 //   beginRun()
 //   for each selected scan: beginScan(), then, from ScanBodyReader::read(),
-//     commentLine(), point(), plainRun() and spectrumBlock() in the order
-//     of the input, then endScan()
+//     commentLine(), textLine(), point(), plainRun() and spectrumBlock() in
+//     the order of the input, then endScan()
 //   finishRun() once the output is closed
 //
 // and motorRow() for the motor rows met outside scan bodies. A failed
@@ -22,9 +22,13 @@ class ScanSink {
  public:
   // How a sink takes runs of plain data lines (PlainRun).
   enum class PlainRuns {
-    None,    // not at all: every data line comes as a Point
-    Whole,   // a run at a time
-    ByLine,  // one line at a time (lines == 1)
+    None,  // not at all: every data line comes as a Point
+    // A run at a time; the text lines among its lines (textLine()) come with
+    // it, counted in `lines`: for a sink that writes every line of the run
+    // as it stands.
+    Whole,
+    DataLines,  // a run at a time, data lines only: a text line ends it
+    ByLine,     // one data line at a time (lines == 1)
   };
 
   virtual ~ScanSink() = default;
@@ -33,11 +37,17 @@ class ScanSink {
   virtual void motorRow(const MotorRow& /*row*/) {}
   // A selected scan starts. *number is the scan's number in the file on
   // entry; a sink that renumbers (-i) leaves there the number it is written
-  // under, which names the point's separate spectrum files (-PM).
+  // under. (The separate spectrum files of -PM are named by the number in
+  // the file, scan.number.)
   virtual Status beginScan(const ScanFound& scan, int* number) = 0;
   // A line of the body whose first byte is '#' (without its final CR); the
   // view lives during the call.
   virtual Status commentLine(std::string_view line) = 0;
+  // A text line of the body: not empty, not a comment line, not part of a
+  // spectrum block, and not a data line (isDataLine() in format/: its first
+  // word is no number), such as a comment wrapped onto a line without '#'.
+  // It is no point. Without its final CR; the view lives during the call.
+  virtual Status textLine(std::string_view line) = 0;
   virtual Status point(const Point& point) = 0;
   // Asked once per scan, before its body is read.
   virtual PlainRuns plainRuns() const { return PlainRuns::None; }

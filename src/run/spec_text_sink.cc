@@ -28,6 +28,10 @@ bool dataLinesOnlyProjected(const RunSettings& s) {
   return s.columns.active() && onlyColumnsTouchDataLines(s);
 }
 
+bool textLinesWritten(const RunSettings& s) {
+  return !s.columns.active() && !s.spectra.writeSpectra && s.text.table == TableFormat::None;
+}
+
 SpecTextSink::SpecTextSink(const RunSettings& settings, const FileHeaders& headers,
                            OutputTarget* target, BufferedWriter* messages)
     : settings_(settings),
@@ -65,6 +69,7 @@ Status SpecTextSink::beginScan(const ScanFound& scan, int* number) {
   Status opened = target_.openScanOutput(scan.number, &scanNumber_, header);
   if (!opened.isOk()) return opened;
   *number = scanNumber_;
+  textLineNotes_.beginScan(scan.number);
   scanText_.beginScanText(scan.command, scanNumber_, target_.shared(), target_.stream());
   columns_.beginScan(scan.number, scan.command, &messages_);
   spectrumWriter_.beginScan();
@@ -107,6 +112,17 @@ Status SpecTextSink::commentLine(std::string_view line) {
     written = labelLine_;
   }
   scanText_.writeCommentLine(written, target_.stream());
+  return outputStatus();
+}
+
+Status SpecTextSink::textLine(std::string_view line) {
+  if (!textLinesWritten(settings_)) {
+    textLineNotes_.count();
+    return Status::ok();
+  }
+  BufferedWriter* out = target_.stream();
+  out->append(line);
+  out->append('\n');
   return outputStatus();
 }
 
@@ -174,14 +190,18 @@ void SpecTextSink::spectrumBlock(std::string_view prefix, SpectrumText* text) {
 }
 
 Status SpecTextSink::endScan() {
+  textLineNotes_.endScan(&messages_);
   Status s = target_.writeStatus();
   if (!s.isOk()) return s;
   return target_.endScanOutput();
 }
 
 bool SpecTextSink::finishRun() {
-  const bool lineOpen = columns_.lineOpen();
+  // The notes' counts follow on the line of their notes; the closing message
+  // (or, under -v, the driver) ends it.
+  const bool lineOpen = columns_.lineOpen() || textLineNotes_.lineOpen();
   columns_.finishRun(/*lineEndFollows=*/true, &messages_);
+  textLineNotes_.finishRun(/*lineEndFollows=*/true, &messages_);
   return lineOpen;
 }
 

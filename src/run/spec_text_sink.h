@@ -19,6 +19,7 @@
 #include "run/output_target.h"
 #include "run/run_settings.h"
 #include "run/scan_sink.h"
+#include "run/text_line_notes.h"
 #include "spectra/layouts.h"
 
 // True when every data line of a selected scan goes out exactly as it came
@@ -32,6 +33,11 @@ bool dataLinesPassUnchanged(const RunSettings& settings);
 // data lines straight from the input buffer (ScanSink::PlainRuns::ByLine).
 bool dataLinesOnlyProjected(const RunSettings& settings);
 
+// True when the text lines of a scan body (ScanSink::textLine()) are written
+// as they stand: no -w, no spectra written, no table. Otherwise they are left
+// out, with a note (TextLineNotes).
+bool textLinesWritten(const RunSettings& settings);
+
 class SpecTextSink : public ScanSink {
  public:
   // Everything given must outlive the sink; `messages` is the error stream
@@ -43,6 +49,7 @@ class SpecTextSink : public ScanSink {
   void motorRow(const MotorRow& row) override;
   Status beginScan(const ScanFound& scan, int* number) override;
   Status commentLine(std::string_view line) override;
+  Status textLine(std::string_view line) override;
   Status point(const Point& point) override;
   PlainRuns plainRuns() const override { return plainRuns_; }
   Status plainRun(const PlainRun& run) override;
@@ -74,6 +81,7 @@ class SpecTextSink : public ScanSink {
   ColumnSelection columns_;
   SpectrumWriter spectrumWriter_;
   int scanNumber_ = 0;  // the number the current scan is written under
+  TextLineNotes textLineNotes_;
 
  private:
   const FileHeaders& headers_;

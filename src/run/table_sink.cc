@@ -10,6 +10,7 @@ TableSink::TableSink(const RunSettings& settings, const FileHeaders& headers, Ou
       rowDestination_(this),
       scratch_(size_t{1} << 16) {
   scratch_.attach(&rowDestination_);
+  if (settings.spectra.layout == SpectrumLayout::Rows) rowStream_.dropEmptyLines();
 }
 
 Status TableSink::beginScan(const ScanFound& scan, int* number) {
