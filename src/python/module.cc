@@ -525,7 +525,9 @@ PYBIND11_MODULE(scansift, m) {
                              "True when the data lines do not all hold the same number of values.")
       .def_property_readonly("motors", &Scan::motors,
                              "dict motor name -> position: the \"#O\" names of the header in "
-                             "effect, the \"#P\" positions of the scan (nan where none is given).")
+                             "effect, the \"#P\" positions of the scan, the k-th name of "
+                             "\"#On\" with the k-th value of \"#Pn\"; nan where that row gives "
+                             "no k-th value (the program's -w writes -1e38 there).")
       .def_property_readonly("header", &Scan::header,
                              "The scan's lines that begin with '#', \"#S\" first, as written.")
       .def_property_readonly("file_header", &Scan::fileHeader,
