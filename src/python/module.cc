@@ -122,7 +122,7 @@ class Scan {
       std::lock_guard lock(file_->mutex);  // the index may be growing on another thread
       entry_ = file_->index.entry(i);
       command_ = file_->index.command(i);
-      date_ = file_->index.date(i);
+      date_ = file_->index.dateRead(i) ? std::string(file_->index.date(i)) : data.date;
       fileHeader_ = &file_->index.header(entry_.header);
     }
     data_ = matrix(std::move(data.values), data.points, data.columns);

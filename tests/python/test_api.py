@@ -263,3 +263,19 @@ def test_motors_pair_row_by_row(tmp_path, program):
         out = subprocess.run([program, str(path), "-", "-w", "a,c,d", "-S"],
                              capture_output=True, text=True).stdout
         assert out.splitlines()[-1].split() == ["1", "-1e38", "3"]
+
+
+def test_a_late_scan_found_first_keeps_every_date(spec, program):
+    # f.scan(N) on a fresh file passes over the bodies before scan N; the
+    # dates of those scans come from their own reading, and from table(),
+    # as --list gives them.
+    f = scansift.open(spec)
+    assert f.scan(95, occurrence=2).command == "again"
+    assert f["94.1"].date == "Mon Jun 10 17:43:00 2024"
+    dates = list(f.table()["date"])
+    if program:
+        import subprocess
+        out = subprocess.run([program, spec, "-", "--list"], capture_output=True, text=True).stdout
+        assert dates == [row.split("\t")[4] for row in out.splitlines()[1:]]
+    assert dates == list(scansift.open(spec).table()["date"])
+    assert scansift.open(spec).scan(96).date == f["96.1"].date
