@@ -122,7 +122,7 @@ class Scan {
       std::lock_guard lock(file_->mutex);  // the index may be growing on another thread
       entry_ = file_->index.entry(i);
       command_ = file_->index.command(i);
-      date_ = file_->index.date(i);
+      date_ = file_->index.dateRead(i) ? std::string(file_->index.date(i)) : data.date;
       fileHeader_ = &file_->index.header(entry_.header);
     }
     data_ = matrix(std::move(data.values), data.points, data.columns);
@@ -525,7 +525,9 @@ PYBIND11_MODULE(scansift, m) {
                              "True when the data lines do not all hold the same number of values.")
       .def_property_readonly("motors", &Scan::motors,
                              "dict motor name -> position: the \"#O\" names of the header in "
-                             "effect, the \"#P\" positions of the scan (nan where none is given).")
+                             "effect, the \"#P\" positions of the scan, the k-th name of "
+                             "\"#On\" with the k-th value of \"#Pn\"; nan where that row gives "
+                             "no k-th value (the program's -w writes -1e38 there).")
       .def_property_readonly("header", &Scan::header,
                              "The scan's lines that begin with '#', \"#S\" first, as written.")
       .def_property_readonly("file_header", &Scan::fileHeader,

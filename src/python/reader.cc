@@ -52,6 +52,10 @@ void appendListField(std::string* out, std::string_view text) {
   for (char c : trimSpace(text)) out->push_back(isSpace(c) ? ' ' : c);
 }
 
+// The line --list takes a scan's date from: the first of its body's '#'
+// lines whose letter is 'D'.
+bool isDateLine(std::string_view line) { return line.size() >= 2 && line[1] == 'D'; }
+
 // Calls `visit` on each line of `text` (whole lines, each with its line
 // feed, which the view leaves out).
 template <class Visit>
@@ -187,8 +191,14 @@ struct ParseVisitor : ScanSink {
   int blockOfPoint = 0;  // blocks since the last data line
   std::string blockName;
 
+  bool dated = false;
+
   void headerLine(std::string_view line) {
     data->header.emplace_back(line);
+    if (!dated && isDateLine(line)) {
+      appendListField(&data->date, line.substr(2));
+      dated = true;
+    }
     int row;
     std::string_view rest;
     if (line.size() >= 2 && line[1] == 'L') {
@@ -331,7 +341,7 @@ class DateSink : public ScanSink {
   explicit DateSink(std::string* date) : date_(*date) {}
   Status beginScan(const ScanFound&, int*) override { return Status::ok(); }
   Status commentLine(std::string_view line) override {
-    if (!dated_ && line.size() >= 2 && line[1] == 'D') {
+    if (!dated_ && isDateLine(line)) {
       appendListField(&date_, line.substr(2));
       dated_ = true;
     }
@@ -348,12 +358,19 @@ class DateSink : public ScanSink {
 };
 
 // The points of a body: its data lines (format/line_rules.h), as the
-// reader below makes them rows.
+// reader below makes them rows; and its date into *date unless null.
 class PointCountSink : public ScanSink {
  public:
+  explicit PointCountSink(std::string* date) : date_(date) {}
   long long points = 0;
   Status beginScan(const ScanFound&, int*) override { return Status::ok(); }
-  Status commentLine(std::string_view) override { return Status::ok(); }
+  Status commentLine(std::string_view line) override {
+    if (date_ != nullptr && !dated_ && isDateLine(line)) {
+      appendListField(date_, line.substr(2));
+      dated_ = true;
+    }
+    return Status::ok();
+  }
   Status textLine(std::string_view) override { return Status::ok(); }
   Status point(const Point& p) override {
     if (p.hasDataLine && isDataLine(p.dataLine)) ++points;
@@ -367,6 +384,10 @@ class PointCountSink : public ScanSink {
     return Status::ok();
   }
   Status endScan() override { return Status::ok(); }
+
+ private:
+  std::string* date_;
+  bool dated_ = false;
 };
 
 // The module's own front of the engine: a search that selects every scan
@@ -413,7 +434,7 @@ bool ScanIndex::open(const std::string& path, ReadProblem* problem) {
   return true;
 }
 
-bool ScanIndex::indexNext(ReadProblem* problem) {
+bool ScanIndex::indexNext(ReadProblem* problem, bool withDate) {
   if (builder_ == nullptr) return false;
   Builder& b = *builder_;
   if (!b.started) {
@@ -448,10 +469,15 @@ bool ScanIndex::indexNext(ReadProblem* problem) {
   entry.textStart = texts_.size();
   appendListField(&texts_, scan.command);
   entry.commandSize = static_cast<uint32_t>(texts_.size() - entry.textStart);
-  const size_t dateStart = texts_.size();
-  DateSink date(&texts_);
-  (void)b.body.read(scan.number, &date);  // the sink never fails
-  entry.dateSize = static_cast<uint32_t>(texts_.size() - dateStart);
+  if (withDate) {
+    const size_t dateStart = texts_.size();
+    DateSink date(&texts_);
+    (void)b.body.read(scan.number, &date);  // the sink never fails
+    entry.dateSize = static_cast<uint32_t>(texts_.size() - dateStart);
+  } else {
+    b.search.skipBody();
+    entry.dateSize = kDateUnread;
+  }
   if (entries_.empty() || entry.number < lowest_) lowest_ = entry.number;
   if (entries_.empty() || entry.number > highest_) highest_ = entry.number;
   entries_.push_back(entry);
@@ -487,11 +513,21 @@ void ScanIndex::countPoints(ReadProblem* problem) {
   }
   // The search finds the scans again in file order, as the index holds them.
   ScanFound scan;
+  std::string date;
   for (ScanEntry& e : entries_) {
     if (front.search.next(&scan) != ScanSearch::Result::Scan) break;
-    PointCountSink body;
+    PointCountSink body(e.dateSize == kDateUnread ? &date : nullptr);
     (void)front.body.read(scan.number, &body);
     e.points = body.points;
+    if (e.dateSize == kDateUnread) {
+      // The command again, the date after it, as the index keeps them.
+      const std::string command(texts_, e.textStart, e.commandSize);
+      e.textStart = texts_.size();
+      texts_ += command;
+      texts_ += date;
+      e.dateSize = static_cast<uint32_t>(date.size());
+      date.clear();
+    }
   }
   if (in.readFailed()) {
     noteReadFailure(path_, in, problem);
@@ -532,7 +568,8 @@ long long ScanIndex::findIndexed(int number, int occurrence) const {
 long long ScanIndex::find(int number, int occurrence, ReadProblem* problem) {
   for (;;) {
     const long long i = findIndexed(number, occurrence);
-    if (i >= 0 || !indexNext(problem)) return i >= 0 ? i : findIndexed(number, occurrence);
+    // The bodies passed over are not read (as -s N -S passes over them).
+    if (i >= 0 || !indexNext(problem, false)) return i >= 0 ? i : findIndexed(number, occurrence);
   }
 }
 

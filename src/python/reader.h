@@ -42,13 +42,16 @@
 #include "run/scan_body_reader.h"
 #include "spectra/spectrum_options.h"
 
+// The date of a scan that find() passed over without reading its body.
+inline constexpr uint32_t kDateUnread = UINT32_MAX;
+
 // One scan of the index: 56 bytes, its two texts in the index's text pool.
 struct ScanEntry {
   unsigned long long offset = 0;     // of the first byte of its "#S" line
   long long line = 0;                // line number of the "#S" line, from 1
   unsigned long long textStart = 0;  // command, then date, in ScanIndex's pool
   uint32_t commandSize = 0;
-  uint32_t dateSize = 0;
+  uint32_t dateSize = 0;  // kDateUnread while the body has not been read for it
   long long points = -1;  // its data lines; -1 until ScanIndex::countPoints()
   int number = 0;
   int occurrence = 0;     // 1 for the first scan of its number, 2 for the next, ...
@@ -98,10 +101,15 @@ class ScanIndex {
   std::string_view command(size_t i) const {
     return std::string_view(texts_).substr(entries_[i].textStart, entries_[i].commandSize);
   }
+  // Empty while !dateRead(i): find() passes over the bodies of the scans
+  // before the one asked for (as -s N -S does) and leaves their dates to
+  // countPoints(), or to the scan's own reading (ScanData::date).
   std::string_view date(size_t i) const {
     const ScanEntry& e = entries_[i];
+    if (e.dateSize == kDateUnread) return {};
     return std::string_view(texts_).substr(e.textStart + e.commandSize, e.dateSize);
   }
+  bool dateRead(size_t i) const { return entries_[i].dateSize != kDateUnread; }
   // The file header in effect (its lines, each with its line feed). The
   // reference stays valid while the index lives, as it grows too.
   const std::string& header(int id) const { return headers_[id]; }
@@ -114,8 +122,9 @@ class ScanIndex {
   int lowestNumber() const { return lowest_; }
   int highestNumber() const { return highest_; }
   Compression compression() const { return compression_; }
-  // Counts the points of every scan (one more pass over the file); needs a
-  // complete index. On failure *problem says why and the points stay -1.
+  // Counts the points of every scan (one more pass over the file), and
+  // reads the dates find() left unread; needs a complete index. On failure *problem says why and
+  // the points stay -1.
   void countPoints(ReadProblem* problem);
   bool pointsCounted() const { return pointsCounted_; }
   // Stops the growth and releases the input (the index keeps what it holds).
@@ -124,7 +133,8 @@ class ScanIndex {
  private:
   struct Builder;
   // Indexes the next scan; false at the end of the input (then complete).
-  bool indexNext(ReadProblem* problem);
+  // Without `withDate` its body is passed over, its date left unread.
+  bool indexNext(ReadProblem* problem, bool withDate = true);
   void finish(ReadProblem* problem);
   long long findIndexed(int number, int occurrence) const;
 
@@ -160,7 +170,8 @@ struct ScanData {
   bool ragged = false;
   std::vector<std::pair<std::string, double>> motors;  // "#O" names, "#P" positions
   std::vector<std::string> header;                     // the scan's '#' lines, no CR
-  bool spectraRead = false;                            // devices below were read
+  std::string date;          // its first "#D" line's text, as ScanIndex::date() gives it
+  bool spectraRead = false;  // devices below were read
   std::vector<DeviceSpectra> devices;
 };
 

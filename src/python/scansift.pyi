@@ -34,7 +34,9 @@ class Scan:
     @property
     def ragged(self) -> bool: ...
     @property
-    def motors(self) -> dict[str, float]: ...
+    def motors(self) -> dict[str, float]:
+        """The k-th "#On" name with the k-th "#Pn" value; nan where the
+        row gives none (the program's -w writes -1e38 there)."""
     @property
     def header(self) -> list[str]: ...
     @property

@@ -1,6 +1,7 @@
 #include "run/scan_search.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -132,6 +133,22 @@ ScanSearch::Result ScanSearch::next(ScanFound* scan) {
 
 bool ScanSearch::passLinesToNextWord() {
   for (;;) {
+    if (inSkippedBody_) {
+      // A body line whose first byte is neither '#' nor whitespace is no
+      // empty line, header, scan or motor word: such whole lines are
+      // passed over in the buffer, without handing each out.
+      const std::string_view run = input_.available();
+      size_t used = 0;
+      while (used < run.size() && run[used] != '#' && !isSpace(run[used])) {
+        const void* lf = std::memchr(run.data() + used, '\n', run.size() - used);
+        if (lf == nullptr) break;  // a line the buffer holds in part: read below
+        used = static_cast<size_t>(static_cast<const char*>(lf) - run.data()) + 1;
+      }
+      if (used > 0) {
+        input_.advance(used);
+        continue;
+      }
+    }
     std::string_view line;
     if (!input_.peekLine(&line)) return false;
     std::string_view text = withoutFinalCr(line);

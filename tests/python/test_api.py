@@ -246,3 +246,36 @@ def test_bytes_that_are_not_utf8_come_back_as_surrogates(tmp_path):
     s = scansift.open(str(path))[0]
     assert s.command.encode("utf-8", "surrogateescape") == b"a\x00b\xff"
     assert [l.encode("utf-8", "surrogateescape") for l in s.labels] == [b"x\x00", b"y\xfe"]
+
+
+def test_motors_pair_row_by_row(tmp_path, program):
+    # "#O0" names three motors, "#P0" gives two values; "#P1" one too many.
+    # Each name takes the value of its own row's place, nan where there is
+    # none (where the program's -w writes -1e38), never the next row's.
+    path = tmp_path / "rows.spec"
+    path.write_text("#F rows.spec\n#O0 a  b  c\n#O1 d  e\n\n"
+                    "#S 1 ascan\n#P0 1 2\n#P1 3 4 5\n#L x  y\n1 2\n")
+    m = scansift.open(str(path))[0].motors
+    assert list(m) == ["a", "b", "c", "d", "e"]
+    assert [m["a"], m["b"], m["d"], m["e"]] == [1, 2, 3, 4] and math.isnan(m["c"])
+    if program:
+        import subprocess
+        out = subprocess.run([program, str(path), "-", "-w", "a,c,d", "-S"],
+                             capture_output=True, text=True).stdout
+        assert out.splitlines()[-1].split() == ["1", "-1e38", "3"]
+
+
+def test_a_late_scan_found_first_keeps_every_date(spec, program):
+    # f.scan(N) on a fresh file passes over the bodies before scan N; the
+    # dates of those scans come from their own reading, and from table(),
+    # as --list gives them.
+    f = scansift.open(spec)
+    assert f.scan(95, occurrence=2).command == "again"
+    assert f["94.1"].date == "Mon Jun 10 17:43:00 2024"
+    dates = list(f.table()["date"])
+    if program:
+        import subprocess
+        out = subprocess.run([program, spec, "-", "--list"], capture_output=True, text=True).stdout
+        assert dates == [row.split("\t")[4] for row in out.splitlines()[1:]]
+    assert dates == list(scansift.open(spec).table()["date"])
+    assert scansift.open(spec).scan(96).date == f["96.1"].date

@@ -11,6 +11,7 @@ import io
 import logging
 import math
 import os
+import re
 import subprocess
 
 import numpy as np
@@ -76,19 +77,139 @@ def silx_gives_one_empty_motor_name(mine, names):
     return not mine and list(names) == [""]
 
 
-def motors_agree(mine, names, positions):
-    """Same names and positions; silx's faults allowed for: names joined
-    without their blanks at the end of an "#O" row, and positions paired
-    with names by count across rows (a short "#P" row takes the next row's
-    values), where this module pairs them row by row and gives nan."""
-    if len(mine) != len(names):
-        return silx_gives_one_empty_motor_name(mine, names)
-    for (name, value), silx_name, silx_value in zip(mine.items(), names, positions):
-        if name != silx_name and name.replace(" ", "") != silx_name:
+def silx_keeps_cr_on_motor_names(mine, names):
+    """silx keeps the CR of a CRLF "#O" line on the row's last name, or as
+    a name "\r" of its own where blanks end the row."""
+    return [n.rstrip("\r") for n in names if n.rstrip("\r")] == mine
+
+
+def silx_keeps_tabs_in_motor_names(mine, names):
+    """silx splits "#O" rows at two blanks only: names parted by a tab
+    ("si6b\tsi6t") come as one."""
+    split = [w.strip(" ") for n in names for w in n.split("\t")]
+    return "\t" in "".join(names) and [w for w in split if w] == mine
+
+
+def silx_repeats_motor_rows_given_again(mine, names):
+    """silx lists every "#O" row of the header, also a row given again
+    (mini.spec writes its "#O0".."#O13" twice); the later row is the one
+    in effect here."""
+    return len(mine) > 0 and len(names) > len(mine) and len(names) % len(mine) == 0 \
+        and list(names) == mine * (len(names) // len(mine))
+
+
+def silx_joins_names_without_blanks(mine, names):
+    """silx drops the blanks of a name at the end of an "#O" row."""
+    return len(mine) == len(names) and all(
+        a == b or a.replace(" ", "") == b for a, b in zip(mine, names))
+
+
+def silx_reads_a_header_begun_by_e_as_scan_lines(mine, names, scan, f):
+    """A later file header that begins with "#E", without "#F" (lmn40.spe
+    after scan 7): silx reads its lines as the scan's before it, whose
+    motors become that header's, and keeps the header before it for the
+    scans after it. True when silx's names are those of another header in
+    effect in the file and the file has such a header."""
+    names = [n.rstrip("\r") for n in names if n.rstrip("\r")]
+    if names == mine:
+        return False
+    headers = {tuple(s.file_header) for s in f}
+    return (any(h and h[0].startswith("#E") for h in headers)
+            and any(list(s.motors) == names and s.file_header != scan.file_header for s in f))
+
+
+def motor_rows(scan, letter):
+    """The scan's rows of "#O" (the header in effect where the scan has
+    none) or "#P" lines: row number -> the text after "#On", the last of a
+    number kept, as the module reads them."""
+    rows = {}
+    for lines in (scan.header, scan.file_header):
+        for line in lines:
+            m = re.match(r"#%s(\d+)(.*)$" % letter, line.rstrip("\r\n"))
+            if m:
+                rows[int(m.group(1))] = m.group(2)
+        if rows or letter == "P":
+            break
+    return [rows[r] for r in sorted(rows)]
+
+
+def positions_by_row(scan, names):
+    """The position of each name, row by row: the k-th name of "#On" takes
+    the k-th value of "#Pn", nan where the row is short."""
+    out, at = [], 0
+    p_rows = [[value(w) for w in row.split()] for row in motor_rows(scan, "P")]
+    for r, text in enumerate(motor_rows(scan, "O")):
+        pos, k = 0, 0
+        while at < len(names) and text.find(names[at], pos) >= 0:
+            pos = text.find(names[at], pos) + len(names[at])
+            row = p_rows[r] if r < len(p_rows) else []
+            out.append(row[k] if k < len(row) else math.nan)
+            at, k = at + 1, k + 1
+    return out if at == len(names) else None
+
+
+def silx_reads_blanks_ending_a_p_row_as_a_zero(scan, positions):
+    """silx's positions are the file's "#P" values in order, where a row
+    that blanks end (oleg.dat "#P6 ... 3.2985888   ", a CRLF row "... \r")
+    may take one more value, 0, so that every later motor gets the
+    position of the one before it. True when `positions` reads so."""
+    rows = [([value(w) for w in row.split()], row.endswith((" ", "\t")))
+            for row in motor_rows(scan, "P")]
+
+    def match(r, k):
+        if r == len(rows):
+            return k == len(positions)
+        values, blank_end = rows[r]
+        if not all(equal(a, b) for a, b in zip(values, positions[k:k + len(values)])):
             return False
-        if not (value == silx_value or math.isnan(value)):
+        if len(positions) < k + len(values):
             return False
-    return True
+        k += len(values)
+        return match(r + 1, k) or (blank_end and k < len(positions) and positions[k] == 0
+                                   and match(r + 1, k + 1))
+
+    return match(0, 0)
+
+
+def equal(a, b):
+    return a == b or (math.isnan(a) and math.isnan(b))
+
+
+def motors_agree(scan, theirs, f):
+    """The module pairs each "#On" name with the value of "#Pn" in the same
+    place, nan where the row is short (ESRF_SNBL_2013.dat: "#O5" names 9
+    motors, "#P5" gives 8 values); silx reads names and positions as two
+    lists and pairs them by count across rows (silx_pairs_motors_by_count).
+    Its names are compared with the module's through its faults above,
+    its positions with the file's "#P" values."""
+    mine = list(scan.motors)
+    names, positions = list(theirs.motor_names), [float(v) for v in theirs.motor_positions]
+    if silx_reads_a_header_begun_by_e_as_scan_lines(mine, names, scan, f):
+        return silx_pairs_motors_by_count(scan, positions)
+    if mine != names and not any(fault(mine, names) for fault in (
+            silx_gives_one_empty_motor_name, silx_keeps_cr_on_motor_names,
+            silx_keeps_tabs_in_motor_names, silx_repeats_motor_rows_given_again,
+            silx_joins_names_without_blanks)):
+        return False
+    if not mine:
+        return True
+    by_row = positions_by_row(scan, mine)
+    if by_row is None or not all(equal(a, b) for a, b in zip(scan.motors.values(), by_row)):
+        return False
+    if len(positions) == len(mine) and all(map(equal, scan.motors.values(), positions)):
+        return True
+    return silx_pairs_motors_by_count(scan, positions)
+
+
+def silx_pairs_motors_by_count(scan, positions):
+    """Where a "#P" row is shorter or longer than its "#O" row
+    (user6idd.dat, ESRF_SNBL_2013.dat, issue64_data.txt read by silx's
+    names) or silx reads one more value
+    (silx_reads_blanks_ending_a_p_row_as_a_zero: oleg.dat,
+    mh9610_mca2_S36.spec), silx's k-th position is the file's k-th value,
+    no longer the k-th motor's. True when silx's positions are the file's
+    "#P" values in order, those zeros allowed for."""
+    return silx_reads_blanks_ending_a_p_row_as_a_zero(scan, positions)
 
 
 def silx_spectra(scan):
@@ -125,15 +246,6 @@ def spectra_agree(mine, theirs):
     return True
 
 
-# Differences looked at but not yet explained to the last value: the motor
-# positions of these files, where "#P" rows are shorter or longer than their
-# "#O" rows or names hold tabs; the module pairs names and positions row by
-# row as the program's column selection does.
-UNEXPLAINED_MOTORS = {"ESRF_SNBL_2013.dat", "issue64_data.txt", "lmn40.spe",
-                      "mh9610_mca2_S36.spec", "mini.spec", "oleg.dat", "twoc.dat",
-                      "user6idd.dat", "n_m.txt"}
-
-
 @pytest.mark.parametrize("name", FILES)
 def test_agrees_with_silx(name):
     silx = pytest.importorskip("silx.io.specfile", reason="silx is not installed")
@@ -155,8 +267,7 @@ def test_agrees_with_silx(name):
                     or silx_shapes_empty_scans_zero_wide(s.data, silx_data)
                     or silx_drops_lines_it_cannot_parse(s.data, silx_data)):
                 faults.append("%s: data %s, silx %s" % (key, s.data.shape, silx_data.shape))
-        if name not in UNEXPLAINED_MOTORS and not motors_agree(s.motors, t.motor_names,
-                                                              t.motor_positions):
+        if not motors_agree(s, t, f):
             faults.append("%s: motors %s, silx %s" % (key, list(s.motors)[:3], t.motor_names[:3]))
         spectra = silx_spectra(t)
         if spectra is not None and not spectra_agree(my_spectra(s), spectra):
