@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "io/output_file.h"
+#include "io/buffered_writer.h"
 #include "spectra/block_scan.h"
 #include "spectra/range_sums.h"
 #include "spectra/spectrum_text.h"

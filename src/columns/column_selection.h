@@ -39,7 +39,7 @@
 #include "columns/header_tables.h"
 #include "columns/motor_guess.h"
 #include "columns/projection.h"
-#include "io/output_file.h"
+#include "io/buffered_writer.h"
 
 class ColumnSelection {
  public:

@@ -24,7 +24,7 @@
 
 #include "columns/header_tables.h"
 #include "columns/projection.h"
-#include "io/output_file.h"
+#include "io/buffered_writer.h"
 
 class DataLinePlan {
  public:

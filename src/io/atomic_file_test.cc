@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "io/output_file.h"
+#include "io/buffered_writer.h"
 #include "support/test_io.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "io/output_file.h"
+#include "io/buffered_writer.h"
 #include "output/file_headers.h"
 #include "output/scan_text_options.h"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "io/output_file.h"
+#include "io/buffered_writer.h"
 #include "output/table_format.h"
 
 // appendRows() for text that comes in pieces: feed() the pieces, then

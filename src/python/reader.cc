@@ -10,7 +10,7 @@
 
 #include "columns/header_tables.h"
 #include "format/line_rules.h"
-#include "io/output_file.h"
+#include "io/buffered_writer.h"
 #include "output/file_headers.h"
 #include "run/messages.h"
 #include "run/scan_body_reader.h"

@@ -36,8 +36,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io/buffered_writer.h"
 #include "io/input_stream.h"
-#include "io/output_file.h"
 #include "io/read_failure.h"
 #include "run/scan_body_reader.h"
 #include "spectra/spectrum_options.h"

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "io/output_file.h"
+#include "io/buffered_writer.h"
 #include "run/run_settings.h"
 
 enum class CommandLineOutcome {

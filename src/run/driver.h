@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "base/status.h"
+#include "io/buffered_writer.h"
 #include "io/input_stream.h"
-#include "io/output_file.h"
 #include "output/file_headers.h"
 #include "run/output_target.h"
 #include "run/run_settings.h"

@@ -5,7 +5,7 @@
 
 #include "io/compression.h"
 #include "output/file_headers.h"
-#include "spectra/spectrum_source.h"
+#include "spectra/spectrum_reader.h"
 
 void writeStatusLine(std::string_view inputName, const SelectionOptions& s, BufferedWriter* e) {
   e->append("Input file ");

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/status.h"
-#include "io/output_file.h"
+#include "io/buffered_writer.h"
 #include "io/read_failure.h"
 #include "run/run_tally.h"
 #include "run/scan_selection.h"

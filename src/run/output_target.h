@@ -45,7 +45,7 @@
 
 #include "base/status.h"
 #include "io/atomic_file.h"
-#include "io/output_file.h"
+#include "io/buffered_writer.h"
 #include "io/replaced_files.h"
 #include "io/writer_pool.h"
 #include "run/scan_counts.h"

@@ -22,12 +22,12 @@
 #include <string_view>
 
 #include "base/status.h"
+#include "io/buffered_writer.h"
 #include "io/input_stream.h"
-#include "io/output_file.h"
 #include "run/point.h"
 #include "run/scan_sink.h"
 #include "spectra/spectrum_options.h"
-#include "spectra/spectrum_source.h"
+#include "spectra/spectrum_reader.h"
 
 // The length of the first line of `text`, its line feed included, when it is
 // a whole data line that the runs below may take; 0 otherwise.

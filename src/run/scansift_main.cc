@@ -5,7 +5,7 @@
 #include <new>
 
 #include "io/atomic_file.h"
-#include "io/output_file.h"
+#include "io/buffered_writer.h"
 #include "run/command_line.h"
 #include "run/driver.h"
 #include "run/messages.h"

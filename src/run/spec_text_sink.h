@@ -13,14 +13,14 @@
 #include <string_view>
 
 #include "columns/column_selection.h"
-#include "io/output_file.h"
+#include "io/buffered_writer.h"
 #include "output/file_headers.h"
 #include "output/scan_text.h"
 #include "run/output_target.h"
 #include "run/run_settings.h"
 #include "run/scan_sink.h"
 #include "run/text_line_notes.h"
-#include "spectra/layouts.h"
+#include "spectra/spectrum_writer.h"
 
 // True when every data line of a selected scan goes out exactly as it came
 // in, with nothing looked for after it and nothing counted per line: no -w,

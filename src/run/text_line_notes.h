@@ -14,7 +14,7 @@
 
 #include <climits>
 
-#include "io/output_file.h"
+#include "io/buffered_writer.h"
 
 class TextLineNotes {
  public:

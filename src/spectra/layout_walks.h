@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "io/output_file.h"
+#include "io/buffered_writer.h"
 #include "spectra/channel_values.h"
 #include "spectra/spectrum_options.h"
 #include "spectra/spectrum_text.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/buffered_writer.h"
 #include "io/input_stream.h"
-#include "io/output_file.h"
 #include "spectra/spectrum_blocks.h"
 #include "spectra/spectrum_text.h"
 

@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "io/output_file.h"
+#include "io/buffered_writer.h"
 #include "spectra/block_scan.h"
 #include "text/chars.h"
 #include "text/words.h"

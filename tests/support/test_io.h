@@ -16,8 +16,8 @@
 #include <string_view>
 #include <thread>
 
+#include "io/buffered_writer.h"
 #include "io/input_stream.h"
-#include "io/output_file.h"
 
 // The read end of a pipe into which a thread writes `text`, `chunk` bytes a
 // write, so that readers see data arrive in pieces.

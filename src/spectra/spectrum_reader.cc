@@ -1,4 +1,4 @@
-#include "spectra/spectrum_source.h"
+#include "spectra/spectrum_reader.h"
 
 #include "format/line_rules.h"
 #include "spectra/spectrum_blocks.h"

@@ -1,4 +1,4 @@
-#include "io/output_file.h"
+#include "io/buffered_writer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

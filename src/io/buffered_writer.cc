@@ -1,4 +1,4 @@
-#include "io/output_file.h"
+#include "io/buffered_writer.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "spectra/layouts.h"
+#include "spectra/spectrum_writer.h"
 
 #include <gtest/gtest.h>
 

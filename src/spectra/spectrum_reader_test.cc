@@ -1,4 +1,4 @@
-#include "spectra/spectrum_source.h"
+#include "spectra/spectrum_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "io/output_file.h"
+#include "io/buffered_writer.h"
 #include "spectra/channel_values.h"
 #include "spectra/device_lines.h"
 #include "spectra/layout_walks.h"

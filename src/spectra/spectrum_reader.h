@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io/buffered_writer.h"
 #include "io/input_stream.h"
-#include "io/output_file.h"
 #include "spectra/separate_file.h"
 #include "spectra/spectrum_blocks.h"
 #include "spectra/spectrum_options.h"
