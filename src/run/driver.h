@@ -40,6 +40,8 @@ class Driver {
   Status searchAndExtract();
   // Search, body, sink, up to the end of the input or a stop.
   Status extractScans();
+  // --last on an input read once: the scan held is not the last.
+  void dropHeldScan();
 
   const RunSettings& settings_;
   BufferedWriter& messages_;
@@ -50,4 +52,7 @@ class Driver {
   ScanBodyReader body_;
   std::unique_ptr<ScanSink> sink_;
   int previousNumber_ = -1;  // the number the previous scan was left with
+  // --last on an input read once: the spectrum blocks not written before
+  // the scan held (OutputTarget::holdEachScan()).
+  long long blocksNotWrittenBefore_ = 0;
 };
