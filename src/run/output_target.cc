@@ -335,13 +335,19 @@ void OutputTarget::dropHeldScan() {
 }
 
 Status OutputTarget::writeHeldScan() {
-  std::unique_ptr<HeldBytes> held = std::move(held_);
-  if (!holdsScan_) return Status::ok();
   (void)writer_.flush();
-  if (writer_.failed()) return heldScanFailure(writer_.error());
+  if (holdsScan_ && writer_.failed()) return heldScanFailure(writer_.error());
+  std::unique_ptr<HeldBytes> held = std::move(held_);
   if (mode_ == OutputMode::StandardOutput) {
     writer_.attach(STDOUT_FILENO);
+    if (!holdsScan_) return Status::ok();
   } else {
+    if (!holdsScan_) {
+      // Nothing to write: no file is opened.
+      writer_.drop();
+      if (mode_ == OutputMode::OneFileOpen) mode_ = OutputMode::OneFilePending;
+      return Status::ok();
+    }
     messages_.append(heldNotes_);
     (void)removeStaleTemporaries(options_.outputName);
     opened_ = file_.open(fileName_, &refused_, &replaced_);
