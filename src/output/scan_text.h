@@ -30,6 +30,14 @@ class ScanText {
   // -b 2147483647 does not overflow).
   void noteScanWord() { blankCountdown_ = static_cast<long long>(options_.blankEvery) + 1; }
 
+  // The scans written to the shared output so far were dropped: the next
+  // one is written as the first (no blank line before it, the later header
+  // in effect written again).
+  void forgetSharedOutput() {
+    sharedOutputUsed_ = false;
+    sharedHeaderGeneration_ = 0;
+  }
+
   // Opens a selected scan on `out`: the blank line between scans of a shared
   // output, a later header not yet written to it, then the "#S" line with
   // `scanNumber` and `command` (the rest of the input line after the number,

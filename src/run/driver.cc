@@ -62,23 +62,28 @@ Status Driver::run() {
   target_.setFlushEachScan(!input_.readsRegularFile());
   if (settings_.selection.lastScanOnly) {
     if (!input_.readsRegularFile() || input_.compression() != Compression::None) {
-      return lastNeedsRegularFileError(settings_.inputName);
+      // Read once: every scan is held, the next one drops it, and the one
+      // held when the input ends is written.
+      target_.holdEachScan();
+    } else {
+      FileDescriptor file;
+      long long size = -1;
+      std::optional<long long> last;
+      if (settings_.inputName != "-" && openForReading(settings_.inputName, &file, &size) == 0 &&
+          size >= 0) {
+        last = lastScanLineOffset(file.get(), size);
+      } else if (settings_.inputName == "-") {
+        struct stat st;
+        if (fstat(STDIN_FILENO, &st) == 0) last = lastScanLineOffset(STDIN_FILENO, st.st_size);
+      }
+      // Without a line that starts a scan, nothing is selected.
+      search_.selectNothingBefore(last ? *last : std::numeric_limits<long long>::max());
     }
-    FileDescriptor file;
-    long long size = -1;
-    std::optional<long long> last;
-    if (settings_.inputName != "-" && openForReading(settings_.inputName, &file, &size) == 0 &&
-        size >= 0) {
-      last = lastScanLineOffset(file.get(), size);
-    } else if (settings_.inputName == "-") {
-      struct stat st;
-      if (fstat(STDIN_FILENO, &st) == 0) last = lastScanLineOffset(STDIN_FILENO, st.st_size);
-    }
-    // Without a line that starts a scan, nothing is selected.
-    search_.selectNothingBefore(last ? *last : std::numeric_limits<long long>::max());
   }
 
   Status result = searchAndExtract();
+  // --last on an input read once: the scan held at the end is the one written.
+  if (target_.holdsScan()) search_.noteScanWritten();
   if (result.isOk() && input_.readFailed()) {
     result = cannotReadError(settings_.inputName, input_.readFailure());
   }
@@ -101,7 +106,10 @@ Status Driver::run() {
   const bool sinkNoteOpen = sink_->finishRun();
   if ((spectrumNoteOpen || sinkNoteOpen) && settings_.quiet) messages_.append('\n');
   RunTally tally = search_.tally();
-  if (!settings_.listScans) tally.spectrumBlocksNotWritten = body_.spectrumBlocksNotWritten();
+  // Held scans that were dropped wrote nothing: only the one written counts.
+  if (!settings_.listScans) {
+    tally.spectrumBlocksNotWritten = body_.spectrumBlocksNotWritten() - blocksNotWrittenBefore_;
+  }
   tally.spectraOn = settings_.spectra.writeSpectra;
   if (tally.scansWritten == 0) {
     writeNothingExtracted(settings_.inputName, settings_.selection, tally, &messages_);
@@ -132,13 +140,21 @@ Status Driver::searchAndExtract() {
 
 Status Driver::extractScans() {
   ScanFound scan;
-  while (search_.next(&scan) == ScanSearch::Result::Scan) {
+  ScanSearch::Result found;
+  while ((found = search_.next(&scan)) == ScanSearch::Result::Scan) {
     target_.noteScanFound(scan.number, scan.occurrence);
-    if (!scan.selected) continue;
+    if (!scan.selected) {
+      dropHeldScan();
+      continue;
+    }
     int writtenNumber = scan.number;
     Status s = sink_->beginScan(scan, &writtenNumber);
     if (!s.isOk()) return s;
-    search_.noteScanWritten();
+    if (target_.holdsEachScan()) {
+      blocksNotWrittenBefore_ = body_.spectrumBlocksNotWritten();
+    } else {
+      search_.noteScanWritten();
+    }
     // Separate spectrum files (-PM) are named by the number in the input,
     // not the one -i writes.
     s = body_.read(scan.number, sink_.get());
@@ -146,5 +162,13 @@ Status Driver::extractScans() {
     s = sink_->endScan();
     if (!s.isOk()) return s;
   }
+  // The early stop: a scan follows.
+  if (found == ScanSearch::Result::Stop) dropHeldScan();
   return Status::ok();
+}
+
+void Driver::dropHeldScan() {
+  if (!target_.holdsScan()) return;
+  target_.dropHeldScan();
+  blocksNotWrittenBefore_ = body_.spectrumBlocksNotWritten();
 }

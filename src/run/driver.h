@@ -40,6 +40,8 @@ class Driver {
   Status searchAndExtract();
   // Search, body, sink, up to the end of the input or a stop.
   Status extractScans();
+  // --last on an input read once: the scan held is not the last.
+  void dropHeldScan();
 
   const RunSettings& settings_;
   BufferedWriter& messages_;
@@ -49,4 +51,7 @@ class Driver {
   ScanSearch search_;
   ScanBodyReader body_;
   std::unique_ptr<ScanSink> sink_;
+  // --last on an input read once: the spectrum blocks not written before
+  // the scan held (OutputTarget::holdEachScan()).
+  long long blocksNotWrittenBefore_ = 0;
 };

@@ -23,6 +23,12 @@ Status ListSink::beginRun() {
 }
 
 Status ListSink::beginScan(const ScanFound& scan, int* /*number*/) {
+  // --last on an input read once: the row waits, held, for the next scan.
+  if (target_.holdsEachScan()) {
+    int number = scan.number;
+    Status s = target_.openScanOutput(scan.number, &number, {});
+    if (!s.isOk()) return s;
+  }
   number_ = scan.number;
   occurrence_ = scan.occurrence;
   lineNumber_ = scan.lineNumber;

@@ -271,10 +271,9 @@ Status failure(const std::string& what, int error) {
 
 }  // namespace
 
-Status lastNeedsRegularFileError(const std::string& path) {
-  return Status::error(
-      "\nERROR: Option --last reads a regular file that is not compressed, which " + path +
-      " is not.\n");
+Status cannotHoldScanError(const std::string& folder, int error) {
+  return failure(
+      "Cannot write a temporary file in " + folder + " to hold the last scan read (--last)", error);
 }
 
 Status cannotOpenError(const std::string& path, int error) {

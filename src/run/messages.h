@@ -60,8 +60,9 @@ void writeNothingExtracted(std::string_view inputName, const SelectionOptions& s
 // Fatal ends: "\nERROR: Cannot open file NAME: REASON.\n" and the like, the
 // reason being the system's wording of `error`, the errno of the failed call.
 Status cannotOpenError(const std::string& path, int error);
-// --last on an input it cannot read backwards (a pipe, a compressed file).
-Status lastNeedsRegularFileError(const std::string& path);
+// --last on an input read once: the temporary file in `folder` that holds
+// the scan read last could not be made or written (`error`).
+Status cannotHoldScanError(const std::string& folder, int error);
 Status cannotReadError(const std::string& path, int error);
 // The same for a read that failed or data that could not be decoded: the
 // reason is the system's wording of failure.error, or a short description

@@ -149,6 +149,7 @@ Status OutputTarget::useStandardOutput() {
 
 Status OutputTarget::openScanOutput(int fileScanNumber, int* currentScanNumber,
                                     std::string_view headerText) {
+  if (held_) return holdScanOutput(fileScanNumber, currentScanNumber, headerText);
   if (options_.reindex) *currentScanNumber = nextIndex_++;
   if (mode_ == OutputMode::StandardOutput) return Status::ok();
   if (mode_ == OutputMode::OneFileOpen) {
@@ -236,6 +237,7 @@ Status OutputTarget::poolFailure() {
 
 Status OutputTarget::writeStatus() {
   if (!writer_.failed()) return Status::ok();
+  if (held_) return heldScanFailure(writer_.error());
   if (mode_ == OutputMode::StandardOutput) return cannotWriteStandardOutputError(writer_.error());
   // The files on the writer threads belong to earlier scans.
   if (pool_) {
@@ -255,6 +257,10 @@ Status OutputTarget::handOverHeldScan() {
 }
 
 Status OutputTarget::endScanOutput() {
+  if (held_) {
+    (void)writer_.flush();  // the scan goes whole to the held bytes
+    return writeStatus();
+  }
   if (deferred_.armed()) {
     deferred_.disarm();
     return handOverHeldScan();
@@ -267,6 +273,9 @@ Status OutputTarget::endScanOutput() {
 }
 
 Status OutputTarget::finishRun() {
+  if (held_) {
+    if (Status written = writeHeldScan(); !written.isOk()) return written;
+  }
   if (mode_ == OutputMode::OneFileOpen) {
     if (Status closed = closeFile(); !closed.isOk()) return closed;
   }
@@ -289,4 +298,84 @@ void OutputTarget::abandon() {
     file_.discard();
   }
   if (pool_) (void)pool_->finish();
+}
+
+void OutputTarget::holdEachScan(size_t memoryLimit) {
+  std::vector<std::string> folders;
+  if (!options_.toStandardOutput) {
+    const size_t slash = options_.outputName.rfind('/');
+    folders.push_back(slash == std::string::npos ? "." : options_.outputName.substr(0, slash + 1));
+  }
+  const char* tmpdir = getenv("TMPDIR");
+  folders.emplace_back(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp");
+  held_ = std::make_unique<HeldBytes>(std::move(folders), memoryLimit);
+}
+
+Status OutputTarget::holdScanOutput(int fileScanNumber, int* currentScanNumber,
+                                    std::string_view headerText) {
+  // The scan held is the first and only one written.
+  if (options_.reindex) *currentScanNumber = nextIndex_;
+  if (!holdsScan_ && mode_ == OutputMode::StandardOutput) {
+    // What went to standard output before the first scan (the header of
+    // -H, the titles of --list) goes out as it would.
+    (void)writer_.flush();
+    if (Status s = writeStatus(); !s.isOk()) return s;
+  }
+  dropHeldScan();
+  holdsScan_ = true;
+  writer_.attach(held_.get());
+  if (mode_ == OutputMode::StandardOutput) return Status::ok();
+  BufferedWriter notes(0);
+  notes.attachMemory(&heldNotes_);
+  if (!options_.reindex && hasPrevious_ && (scanOccurrence_ > 1 || scanNumber_ < previousNumber_)) {
+    writeNumberingError(scanNumber_, scanOccurrence_, previousNumber_, &notes);
+  }
+  fileName_ = composeOutputName(options_, *currentScanNumber);
+  if (!quiet_) writeOpenProgress(fileScanNumber, fileName_, &notes);
+  (void)notes.flush();
+  if (mode_ == OutputMode::OneFilePending) mode_ = OutputMode::OneFileOpen;
+  writer_.append(headerText);
+  return Status::ok();
+}
+
+void OutputTarget::dropHeldScan() {
+  if (!held_) return;
+  holdsScan_ = false;
+  held_->clear();
+  heldNotes_.clear();
+}
+
+Status OutputTarget::writeHeldScan() {
+  (void)writer_.flush();
+  if (holdsScan_ && writer_.failed()) return heldScanFailure(writer_.error());
+  std::unique_ptr<HeldBytes> held = std::move(held_);
+  if (mode_ == OutputMode::StandardOutput) {
+    writer_.attach(STDOUT_FILENO);
+    if (!holdsScan_) return Status::ok();
+  } else {
+    if (!holdsScan_) {
+      // Nothing to write: no file is opened.
+      writer_.drop();
+      if (mode_ == OutputMode::OneFileOpen) mode_ = OutputMode::OneFilePending;
+      return Status::ok();
+    }
+    messages_.append(heldNotes_);
+    (void)removeStaleTemporaries(options_.outputName);
+    opened_ = file_.open(fileName_, &refused_, &replaced_);
+    if (opened_ != AtomicFile::OpenResult::Opened) return currentFileFailure(file_.openError());
+    writer_.attach(&file_);
+  }
+  if (int error = held->writeTo(&writer_); error != 0) {
+    writer_.drop();
+    file_.discard();
+    held_ = std::move(held);
+    return heldScanFailure(error);
+  }
+  if (mode_ == OutputMode::PerScanFiles) return closeFile();
+  // The one file is closed, standard output flushed, by finishRun().
+  return Status::ok();
+}
+
+Status OutputTarget::heldScanFailure(int error) const {
+  return cannotHoldScanError(held_->folder(), error);
 }

@@ -30,6 +30,14 @@
 // out of the run's way. Standard output and outputs that are not regular
 // files are written directly.
 //
+// --last on an input read once (a pipe, a compressed file), holdEachScan():
+// no scan is known to be the last before the input ends, so every scan's
+// text is held (HeldBytes: memory up to a bound, then an unnamed temporary
+// file in the output's folder or $TMPDIR) with its progress entry and
+// numbering message; the scan opened next drops it. finishRun() writes the
+// one held last as the run's only scan: named, numbered (-i) and reported
+// as --last on a regular file would, its file opened only then.
+//
 // No output file may be an input: the main input, or with -PM a file of the
 // spectrum files' folder named as -PM names them (checked by device and
 // inode; the folder is listed once, at the first output file that exists).
@@ -46,6 +54,7 @@
 #include "base/status.h"
 #include "io/atomic_file.h"
 #include "io/buffered_writer.h"
+#include "io/held_bytes.h"
 #include "io/replaced_files.h"
 #include "io/writer_pool.h"
 #include "run/scan_counts.h"
@@ -92,6 +101,20 @@ class OutputTarget {
   // before it, is a numbering error, told when it opens a per-scan file
   // (without -i).
   void noteScanFound(int number, int occurrence);
+
+  // --last on an input read once: from now on every scan is held, and only
+  // the last one is written, at finishRun() (see above). `memoryLimit`: the
+  // bytes held in memory before they go to a temporary file. REQUIRES: no
+  // scan output opened yet.
+  void holdEachScan(size_t memoryLimit = HeldBytes::kDefaultMemoryLimit);
+  // Each scan opened drops the one before: a sink writes every scan as the
+  // first of the run.
+  bool holdsEachScan() const { return held_ != nullptr; }
+  // Whether a scan is held, to be written at finishRun().
+  bool holdsScan() const { return held_ != nullptr && holdsScan_; }
+  // A scan not selected started, or the reading stopped before one: the
+  // scan held is not the last; it is dropped.
+  void dropHeldScan();
 
   // Gives the selected scan its output. -i renumbers every written scan. In
   // the one-file and standard-output modes the scan goes to the open stream;
@@ -154,6 +177,11 @@ class OutputTarget {
   // The message for the current file, failed with `error`.
   Status currentFileFailure(int error);
 
+  // holdEachScan(): openScanOutput() and finishRun() while scans are held.
+  Status holdScanOutput(int fileScanNumber, int* currentScanNumber, std::string_view headerText);
+  Status writeHeldScan();
+  Status heldScanFailure(int error) const;
+
   // A destination that opens the current file at its first write: a held
   // scan text that outgrows the writer's buffer goes on to its file here.
   class DeferredFile final : public OutputDestination {
@@ -210,5 +238,8 @@ class OutputTarget {
   long long numberingErrorsHidden_ = 0;
   int nextIndex_ = 1;
   bool flushEachScan_ = true;
-  ScanNumberCounts namesWritten_;  // per-scan files written, by the number in their name
+  ScanNumberCounts namesWritten_;    // per-scan files written, by the number in their name
+  std::unique_ptr<HeldBytes> held_;  // holdEachScan(): the text of the scan held
+  std::string heldNotes_;            // its progress entry and numbering message
+  bool holdsScan_ = false;           // a scan has been held
 };

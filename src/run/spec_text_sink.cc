@@ -70,6 +70,8 @@ Status SpecTextSink::beginScan(const ScanFound& scan, int* number) {
   if (!opened.isOk()) return opened;
   *number = scanNumber_;
   textLineNotes_.beginScan(scan.number);
+  // A held scan drops the one before (--last on an input read once).
+  if (target_.holdsEachScan()) scanText_.forgetSharedOutput();
   scanText_.beginScanText(scan.command, scanNumber_, target_.shared(), target_.stream());
   columns_.beginScan(scan.number, scan.command, &messages_);
   spectrumWriter_.beginScan();
