@@ -88,8 +88,9 @@ bool isLabelLine(std::string_view line);
 
 // A data line: its first word (after blanks) is a number as strtod reads it
 // (optional sign; digits with an optional '.' and digits, or '.' and digits;
-// an optional exponent; or "nan", "inf", "infinity" in any case, "nan" also
-// with a parenthesised tail), or "None", which Bluesky writes for a missing
-// value. The word must end there: "12abc" or "infinite" is no number word.
-// Runs on every line of a scan body: a few byte tests, no allocation.
+// an optional exponent; a hexadecimal number, "0x1A", "0x1.8p3"; or "nan",
+// "inf", "infinity" in any case, "nan" also with a parenthesised tail), or
+// "None", which Bluesky writes for a missing value. The word must end there:
+// "12abc" or "infinite" is no number word. Runs on every line of a scan
+// body: a few byte tests, no allocation.
 bool isDataLine(std::string_view line);

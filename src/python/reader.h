@@ -10,17 +10,19 @@
 // is in effect; the number of points on demand, in a second pass.
 // ScanReader then reads one scan from its offset: labels, the points' values
 // as doubles, motor positions, header lines, and the spectrum blocks of every
-// device. Both walk a scan body the same way (walkScanBody in reader.cc):
+// device. The index finds scans with ScanSearch; a scan is read by
+// ScanBodyReader, or, with its spectra, by walkScanBody in reader.cc, on the
+// same rules:
 //
-// - the body ends where endsScanBody() says (run/driver.h) or at an empty
-//   line; a line whose first word is "#S" followed by an integer on the
+// - the body ends where endsScanBody() says (format/line_rules.h) or at an
+//   empty line; a line whose first word is "#S" followed by an integer on the
 //   same line starts a scan;
 // - a line beginning with '#' is a header line; a line that begins a
 //   spectrum block (spectra/spectrum_blocks.h) is read with its
 //   continuation lines as one block; a line whose first word is a number
-//   (as strtod reads it: sign, digits, ".", exponent, "nan", "inf") or
-//   "None" is a data line, one point; any other line is a text line and no
-//   point;
+//   (as strtod reads it: sign, digits, ".", exponent, hexadecimal, "nan",
+//   "inf") or "None" is a data line (isDataLine()), one point; any other
+//   line is a text line and no point;
 // - a point's blocks follow its data line, or, in a scan whose first block
 //   comes before its first data line (spectrum-first order), precede it.
 //

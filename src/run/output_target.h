@@ -20,14 +20,14 @@
 // that file may stand before the message. Standard output and the one file
 // of -1/-2 are written here alone.
 //
-// Every output file is an AtomicFile (io/atomic_file.h): written under a
-// temporary name in its folder and renamed into place when complete, so an
-// interrupted or failed run leaves each file as it was or whole. A file
-// that fails, and the file being written when the run ends in an error
-// (abandon()), are never put in place; files completed before stay. The
-// first file opened first removes the temporaries that killed runs left for
-// the output name. Files that outputs replace are freed by ReplacedFiles,
-// out of the run's way. Standard output and outputs that are not regular
+// Every output file is an AtomicFile (io/atomic_file.h): written as a file
+// without a name in its folder and put into place when complete (linked, or
+// exchanged with the file it replaces), so an interrupted or failed run
+// leaves each file as it was or whole. A file that fails, and the file
+// being written when the run ends in an error (abandon()), are never put in
+// place; files completed before stay. The first file opened first removes
+// the temporaries that killed runs left for the output name. Files that
+// outputs replace are freed by ReplacedFiles, out of the run's way. Standard output and outputs that are not regular
 // files are written directly.
 //
 // --last on an input read once (a pipe, a compressed file), holdEachScan():
