@@ -27,8 +27,9 @@
 // being written when the run ends in an error (abandon()), are never put in
 // place; files completed before stay. The first file opened first removes
 // the temporaries that killed runs left for the output name. Files that
-// outputs replace are freed by ReplacedFiles, out of the run's way. Standard output and outputs that are not regular
-// files are written directly.
+// outputs replace are freed by ReplacedFiles, out of the run's way.
+// Standard output and outputs that are not regular files are written
+// directly.
 //
 // --last on an input read once (a pipe, a compressed file), holdEachScan():
 // no scan is known to be the last before the input ends, so every scan's
