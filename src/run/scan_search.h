@@ -8,10 +8,10 @@
 //
 // For each "#S" line with a number it counts the scan in the tally (numbers
 // met, their occurrences), tests the early stop (a number above the last one
-// asked for) and the selection (-s, -f, -t, -r, -R, -T). A selected scan's
-// body is then the caller's to read (ScanBodyReader) or to pass over
-// (skipBody()); the body of a scan that is not selected is passed over by
-// the next call.
+// asked for) and the selection (-s, -f, -t, -r, -R, --scan, -T; --last
+// through selectNothingBefore()). A selected scan's body is then the
+// caller's to read (ScanBodyReader) or to pass over (skipBody()); the body
+// of a scan that is not selected is passed over by the next call.
 //
 // The search starts a scan at a "#S" word that begins a line's first word
 // or follows other words on the line, and reads its number as "%d" would
