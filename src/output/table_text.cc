@@ -129,11 +129,7 @@ size_t RowFit::fit(std::string_view data, size_t titles, int scan, int point,
   if (words <= titles) {
     return titles - words;
   }
-  if (notesShown_ == kMaxNotesShown) {
-    ++notesHidden_;
-    return 0;
-  }
-  ++notesShown_;
+  if (!notes_.take()) return 0;
   messages->append(" <point ");
   messages->appendInt(point);
   messages->append(" of scan ");
@@ -150,12 +146,8 @@ size_t RowFit::fit(std::string_view data, size_t titles, int scan, int point,
 }
 
 bool RowFit::finishRun(BufferedWriter* messages) {
-  if (notesHidden_ > 0) {
-    messages->append("\n(");
-    messages->appendInt(notesHidden_);
-    messages->append(notesHidden_ == 1 ? " more row had more data values than titles; not shown)"
-                                       : " more rows had more data values than titles; not shown)");
-  }
+  notes_.writeHidden(" more row had more data values than titles",
+                     " more rows had more data values than titles", messages);
   const bool open = lineOpen_;
   lineOpen_ = false;
   return open;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/capped_notes.h"
 #include "io/output_file.h"
 #include "output/table_format.h"
 
@@ -42,7 +43,7 @@ class TableRowStream {
 // data titles of its scan ("#L" labels, or the -w columns).
 class RowFit {
  public:
-  static constexpr int kMaxNotesShown = 10;
+  static constexpr int kMaxNotesShown = CappedNotes::kMaxShown;
 
   // A data part narrower than `titles` words: returns the number of empty
   // fields to add after it. A wider one: *keep is set to the length of its
@@ -59,8 +60,7 @@ class RowFit {
   bool finishRun(BufferedWriter* messages);
 
  private:
-  int notesShown_ = 0;
-  int notesHidden_ = 0;
+  CappedNotes notes_;
   bool lineOpen_ = false;
 };
 

@@ -141,11 +141,7 @@ void SpectrumReader::finishScan(bool pendingWritten, int scanNumber, BufferedWri
       selectedBlock_ != kNoBlock) {
     return;
   }
-  if (notesShown_ == kMaxNotesShown) {
-    ++notesHidden_;
-    return;
-  }
-  ++notesShown_;
+  if (!notes_.take()) return;
   messages->append(" <no -PMCADEV device ");
   messages->appendInt(options_.mcaDevice);
   messages->append(" in scan ");
@@ -164,12 +160,8 @@ void SpectrumReader::finishScan(bool pendingWritten, int scanNumber, BufferedWri
 }
 
 bool SpectrumReader::finishRun(BufferedWriter* messages) {
-  if (notesHidden_ > 0) {
-    messages->append("\n(");
-    messages->appendInt(notesHidden_);
-    messages->append(notesHidden_ == 1 ? " more scan lacked the -PMCADEV device; not shown)"
-                                       : " more scans lacked the -PMCADEV device; not shown)");
-  }
+  notes_.writeHidden(" more scan lacked the -PMCADEV device",
+                     " more scans lacked the -PMCADEV device", messages);
   const bool open = lineOpen_;
   lineOpen_ = false;
   return open;

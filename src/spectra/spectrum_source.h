@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/capped_notes.h"
 #include "io/input_stream.h"
 #include "io/output_file.h"
 #include "spectra/separate_file.h"
@@ -126,7 +127,7 @@ class SpectrumReader {
   // point that never came.
   long long blocksNotWritten() const { return blocksNotWritten_; }
 
-  static constexpr int kMaxNotesShown = 10;
+  static constexpr int kMaxNotesShown = CappedNotes::kMaxShown;
 
  private:
   // Under writesEveryBlockInPlace(): reads the spec-file block at the input
@@ -160,7 +161,6 @@ class SpectrumReader {
   std::vector<int> devices_;     // devices announced in this scan, as met
   bool blocksThisScan_ = false;  // the scan met a spectrum block
   long long blocksNotWritten_ = 0;
-  int notesShown_ = 0;
-  int notesHidden_ = 0;
+  CappedNotes notes_;
   bool lineOpen_ = false;  // a note was written since the last line end
 };
