@@ -62,12 +62,22 @@ void appendTitles(std::string_view text, std::vector<std::string>* titles) {
   }
 }
 
+void TableRowStream::writePad(BufferedWriter* out) {
+  for (size_t i = 0; i < padCount_; ++i) {
+    if (rowHasField_) out->append(table_.delimiter());
+    rowHasField_ = true;
+  }
+  fieldsInRow_ += padCount_;
+}
+
 void TableRowStream::endField(BufferedWriter* out) {
   if (field_.empty()) return;
+  if (padCount_ > 0 && fieldsInRow_ == padAfter_) writePad(out);
   if (rowHasField_) out->append(table_.delimiter());
   table_.appendField(field_, out);
   field_.clear();
   rowHasField_ = true;
+  ++fieldsInRow_;
 }
 
 void TableRowStream::feed(std::string_view text, BufferedWriter* out) {
@@ -76,8 +86,10 @@ void TableRowStream::feed(std::string_view text, BufferedWriter* out) {
     const char c = text[i];
     if (c == '\n') {
       endField(out);
+      if (padCount_ > 0 && fieldsInRow_ == padAfter_ && lineOpen_) writePad(out);
       out->append('\n');
       rowHasField_ = lineOpen_ = false;
+      fieldsInRow_ = 0;
       ++i;
       continue;
     }
@@ -97,8 +109,10 @@ void TableRowStream::feed(std::string_view text, BufferedWriter* out) {
 void TableRowStream::finish(BufferedWriter* out) {
   if (!lineOpen_) return;
   endField(out);
+  if (padCount_ > 0 && fieldsInRow_ == padAfter_) writePad(out);
   out->append('\n');
   rowHasField_ = lineOpen_ = false;
+  fieldsInRow_ = 0;
 }
 
 void TableRowStream::emptyFields(size_t n, BufferedWriter* out) {
@@ -107,6 +121,7 @@ void TableRowStream::emptyFields(size_t n, BufferedWriter* out) {
     if (rowHasField_) out->append(table_.delimiter());
     rowHasField_ = lineOpen_ = true;
   }
+  fieldsInRow_ += n;
 }
 
 size_t RowFit::fit(std::string_view data, size_t titles, int scan, int point,

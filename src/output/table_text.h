@@ -28,14 +28,25 @@ class TableRowStream {
   void finish(BufferedWriter* out);
   // Adds `n` empty fields to the row, after what was fed.
   void emptyFields(size_t n, BufferedWriter* out);
+  // Until the next call, every row fed gets `n` empty fields after its
+  // first `after` fields (or at its end when it has no more); n = 0 stops
+  // that. For the row layout, whose rows all repeat one data part.
+  void padEveryRow(size_t after, size_t n) {
+    padAfter_ = after;
+    padCount_ = n;
+  }
 
  private:
   void endField(BufferedWriter* out);
+  void writePad(BufferedWriter* out);
 
   const class TableText& table_;
   std::string field_;         // the field read so far
   bool rowHasField_ = false;  // a field of this row was written
   bool lineOpen_ = false;     // bytes came since the last line feed
+  size_t fieldsInRow_ = 0;    // fields of this row written, padding included
+  size_t padAfter_ = 0;       // padEveryRow()
+  size_t padCount_ = 0;
 };
 
 // Keeps the channel values of table rows under their titles: the data part

@@ -45,6 +45,7 @@ Status TableSink::point(const Point& point) {
   Status s = writePoint(point, &scratch_);
   if (!s.isOk()) return s;
   emitRows();
+  rowStream_.padEveryRow(0, 0);
   return outputStatus();
 }
 
@@ -54,22 +55,25 @@ void TableSink::beforeSpectrum(const Point& point, std::string* dataPart, Buffer
     channels_ = point.spectrum != nullptr ? spectrumWriter_.tableChannels(point.spectrum)
                                           : WrittenChannels{};
   }
-  // The column layout only: the row layout repeats the data part in every
-  // row.
+  // The column and row layouts; an "@A" line is a row of its own.
   if (point.spectrum == nullptr || dataTitles_ == kNoDataTitles ||
-      settings_.spectra.layout != SpectrumLayout::Columns) {
+      settings_.spectra.layout == SpectrumLayout::AtLines) {
     return;
   }
   size_t keep;
   const size_t pad =
       rowFit_.fit(*dataPart, dataTitles_, scanNumber_, point.number, &messages_, &keep);
   dataPart->resize(keep);
-  if (pad > 0) {
-    out->append(*dataPart);
-    (void)out->flush();
-    rowStream_.emptyFields(pad, target_.stream());
-    dataPart->clear();
+  if (pad == 0) return;
+  if (settings_.spectra.layout == SpectrumLayout::Rows) {
+    // Every row repeats the data part: each gets the padding after it.
+    rowStream_.padEveryRow(dataTitles_ - pad, pad);
+    return;
   }
+  out->append(*dataPart);
+  (void)out->flush();
+  rowStream_.emptyFields(pad, target_.stream());
+  dataPart->clear();
 }
 
 void TableSink::emitRows() {

@@ -7,9 +7,10 @@
 // are flushed: no row, and no spectrum, is held whole. No comment line is
 // written.
 //
-// In the column layout a row's data part is fitted to its scan's data
-// titles (RowFit: padded with empty fields, or cut with a note), so that the
-// channels stay under their titles, which name the channels of the scan's
+// In the column and row layouts a row's data part is fitted to its scan's
+// data titles (RowFit: padded with empty fields, or cut with a note), so that
+// the channels (and the channel and value columns of -PR) stay under their
+// titles, which name the channels of the scan's
 // first row (SpectrumWriter::tableChannels()).
 
 #include <cstddef>
