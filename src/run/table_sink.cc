@@ -52,8 +52,9 @@ Status TableSink::point(const Point& point) {
 void TableSink::beforeSpectrum(const Point& point, std::string* dataPart, BufferedWriter* out) {
   // The channels of the first row title the channel columns.
   if (titlesPending_) {
-    channels_ = point.spectrum != nullptr ? spectrumWriter_.tableChannels(point.spectrum)
-                                          : WrittenChannels{};
+    channels_ = point.spectrum != nullptr
+                    ? spectrumWriter_.tableChannels(point.spectrum, point.blocks)
+                    : TableChannels{};
   }
   // The column and row layouts; an "@A" line is a row of its own.
   if (point.spectrum == nullptr || dataTitles_ == kNoDataTitles ||
@@ -85,7 +86,7 @@ void TableSink::writeRows(std::string_view bytes) {
   BufferedWriter* out = target_.stream();
   if (titlesPending_) {
     tableText_.appendTitles(titles_, out, /*endLine=*/false);
-    SpectrumWriter::appendChannelTitles(channels_, tableText_.delimiter(), titles_.empty(), out);
+    spectrumWriter_.appendChannelTitles(channels_, tableText_.delimiter(), titles_.empty(), out);
     out->append('\n');
     titlesPending_ = false;
   }

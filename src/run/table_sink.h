@@ -64,7 +64,7 @@ class TableSink : public SpecTextSink {
   BufferedWriter scratch_;  // writes to rowDestination_
   std::vector<std::string> titles_;
   size_t dataTitles_ = kNoDataTitles;  // titles_ before the spectrum ones, for RowFit
-  WrittenChannels channels_;           // of the first row, while titles are pending
+  TableChannels channels_;             // of the first row, while titles are pending
   RowFit rowFit_;
   bool titlesPending_ = false;  // titles_ wait for the scan's first row
   std::string labelLine_;       // "#L" line with the -w columns
