@@ -29,23 +29,6 @@ void ColumnSelection::beginScan(int scanNumber, std::string_view command,
   needsResolving_ = true;
 }
 
-bool ColumnSelection::NoteCount::take() {
-  if (shown == kMaxNotesShown) {
-    ++hidden;
-    return false;
-  }
-  ++shown;
-  return true;
-}
-
-void ColumnSelection::NoteCount::writeHidden(std::string_view one, std::string_view many,
-                                             BufferedWriter* messages) const {
-  if (hidden == 0) return;
-  messages->append("\n(");
-  messages->appendInt(hidden);
-  messages->append(hidden == 1 ? one : many);
-}
-
 void ColumnSelection::noteNoRule() {
   if (!noRuleNotes_.take()) return;
   messages_->append(" <no rule for motor autoguess in scan ");
@@ -67,10 +50,10 @@ void ColumnSelection::noteNoColumn(std::string_view what, std::string_view name)
 }
 
 void ColumnSelection::finishRun(bool lineEndFollows, BufferedWriter* messages) {
-  noColumnNotes_.writeHidden(" more -w name matched no column; not shown)",
-                             " more -w names matched no column; not shown)", messages);
-  noRuleNotes_.writeHidden(" more scan had no rule for motor autoguess; not shown)",
-                           " more scans had no rule for motor autoguess; not shown)", messages);
+  noColumnNotes_.writeHidden(" more -w name matched no column", " more -w names matched no column",
+                             messages);
+  noRuleNotes_.writeHidden(" more scan had no rule for motor autoguess",
+                           " more scans had no rule for motor autoguess", messages);
   if (lineOpen_ && !lineEndFollows) messages->append('\n');
   lineOpen_ = false;
 }

@@ -40,11 +40,12 @@
 #include "columns/motor_guess.h"
 #include "columns/projection.h"
 #include "io/buffered_writer.h"
+#include "io/capped_notes.h"
 
 class ColumnSelection {
  public:
   // No-column notes written in one run; later ones are only counted.
-  static constexpr int kMaxNotesShown = 10;
+  static constexpr int kMaxNotesShown = CappedNotes::kMaxShown;
 
   // `spec` must outlive this object.
   explicit ColumnSelection(const ColumnSpec& spec) : spec_(spec) {}
@@ -125,18 +126,7 @@ class ColumnSelection {
   bool needsResolving_ = true;
   int scanNumber_ = 0;                  // of the current scan, for the notes
   BufferedWriter* messages_ = nullptr;  // the current scan's notes go here
-  // Notes of one kind: the first kMaxNotesShown are written, the others
-  // counted.
-  struct NoteCount {
-    int shown = 0;
-    int hidden = 0;
-    // True when the next note is written; else it is counted.
-    bool take();
-    // Writes a line end, "(" and the count, then `one` or `many`, when notes
-    // were counted.
-    void writeHidden(std::string_view one, std::string_view many, BufferedWriter* messages) const;
-  };
-  NoteCount noColumnNotes_;
-  NoteCount noRuleNotes_;
+  CappedNotes noColumnNotes_;
+  CappedNotes noRuleNotes_;
   bool lineOpen_ = false;  // a note was written without a line end
 };

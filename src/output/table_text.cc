@@ -62,12 +62,22 @@ void appendTitles(std::string_view text, std::vector<std::string>* titles) {
   }
 }
 
+void TableRowStream::writePad(BufferedWriter* out) {
+  for (size_t i = 0; i < padCount_; ++i) {
+    if (rowHasField_) out->append(table_.delimiter());
+    rowHasField_ = true;
+  }
+  fieldsInRow_ += padCount_;
+}
+
 void TableRowStream::endField(BufferedWriter* out) {
   if (field_.empty()) return;
+  if (padCount_ > 0 && fieldsInRow_ == padAfter_) writePad(out);
   if (rowHasField_) out->append(table_.delimiter());
   table_.appendField(field_, out);
   field_.clear();
   rowHasField_ = true;
+  ++fieldsInRow_;
 }
 
 void TableRowStream::feed(std::string_view text, BufferedWriter* out) {
@@ -80,8 +90,10 @@ void TableRowStream::feed(std::string_view text, BufferedWriter* out) {
         continue;
       }
       endField(out);
+      if (padCount_ > 0 && fieldsInRow_ == padAfter_ && lineOpen_) writePad(out);
       out->append('\n');
       rowHasField_ = lineOpen_ = false;
+      fieldsInRow_ = 0;
       ++i;
       continue;
     }
@@ -101,8 +113,10 @@ void TableRowStream::feed(std::string_view text, BufferedWriter* out) {
 void TableRowStream::finish(BufferedWriter* out) {
   if (!lineOpen_) return;
   endField(out);
+  if (padCount_ > 0 && fieldsInRow_ == padAfter_) writePad(out);
   out->append('\n');
   rowHasField_ = lineOpen_ = false;
+  fieldsInRow_ = 0;
 }
 
 void TableRowStream::emptyFields(size_t n, BufferedWriter* out) {
@@ -111,6 +125,7 @@ void TableRowStream::emptyFields(size_t n, BufferedWriter* out) {
     if (rowHasField_) out->append(table_.delimiter());
     rowHasField_ = lineOpen_ = true;
   }
+  fieldsInRow_ += n;
 }
 
 size_t RowFit::fit(std::string_view data, size_t titles, int scan, int point,
@@ -133,11 +148,7 @@ size_t RowFit::fit(std::string_view data, size_t titles, int scan, int point,
   if (words <= titles) {
     return titles - words;
   }
-  if (notesShown_ == kMaxNotesShown) {
-    ++notesHidden_;
-    return 0;
-  }
-  ++notesShown_;
+  if (!notes_.take()) return 0;
   messages->append(" <point ");
   messages->appendInt(point);
   messages->append(" of scan ");
@@ -154,12 +165,8 @@ size_t RowFit::fit(std::string_view data, size_t titles, int scan, int point,
 }
 
 bool RowFit::finishRun(BufferedWriter* messages) {
-  if (notesHidden_ > 0) {
-    messages->append("\n(");
-    messages->appendInt(notesHidden_);
-    messages->append(notesHidden_ == 1 ? " more row had more data values than titles; not shown)"
-                                       : " more rows had more data values than titles; not shown)");
-  }
+  notes_.writeHidden(" more row had more data values than titles",
+                     " more rows had more data values than titles", messages);
   const bool open = lineOpen_;
   lineOpen_ = false;
   return open;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "io/buffered_writer.h"
+#include "io/capped_notes.h"
 #include "output/table_format.h"
 
 // appendRows() for text that comes in pieces: feed() the pieces, then
@@ -30,15 +31,26 @@ class TableRowStream {
   // Empty lines fed from now on make no row (the -PR layout closes each
   // point with one, which in a table would read as the end of the table).
   void dropEmptyLines() { dropEmptyLines_ = true; }
+  // Until the next call, every row fed gets `n` empty fields after its
+  // first `after` fields (or at its end when it has no more); n = 0 stops
+  // that. For the row layout, whose rows all repeat one data part.
+  void padEveryRow(size_t after, size_t n) {
+    padAfter_ = after;
+    padCount_ = n;
+  }
 
  private:
   void endField(BufferedWriter* out);
+  void writePad(BufferedWriter* out);
 
   const class TableText& table_;
   std::string field_;         // the field read so far
   bool rowHasField_ = false;  // a field of this row was written
   bool lineOpen_ = false;     // bytes came since the last line feed
   bool dropEmptyLines_ = false;
+  size_t fieldsInRow_ = 0;  // fields of this row written, padding included
+  size_t padAfter_ = 0;     // padEveryRow()
+  size_t padCount_ = 0;
 };
 
 // Keeps the channel values of table rows under their titles: the data part
@@ -46,7 +58,7 @@ class TableRowStream {
 // data titles of its scan ("#L" labels, or the -w columns).
 class RowFit {
  public:
-  static constexpr int kMaxNotesShown = 10;
+  static constexpr int kMaxNotesShown = CappedNotes::kMaxShown;
 
   // A data part narrower than `titles` words: returns the number of empty
   // fields to add after it. A wider one: *keep is set to the length of its
@@ -63,8 +75,7 @@ class RowFit {
   bool finishRun(BufferedWriter* messages);
 
  private:
-  int notesShown_ = 0;
-  int notesHidden_ = 0;
+  CappedNotes notes_;
   bool lineOpen_ = false;
 };
 

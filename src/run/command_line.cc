@@ -194,18 +194,19 @@ CommandLineOutcome OptionReader::run() {
     // A table holds no comment line, so no copy of the file header either.
     s_.text.copyHeader = false;
   }
-  // -PMCADEV all writes each block where it stood, as an "@" line of its own.
-  if (s_.spectra.allDevices && s_.spectra.layout != SpectrumLayout::AtLines) {
-    errors_.append(s_.spectra.layout == SpectrumLayout::Rows
-                       ? "ERROR: -PMCADEV all writes every block in the -P@A layout only; it "
-                         "cannot go with -PR.\n"
-                       : "ERROR: -PMCADEV all writes every block in the -P@A layout only; add "
-                         "-P@A.\n");
+  // -PMCADEV all writes each block where it stood under -P@A, and every
+  // device's channels in turn on the data line in the column layout; rows
+  // of several devices would not tell them apart.
+  if (s_.spectra.allDevices && s_.spectra.layout == SpectrumLayout::Rows) {
+    errors_.append(
+        "ERROR: -PMCADEV all cannot go with -PR; -Py or -P@A writes every device's block.\n");
     return CommandLineOutcome::Failed;
   }
-  if (s_.spectra.allDevices && !s_.spectra.integrationList.intervals.empty()) {
+  if (s_.spectra.allDevices && s_.spectra.layout == SpectrumLayout::AtLines &&
+      !s_.spectra.integrationList.intervals.empty()) {
     errors_.append(
-        "ERROR: -PMCADEV all cannot go with -PI, whose columns sum one device's block.\n");
+        "ERROR: -PMCADEV all -P@A cannot go with -PI: its data line is written before the blocks "
+        "that follow it; -Py -PMCADEV all sums every device's block.\n");
     return CommandLineOutcome::Failed;
   }
   return CommandLineOutcome::Proceed;

@@ -57,8 +57,9 @@ Options:
   -PMCADEV <n>      ... write the first PSD/MCA data found (-1, default) or
                         only those belonging to @MCADEV (0,1,...) as indicated
                         in scan headers (if multiple MCA devices connected)
-  -PMCADEV all      ... with -P@A: write every spectrum block as it stands,
-                        with its own @NAME, where it stood
+  -PMCADEV all      ... every device: with -P@A each block as it stands, with
+                        its own @NAME, where it stood; in columns each device's
+                        channels in turn
   -Pr  <from>  <to> ... write out only ROI for PSD spectra (from>=1); writing
                         ROI can be suppressed by to<from
   -Pe  <n>          ... write out every n-th channel (default 1 = all channels)

@@ -31,6 +31,9 @@ struct Point {
   // The block taken for the point (which one the SpectrumOptions say), or
   // null: none taken, or spectra off.
   SpectrumText* spectrum = nullptr;
+  // -PMCADEV all in the column layout: every block taken, spectrum the first
+  // (SpectrumReader::blocks()); null otherwise.
+  const SpectrumBlocks* blocks = nullptr;
   bool spectrumFirst = false;  // its blocks came before its data line
 };
 

@@ -108,6 +108,7 @@ Status ScanBodyReader::readBody(int scanNumber, ScanSink* sink) {
     point.number = points_;
     if (points_ == 0) point.lineBefore = pendingLineBefore_;
     point.spectrum = &spectra_.text();
+    point.blocks = spectra_.blocks();
     point.spectrumFirst = true;
     s = sink->point(point);
   }
@@ -201,6 +202,7 @@ Status ScanBodyReader::readBlocksAfter(std::string_view line, ScanSink* sink) {
     point.number = points_;
     point.lineBefore = line;
     point.spectrum = &spectra_.text();
+    point.blocks = spectra_.blocks();
     s = sink->point(point);
   }
   return s;
@@ -220,6 +222,7 @@ Status ScanBodyReader::readDataLine(std::string_view line, ScanSink* sink) {
     point.dataLine = line;
     if (spectra_.takePendingSpectrum(scanNumber_, points_, &messages_)) {
       point.spectrum = &spectra_.text();
+      point.blocks = spectra_.blocks();
     }
     Status s = sink->point(point);
     // The blocks after this line belong to the next point.
@@ -244,6 +247,7 @@ Status ScanBodyReader::readDataLine(std::string_view line, ScanSink* sink) {
   point.dataLine = line;
   if (spectra_.readPointSpectrum(&input_, scanNumber_, points_, &messages_)) {
     point.spectrum = &spectra_.text();
+    point.blocks = spectra_.blocks();
   }
   return sink->point(point);
 }

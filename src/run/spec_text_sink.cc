@@ -162,7 +162,7 @@ Status SpecTextSink::writePoint(const Point& point, BufferedWriter* out) {
   }
   beforeSpectrum(point, &pointLine_, out);
   if (point.spectrum != nullptr) {
-    spectrumWriter_.writePointWithSpectrum(&pointLine_, point.spectrum, out);
+    spectrumWriter_.writePointWithSpectrum(&pointLine_, point.spectrum, out, point.blocks);
   } else if (spectra && !pointLine_.empty()) {
     out->append(pointLine_);
     out->append('\n');

@@ -46,31 +46,36 @@ Status TableSink::point(const Point& point) {
   Status s = writePoint(point, &scratch_);
   if (!s.isOk()) return s;
   emitRows();
+  rowStream_.padEveryRow(0, 0);
   return outputStatus();
 }
 
 void TableSink::beforeSpectrum(const Point& point, std::string* dataPart, BufferedWriter* out) {
   // The channels of the first row title the channel columns.
   if (titlesPending_) {
-    channels_ = point.spectrum != nullptr ? spectrumWriter_.tableChannels(point.spectrum)
-                                          : WrittenChannels{};
+    channels_ = point.spectrum != nullptr
+                    ? spectrumWriter_.tableChannels(point.spectrum, point.blocks)
+                    : TableChannels{};
   }
-  // The column layout only: the row layout repeats the data part in every
-  // row.
+  // The column and row layouts; an "@A" line is a row of its own.
   if (point.spectrum == nullptr || dataTitles_ == kNoDataTitles ||
-      settings_.spectra.layout != SpectrumLayout::Columns) {
+      settings_.spectra.layout == SpectrumLayout::AtLines) {
     return;
   }
   size_t keep;
   const size_t pad =
       rowFit_.fit(*dataPart, dataTitles_, scanNumber_, point.number, &messages_, &keep);
   dataPart->resize(keep);
-  if (pad > 0) {
-    out->append(*dataPart);
-    (void)out->flush();
-    rowStream_.emptyFields(pad, target_.stream());
-    dataPart->clear();
+  if (pad == 0) return;
+  if (settings_.spectra.layout == SpectrumLayout::Rows) {
+    // Every row repeats the data part: each gets the padding after it.
+    rowStream_.padEveryRow(dataTitles_ - pad, pad);
+    return;
   }
+  out->append(*dataPart);
+  (void)out->flush();
+  rowStream_.emptyFields(pad, target_.stream());
+  dataPart->clear();
 }
 
 void TableSink::emitRows() {
@@ -82,7 +87,7 @@ void TableSink::writeRows(std::string_view bytes) {
   BufferedWriter* out = target_.stream();
   if (titlesPending_) {
     tableText_.appendTitles(titles_, out, /*endLine=*/false);
-    SpectrumWriter::appendChannelTitles(channels_, tableText_.delimiter(), titles_.empty(), out);
+    spectrumWriter_.appendChannelTitles(channels_, tableText_.delimiter(), titles_.empty(), out);
     out->append('\n');
     titlesPending_ = false;
   }

@@ -7,9 +7,10 @@
 // are flushed: no row, and no spectrum, is held whole. No comment line is
 // written.
 //
-// In the column layout a row's data part is fitted to its scan's data
-// titles (RowFit: padded with empty fields, or cut with a note), so that the
-// channels stay under their titles, which name the channels of the scan's
+// In the column and row layouts a row's data part is fitted to its scan's
+// data titles (RowFit: padded with empty fields, or cut with a note), so that
+// the channels (and the channel and value columns of -PR) stay under their
+// titles, which name the channels of the scan's
 // first row (SpectrumWriter::tableChannels()).
 
 #include <cstddef>
@@ -63,7 +64,7 @@ class TableSink : public SpecTextSink {
   BufferedWriter scratch_;  // writes to rowDestination_
   std::vector<std::string> titles_;
   size_t dataTitles_ = kNoDataTitles;  // titles_ before the spectrum ones, for RowFit
-  WrittenChannels channels_;           // of the first row, while titles are pending
+  TableChannels channels_;             // of the first row, while titles are pending
   RowFit rowFit_;
   bool titlesPending_ = false;  // titles_ wait for the scan's first row
   std::string labelLine_;       // "#L" line with the -w columns

@@ -45,6 +45,11 @@ void beginRow(const PointOutput& point, int64_t channel, bool extraTab) {
   out->append('\t');
 }
 
+// The line feed that ends a point's line, unless more devices follow.
+void endLine(const PointOutput& point) {
+  if (point.endsLine) point.out->append('\n');
+}
+
 }  // namespace
 
 void writeSuppressed(const PointOutput& point) {
@@ -52,19 +57,19 @@ void writeSuppressed(const PointOutput& point) {
   // data part: its line would be empty, which ends the scan.
   if (point.layout == SpectrumLayout::AtLines && point.data.empty()) return;
   point.out->append(point.data);
-  point.out->append('\n');
+  endLine(point);
 }
 
 void writeWholeText(const PointOutput& point, SpectrumText* text) {
   BufferedWriter* out = point.out;
   if (point.layout == SpectrumLayout::AtLines) {
     beginAtLine(point);
-  } else if (!point.data.empty()) {
+  } else if (!point.data.empty() || point.afterChannels) {
     out->append(point.data);
     out->append('\t');
   }
   text->writeAssembled(out);
-  out->append('\n');
+  endLine(point);
 }
 
 void writeRegionSpan(const PointOutput& point, SpectrumText* text, int first, int last) {
@@ -77,7 +82,7 @@ void writeRegionSpan(const PointOutput& point, SpectrumText* text, int first, in
   }
   beginChannels(point);
   text->writeSpan(start, end, point.out);
-  point.out->append('\n');
+  endLine(point);
 }
 
 namespace {
@@ -228,7 +233,7 @@ void writeWordWalk(const PointOutput& point, SpectrumText* text, int first, int 
   if (point.layout != SpectrumLayout::Rows) {
     beginChannels(point);
     writeWordColumns(point.out, raw, words, start, first, step, bound);
-    point.out->append('\n');
+    endLine(point);
     return;
   }
   if (!point.useAngles) {
@@ -281,6 +286,6 @@ void writeSmoothedWalk(const PointOutput& point, const ChannelValues& values, in
       used += formatG(values.smoothed(i), chunk + used);
     }
   }
-  chunk[used++] = '\n';
+  if (point.endsLine) chunk[used++] = '\n';
   out->append(std::string_view(chunk, used));
 }

@@ -4,7 +4,8 @@
 // layouts. D is the data part of the point (with its integration columns);
 // channel values taken from the spectrum text are written as they stand in
 // it, copied from its raw text (spectrum_text.h) straight to the output.
-// Every function writes through the final line feed. In the "@A" layout a
+// Every function writes through the final line feed (unless endsLine is
+// false). In the "@A" layout a
 // point without D (a block after a comment line) is written as its "@A" line
 // alone, never after an empty line: an empty line would end the scan when the
 // output is read again.
@@ -27,6 +28,11 @@ struct PointOutput {
   BufferedWriter* out = nullptr;
   std::string* scratch = nullptr;    // the writer's, reused from point to point (required)
   std::string_view atPrefix = "@A";  // what begins the spectrum line of the "@A" layout
+  // The column layout, several devices on one line (-PMCADEV all): without
+  // `endsLine` the final line feed is left out; `afterChannels` (D empty)
+  // puts a TAB before the channels as D TAB would.
+  bool endsLine = true;
+  bool afterChannels = false;
 };
 
 // D, then LF; nothing in the "@A" layout when D is empty.

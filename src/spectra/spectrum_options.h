@@ -46,4 +46,9 @@ struct SpectrumOptions {
   bool writesEveryBlockInPlace() const {
     return writeSpectra && allDevices && layout == SpectrumLayout::AtLines;
   }
+  // -PMCADEV all in the column layout: a point takes every block that stood
+  // with it, and its line holds each device's columns in turn.
+  bool takesEveryBlock() const {
+    return writeSpectra && allDevices && layout == SpectrumLayout::Columns;
+  }
 };

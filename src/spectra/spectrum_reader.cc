@@ -12,7 +12,9 @@ constexpr int kNoBlock = -2;     // the selected device is not announced yet
 }  // namespace
 
 SpectrumReader::SpectrumReader(const SpectrumOptions& options)
-    : options_(options), inPlace_(options.writesEveryBlockInPlace()) {
+    : options_(options),
+      inPlace_(options.writesEveryBlockInPlace()),
+      allBlocks_(options.takesEveryBlock()) {
   resetScanSpectra();
 }
 
@@ -31,7 +33,7 @@ void SpectrumReader::noteCommentLine(std::string_view line) {
   if (line.size() < 3 || line[1] != '@') return;
   // Spectrum lines are consumed with spectra off too: their names count always.
   lineNames_.noteHeaderLine(line);
-  if (!options_.writeSpectra || !options_.choosesDevice()) return;
+  if (!options_.writeSpectra || !(options_.choosesDevice() || allBlocks_)) return;
   int device;
   if (!deviceAnnouncement(line, &device)) return;
   devices_.push_back(device);
@@ -41,7 +43,7 @@ void SpectrumReader::noteCommentLine(std::string_view line) {
 
 bool SpectrumReader::takesBlock(int position, bool found) const {
   if (!options_.writeSpectra) return false;
-  if (inPlace_) return true;
+  if (inPlace_ || allBlocks_) return true;
   if (selectedBlock_ == kFirstBlock) return !found;
   return position == selectedBlock_;
 }
@@ -59,6 +61,45 @@ BlockResult SpectrumReader::writeSpecFileBlockInPlace(InputStream* input, int* n
   return result;
 }
 
+SpectrumText* SpectrumReader::blockSlot(int position, std::string_view prefix) {
+  const size_t k = static_cast<size_t>(position);
+  if (k == 0) {
+    taken_.texts.clear();
+    taken_.names.clear();
+  }
+  while (moreTexts_.size() < k) moreTexts_.push_back(std::make_unique<SpectrumText>());
+  SpectrumText* slot = k == 0 ? &text_ : moreTexts_[k - 1].get();
+  std::string name;
+  if (prefix.size() > 1 && prefix != "@A") {
+    name.assign(prefix.substr(1));
+  } else {
+    name = "MCA";
+    name += std::to_string(k < devices_.size() ? devices_[k] : position);
+  }
+  taken_.texts.push_back(slot);
+  taken_.names.push_back(std::move(name));
+  return slot;
+}
+
+BlockResult SpectrumReader::takeSpecFileBlock(InputStream* input, int position, int* next) {
+  std::string_view line;
+  std::string_view prefix = "@A";
+  if (input->peekLine(&line)) {
+    prefix_.assign(line.substr(0, lineNames_.blockPrefix(withoutFinalCr(line))));
+    prefix = prefix_;
+  }
+  SpectrumText* slot = blockSlot(position, prefix);
+  BlockResult result = readSpecFileBlock(input, lineNames_, true, slot, next);
+  if (result == BlockResult::BlockRead) {
+    // The next block is read into the next slot: this one must survive it.
+    slot->keep();
+  } else {
+    taken_.texts.pop_back();
+    taken_.names.pop_back();
+  }
+  return result;
+}
+
 bool SpectrumReader::readPointSpectrum(InputStream* input, int scanNumber, int pointNumber,
                                        BufferedWriter* messages) {
   text_.clear();
@@ -71,13 +112,20 @@ bool SpectrumReader::readPointSpectrum(InputStream* input, int scanNumber, int p
     BlockResult result = BlockResult::NoBlock;
     if (!fromFile && inPlace_) {
       result = writeSpecFileBlockInPlace(input, &next);
+    } else if (!fromFile && allBlocks_) {
+      result = takeSpecFileBlock(input, position, &next);
     } else if (!fromFile) {
       // A taken block may view the input buffer: reading on may move it.
       text_.keep();
       result = readSpecFileBlock(input, lineNames_, take, &text_, &next);
     } else if (options_.mcaFilePrefix) {
+      SpectrumText* into = allBlocks_ ? blockSlot(position, "@A") : &text_;
       result = separateFile_.readBlock(*options_.mcaFilePrefix, scanNumber, pointNumber - 1, take,
-                                       &text_, messages);
+                                       into, messages);
+      if (allBlocks_ && result != BlockResult::BlockRead) {
+        taken_.texts.pop_back();
+        taken_.names.pop_back();
+      }
       if (inPlace_ && result == BlockResult::BlockRead) {
         inPlaceWriter_("@A", &text_);
         text_.clear();
@@ -97,8 +145,9 @@ bool SpectrumReader::collectPendingBlocks(InputStream* input) {
   int next = input->peekChar();
   while (next == '@') {
     const bool take = takesBlock(pendingBlocks_, pendingTaken_);
-    BlockResult result = inPlace_ ? writeSpecFileBlockInPlace(input, &next)
-                                  : readSpecFileBlock(input, lineNames_, take, &text_, &next);
+    BlockResult result = inPlace_     ? writeSpecFileBlockInPlace(input, &next)
+                         : allBlocks_ ? takeSpecFileBlock(input, pendingBlocks_, &next)
+                                      : readSpecFileBlock(input, lineNames_, take, &text_, &next);
     noteBlockRead(result);
     if (result == BlockResult::NoBlock) break;
     spectrumFirst_ = true;
@@ -118,8 +167,13 @@ bool SpectrumReader::takePendingSpectrum(int scanNumber, int pointNumber,
   if (!found) text_.clear();
   if (options_.mcaFilePrefix) {
     const bool take = takesBlock(pendingBlocks_, found);
+    SpectrumText* into = allBlocks_ ? blockSlot(pendingBlocks_, "@A") : &text_;
     BlockResult result = separateFile_.readBlock(*options_.mcaFilePrefix, scanNumber,
-                                                 pointNumber - 1, take, &text_, messages);
+                                                 pointNumber - 1, take, into, messages);
+    if (allBlocks_ && result != BlockResult::BlockRead) {
+      taken_.texts.pop_back();
+      taken_.names.pop_back();
+    }
     noteBlockRead(result);
     if (inPlace_ && result == BlockResult::BlockRead) {
       inPlaceWriter_("@A", &text_);
@@ -134,18 +188,16 @@ bool SpectrumReader::takePendingSpectrum(int scanNumber, int pointNumber,
 }
 
 void SpectrumReader::finishScan(bool pendingWritten, int scanNumber, BufferedWriter* messages) {
-  if (pendingTaken_ && !pendingWritten) ++blocksNotWritten_;
+  if (pendingTaken_ && !pendingWritten) {
+    blocksNotWritten_ += allBlocks_ ? static_cast<long long>(taken_.texts.size()) : 1;
+  }
   pendingTaken_ = false;
   pendingBlocks_ = 0;
   if (!options_.writeSpectra || !options_.choosesDevice() || !blocksThisScan_ ||
       selectedBlock_ != kNoBlock) {
     return;
   }
-  if (notesShown_ == kMaxNotesShown) {
-    ++notesHidden_;
-    return;
-  }
-  ++notesShown_;
+  if (!notes_.take()) return;
   messages->append(" <no -PMCADEV device ");
   messages->appendInt(options_.mcaDevice);
   messages->append(" in scan ");
@@ -164,12 +216,8 @@ void SpectrumReader::finishScan(bool pendingWritten, int scanNumber, BufferedWri
 }
 
 bool SpectrumReader::finishRun(BufferedWriter* messages) {
-  if (notesHidden_ > 0) {
-    messages->append("\n(");
-    messages->appendInt(notesHidden_);
-    messages->append(notesHidden_ == 1 ? " more scan lacked the -PMCADEV device; not shown)"
-                                       : " more scans lacked the -PMCADEV device; not shown)");
-  }
+  notes_.writeHidden(" more scan lacked the -PMCADEV device",
+                     " more scans lacked the -PMCADEV device", messages);
   const bool open = lineOpen_;
   lineOpen_ = false;
   return open;

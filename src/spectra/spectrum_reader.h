@@ -21,11 +21,13 @@
 // the output) but never taken.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "io/buffered_writer.h"
+#include "io/capped_notes.h"
 #include "io/input_stream.h"
 #include "spectra/separate_file.h"
 #include "spectra/spectrum_blocks.h"
@@ -100,6 +102,10 @@ class SpectrumReader {
   // buffer of the input, see readSpecFileBlock()).
   SpectrumText& text() { return text_; }
 
+  // Under takesEveryBlock(): the blocks of the point whose spectrum text()
+  // holds (text() is their first); nullptr otherwise. Valid as text() is.
+  const SpectrumBlocks* blocks() const { return allBlocks_ ? &taken_ : nullptr; }
+
   // The -PM files read so far, for their first read failure.
   const SeparateFileSource& separateFile() const { return separateFile_; }
 
@@ -126,12 +132,18 @@ class SpectrumReader {
   // point that never came.
   long long blocksNotWritten() const { return blocksNotWritten_; }
 
-  static constexpr int kMaxNotesShown = 10;
+  static constexpr int kMaxNotesShown = CappedNotes::kMaxShown;
 
  private:
   // Under writesEveryBlockInPlace(): reads the spec-file block at the input
   // position and hands it to the in-place writer.
   BlockResult writeSpecFileBlockInPlace(InputStream* input, int* next);
+  // Under takesEveryBlock(): the text that block `position` of a point goes
+  // into (text_ for the first), named after `prefix` ("@A" or "@NAME").
+  SpectrumText* blockSlot(int position, std::string_view prefix);
+  // Under takesEveryBlock(): reads the spec-file block at the input position
+  // into the point's next slot, as a copy of its own.
+  BlockResult takeSpecFileBlock(InputStream* input, int position, int* next);
   // Counts what a block reading gave.
   void noteBlockRead(BlockResult result) {
     if (result == BlockResult::NoBlock) return;
@@ -156,11 +168,13 @@ class SpectrumReader {
   SeparateFileSource separateFile_;
   const bool inPlace_;
   InPlaceWriter inPlaceWriter_;
-  std::string prefix_;           // of the block being written in place
-  std::vector<int> devices_;     // devices announced in this scan, as met
-  bool blocksThisScan_ = false;  // the scan met a spectrum block
+  const bool allBlocks_;                                  // takesEveryBlock()
+  std::vector<std::unique_ptr<SpectrumText>> moreTexts_;  // slots after text_
+  SpectrumBlocks taken_;                                  // under allBlocks_
+  std::string prefix_;                                    // of the block being written in place
+  std::vector<int> devices_;                              // devices announced in this scan, as met
+  bool blocksThisScan_ = false;                           // the scan met a spectrum block
   long long blocksNotWritten_ = 0;
-  int notesShown_ = 0;
-  int notesHidden_ = 0;
+  CappedNotes notes_;
   bool lineOpen_ = false;  // a note was written since the last line end
 };

@@ -231,3 +231,15 @@ class SpectrumText {
   size_t wordsCounted_ = 0;
   size_t cutsMarked_ = 0;
 };
+
+// Every block a point took under SpectrumOptions::takesEveryBlock(), in the
+// order they stood, each with the name of its device: the name after '@' of
+// an "@NAME" block, else "MCA" and the device number ("#@MCADEV n" of the
+// block's position when the scan announced one, else the position, counted
+// from 0 as -PMCADEV counts), so "MCA0", "MCA1", "mca01". texts[0] is the
+// point's spectrum (SpectrumReader::text()). Each text is a copy of its own;
+// the whole lives until the next reading call.
+struct SpectrumBlocks {
+  std::vector<SpectrumText*> texts;
+  std::vector<std::string> names;  // names[i] goes with texts[i]
+};

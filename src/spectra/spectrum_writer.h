@@ -18,6 +18,14 @@
 #include "spectra/spectrum_options.h"
 #include "spectra/spectrum_text.h"
 
+// The channels that the column layout writes of a table's first row, by
+// device: one unnamed entry for the single device of a point, one per block
+// under -PMCADEV all (SpectrumBlocks::names).
+struct TableChannels {
+  std::vector<std::string> devices;  // empty, or one name per entry of channels
+  std::vector<WrittenChannels> channels;
+};
+
 class SpectrumWriter {
  public:
   // `options` must outlive this object.
@@ -53,20 +61,29 @@ class SpectrumWriter {
   // they hold (tableChannels(), appendChannelTitles()).
   void appendTableTitles(std::vector<std::string>* titles) const;
 
-  // Tables: the channels that the column layout writes of `spectrum` (count
-  // 0 in the other layouts, with spectra off, or when none is written).
-  WrittenChannels tableChannels(SpectrumText* spectrum) const;
+  // Tables: the channels that the column layout writes of `spectrum`, or of
+  // each of `blocks` when not null (count 0 in the other layouts, with
+  // spectra off, or when none is written).
+  TableChannels tableChannels(SpectrumText* spectrum, const SpectrumBlocks* blocks) const;
 
   // Appends, for each channel c of `channels`, `delimiter` and the title
   // "MCA<c>" (c counted from 1 as -Pr counts), without making a string per
-  // title: a spectrum of millions of channels costs no memory here.
-  // With `first`, no delimiter goes before the first title.
-  static void appendChannelTitles(const WrittenChannels& channels, char delimiter, bool first,
-                                  BufferedWriter* out);
+  // title: a spectrum of millions of channels costs no memory here. Of named
+  // devices (-PMCADEV all), each device in turn: its integration columns
+  // "MCA0_1:100" (whose titles appendTableTitles() then leaves out), then
+  // its channels "MCA0_701", the device's name, '_' and the channel, which
+  // numpy.genfromtxt keeps as they are. With `first`, no delimiter goes
+  // before the first title.
+  void appendChannelTitles(const TableChannels& channels, char delimiter, bool first,
+                           BufferedWriter* out) const;
 
   // Writes the point: its data part `pointLine` (the integration columns are
   // appended to it), the channels of `spectrum`, and the final line feed.
-  void writePointWithSpectrum(std::string* pointLine, SpectrumText* spectrum, BufferedWriter* out);
+  // With `blocks` (-PMCADEV all, SpectrumReader::blocks()), every block's
+  // integration columns in turn, then every block's channels in turn, each
+  // block's after a TAB.
+  void writePointWithSpectrum(std::string* pointLine, SpectrumText* spectrum, BufferedWriter* out,
+                              const SpectrumBlocks* blocks = nullptr);
 
   // -P@A -PMCADEV all: writes one block on a line of its own, `prefix`
   // ("@A", "@NAME") and its channels reduced as the options say, and the
@@ -77,6 +94,10 @@ class SpectrumWriter {
   // The channels of `spectrum` after point.data, in the layout and mode of
   // the options; `values` holds the smoothed values when the options smooth.
   void writeChannels(const PointOutput& point, SpectrumText* spectrum);
+  // Appends the integration columns of `spectrum` to *pointLine.
+  void appendIntegrations(SpectrumText* spectrum, std::string* pointLine);
+  // Parses and smooths `spectrum` into values_ when the options smooth.
+  void smoothIfAsked(SpectrumText* spectrum);
 
   const SpectrumOptions& options_;
   const ReductionPlan plan_;  // the walk of every spectrum
