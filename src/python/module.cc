@@ -541,7 +541,14 @@ PYBIND11_MODULE(scansift, m) {
                              "The line prefix of each device's blocks (\"@A\", \"@mca1\").")
       .def("spectra", &Scan::spectra, py::arg("device") = 0,
            "float64 array (points, channels): block `device` (0-based) of each point, padded "
-           "with nan. IndexError for a device the scan lacks.")
+           "with nan; the blocks are read as the program's -P@A -PMCADEV all reads them "
+           "(\"@A\" and announced \"@NAME\" lines, continuation backslashes). A point's "
+           "blocks follow its data line, or precede it in a spectrum-first scan (one whose "
+           "first block comes before its first data line); the k-th is device k. The blocks "
+           "after a spectrum-first scan's last data line belong to no point and are left out "
+           "(the program's -P@A output keeps them at the scan's end, and silx lists them as the "
+           "scan's last mca entries); a scan without data lines has its blocks as one row. "
+           "IndexError for a device the scan lacks.")
       .def("channels", &Scan::channels, py::arg("device") = 0,
            "float64 array of the device's channel numbers: from \"#@CHANN count first last "
            "step\" where the scan gives one (the k-th line for device k), else 0..n-1.")

@@ -17,7 +17,6 @@
 #include "run/scan_search.h"
 #include "run/scan_selection.h"
 #include "run/scan_sink.h"
-#include "spectra/spectrum_blocks.h"
 #include "spectra/spectrum_options.h"
 #include "spectra/spectrum_text.h"
 #include "text/chars.h"
@@ -78,67 +77,6 @@ bool motorRowLine(std::string_view line, char letter, int* row, std::string_view
   return false;
 }
 
-// Walks the body of a scan whose "#S" line has been consumed, up to its end
-// (see reader.h), handing each line to `visitor`:
-//   headerLine(line)            a line beginning with '#'
-//   dataLine(line)              a point's data line
-//   block(text, prefix, taken)  a spectrum block, taken into *text when
-//                               visitor.takesBlocks
-// Views live until the visitor returns.
-template <class Visitor>
-void walkScanBody(InputStream* in, SpectrumLineNames* names, SpectrumText* text, Visitor* visitor) {
-  for (;;) {
-    // Runs of whole lines that are neither header nor spectrum lines (the
-    // program's own runs) are taken straight from the buffer.
-    for (;;) {
-      std::string_view run = in->available();
-      size_t used = 0;
-      while (size_t n = plainDataLineLength(run.substr(used))) {
-        if constexpr (Visitor::kWantsDataLines) {
-          std::string_view line = run.substr(used, n - 1);
-          if (isDataLine(line)) visitor->dataLine(line);
-        }
-        used += n;
-      }
-      if (used == 0) break;
-      in->advance(used);
-    }
-    std::string_view raw;
-    if (!in->peekLine(&raw)) return;
-    std::string_view line = withoutFinalCr(raw);
-    if (line.empty()) {
-      in->consumeLine();
-      return;
-    }
-    if (endsScanBody(line)) return;
-    if (line[0] == '#') {
-      names->noteHeaderLine(line);
-      visitor->headerLine(line);
-      in->consumeLine();
-      continue;
-    }
-    if (line[0] == '@') {
-      const size_t prefix = names->blockPrefix(line);
-      if (prefix > 0) {
-        std::string_view name = line.substr(0, prefix);
-        visitor->blockStarts(name);  // the view dies at the block's reading
-        int next;
-        BlockResult r = readSpecFileBlock(in, *names, visitor->takesBlocks, text, &next);
-        if (r != BlockResult::NoBlock) {
-          visitor->block(*text, r == BlockResult::BlockRead);
-          continue;
-        }
-        if (!in->peekLine(&raw)) return;
-        line = withoutFinalCr(raw);
-      }
-    }
-    if constexpr (Visitor::kWantsDataLines) {
-      if (isDataLine(line)) visitor->dataLine(line);
-    }
-    in->consumeLine();
-  }
-}
-
 // Splits `text` into values, appended to *out; returns how many.
 size_t appendValues(std::string_view text, std::vector<double>* out) {
   const char* p = text.data();
@@ -173,10 +111,10 @@ struct DeviceRows {
   std::vector<size_t> starts, widths;
 };
 
-// The parse of a body into ScanData: a sink of the body reader (without
-// spectra), or a visitor of walkScanBody (with them).
+// The parse of a body into ScanData: a sink of the body reader, without
+// spectra or, with `takesBlocks`, under every-block options (everyBlock()),
+// which hand each spectrum block to spectrumBlock() where it stands.
 struct ParseVisitor : ScanSink {
-  static constexpr bool kWantsDataLines = true;
   bool takesBlocks = false;
   ScanData* data;
   MotorNameTable motorNames;
@@ -189,7 +127,6 @@ struct ParseVisitor : ScanSink {
   bool anyDataLine = false;
   bool spectrumFirst = false;
   int blockOfPoint = 0;  // blocks since the last data line
-  std::string blockName;
 
   bool dated = false;
 
@@ -230,33 +167,32 @@ struct ParseVisitor : ScanSink {
     if (p.hasDataLine && isDataLine(p.dataLine)) dataLine(p.dataLine);
     return Status::ok();
   }
-  PlainRuns plainRuns() const override { return PlainRuns::Whole; }
+  // Runs of data lines only: a text line ends a run and comes alone.
+  PlainRuns plainRuns() const override { return PlainRuns::DataLines; }
   Status plainRun(const PlainRun& run) override {
-    forEachLine(run.text, [this](std::string_view line) {
-      if (isDataLine(line)) dataLine(line);
-    });
+    forEachLine(run.text, [this](std::string_view line) { dataLine(line); });
     return Status::ok();
   }
   Status endScan() override { return Status::ok(); }
 
-  void blockStarts(std::string_view name) { blockName.assign(name); }
-  void block(SpectrumText& text, bool taken) {
+  // Usual order: the blocks after a data line (or after the comment and
+  // text lines that follow it) are its point's, counted from 0 as devices;
+  // in spectrum-first order those before it. The engine makes a scan
+  // spectrum-first when a block comes before its first data line.
+  void spectrumBlock(std::string_view prefix, SpectrumText* text) override {
     if (!anyDataLine) spectrumFirst = true;
     const size_t device = static_cast<size_t>(blockOfPoint++);
-    if (!taken) return;
-    // Usual order: the blocks after a data line are its point's; in
-    // spectrum-first order those before it.
     const size_t row = spectrumFirst ? rowWidths.size() : rowWidths.size() - 1;
     if (devices.size() <= device) devices.resize(device + 1);
     DeviceRows& d = devices[device];
-    if (d.name.empty()) d.name = blockName;
+    if (d.name.empty()) d.name = prefix;
     if (d.starts.size() <= row) {
       d.starts.resize(row + 1, 0);
       d.widths.resize(row + 1, 0);
     }
     if (d.widths[row] != 0) return;  // one block per device and point
     d.starts[row] = d.flat.size();
-    d.widths[row] = appendValues(text.assembled(), &d.flat);
+    d.widths[row] = appendValues(text->assembled(), &d.flat);
   }
 
   void finish(const std::string& fileHeader) {
@@ -376,11 +312,9 @@ class PointCountSink : public ScanSink {
     if (p.hasDataLine && isDataLine(p.dataLine)) ++points;
     return Status::ok();
   }
-  PlainRuns plainRuns() const override { return PlainRuns::Whole; }
+  PlainRuns plainRuns() const override { return PlainRuns::DataLines; }
   Status plainRun(const PlainRun& run) override {
-    forEachLine(run.text, [this](std::string_view line) {
-      if (isDataLine(line)) ++points;
-    });
+    points += run.lines;
     return Status::ok();
   }
   Status endScan() override { return Status::ok(); }
@@ -604,14 +538,12 @@ bool ScanReader::read(size_t i, bool spectra, ScanData* data, ReadProblem* probl
   ParseVisitor body;
   body.data = data;
   body.takesBlocks = spectra;
-  if (spectra) {
-    SpectrumLineNames names;
-    SpectrumText text;
-    walkScanBody(&input_, &names, &text, &body);
-  } else {
-    if (body_ == nullptr) body_ = std::make_unique<ScanBodyReader>(&input_, noSpectra_, &messages_);
-    (void)body_->read(entry.number, &body);  // the sink never fails
+  std::unique_ptr<ScanBodyReader>& reader = spectra ? blocksBody_ : body_;
+  if (reader == nullptr) {
+    reader =
+        std::make_unique<ScanBodyReader>(&input_, spectra ? everyBlock_ : noSpectra_, &messages_);
   }
+  (void)reader->read(entry.number, &body);  // the sink never fails
   if (input_.readFailed()) {
     noteReadFailure(path_, input_, problem);
     open_ = false;

@@ -10,19 +10,20 @@
 // is in effect; the number of points on demand, in a second pass.
 // ScanReader then reads one scan from its offset: labels, the points' values
 // as doubles, motor positions, header lines, and the spectrum blocks of every
-// device. Both walk a scan body the same way (walkScanBody in reader.cc):
+// device. Both read a body through the program's own ScanBodyReader
+// (run/scan_body_reader.h): where it ends, which lines are header, data and
+// text lines (a text line is no point), and, for spectra, every block under
+// the options of -P@A -PMCADEV all (everyBlockOptions()): "@A" and announced
+// "@NAME" blocks with their continuation lines, in either order:
 //
-// - the body ends where endsScanBody() says (run/driver.h) or at an empty
-//   line; a line whose first word is "#S" followed by an integer on the
-//   same line starts a scan;
-// - a line beginning with '#' is a header line; a line that begins a
-//   spectrum block (spectra/spectrum_blocks.h) is read with its
-//   continuation lines as one block; a line whose first word is a number
-//   (as strtod reads it: sign, digits, ".", exponent, "nan", "inf") or
-//   "None" is a data line, one point; any other line is a text line and no
-//   point;
-// - a point's blocks follow its data line, or, in a scan whose first block
-//   comes before its first data line (spectrum-first order), precede it.
+// - usual order: a point's blocks follow its data line (and the comment or
+//   text lines after it); the k-th of them is device k;
+// - spectrum-first order (the scan's first block comes before its first
+//   data line): a point's blocks precede its data line. The blocks after the
+//   last data line belong to no point and are left out of the rows (the
+//   program's -P@A keeps them at the scan's end, where silx counts them as
+//   further spectra of the scan's last point); a scan without any data line
+//   keeps its blocks as one row, as the program writes them.
 //
 // Values: a word that is a number in whole is the double nearest to it
 // (std::from_chars; "nan" and "inf" as IEEE values, a leading '+' allowed);
@@ -175,6 +176,16 @@ struct ScanData {
   std::vector<DeviceSpectra> devices;
 };
 
+// The spectrum options under which the body reader hands every block of a
+// scan, as it stands, to ScanSink::spectrumBlock(): those of -P@A -PMCADEV all.
+inline SpectrumOptions everyBlockOptions() {
+  SpectrumOptions o;
+  o.writeSpectra = true;
+  o.allDevices = true;
+  o.layout = SpectrumLayout::AtLines;
+  return o;
+}
+
 // Reads scans by their index entry. Moves forward through the input while
 // the scans asked for come in file order, and opens the file again for one
 // before its position (a plain file is sought, a compressed one decoded up
@@ -194,8 +205,11 @@ class ScanReader {
   InputStream input_;
   bool open_ = false;
   SpectrumOptions noSpectra_;
-  BufferedWriter messages_{0};  // the body reader's notes: none without -PM
-  std::unique_ptr<ScanBodyReader> body_;
+  // -P@A -PMCADEV all, nothing written: every block handed to the sink.
+  SpectrumOptions everyBlock_ = everyBlockOptions();
+  BufferedWriter messages_{0};                  // the body reader's notes: none without -PM
+  std::unique_ptr<ScanBodyReader> body_;        // without spectra
+  std::unique_ptr<ScanBodyReader> blocksBody_;  // with every block
 };
 
 // Reads scans `which` of a complete index into *out (same order), on as
