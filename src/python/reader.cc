@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <thread>
 #include <unordered_map>
 
 #include "columns/header_tables.h"
@@ -553,32 +552,74 @@ bool ScanReader::read(size_t i, bool spectra, ScanData* data, ReadProblem* probl
   return true;
 }
 
-ReadProblem readScans(const ScanIndex& index, const std::vector<size_t>& which, bool spectra,
-                      std::vector<std::unique_ptr<ScanReader>>* readers,
-                      std::vector<ScanData>* out) {
-  out->assign(which.size(), ScanData());
-  int threads = static_cast<int>(readers->size());
-  if (index.compression() != Compression::None) threads = 1;
-  threads = std::max(1, std::min<int>(threads, static_cast<int>(which.size())));
-  std::vector<ReadProblem> problems(threads);
-  auto work = [&](int t) {
-    ScanReader& reader = *(*readers)[t];
-    const size_t from = which.size() * t / threads;
-    const size_t to = which.size() * (t + 1) / threads;
-    for (size_t k = from; k < to; ++k) {
-      if (!reader.read(which[k], spectra, &(*out)[k], &problems[t])) return;
+ScanPrefetcher::ScanPrefetcher(std::string path, const ScanIndex* index, int threads, bool spectra)
+    : index_(*index), spectra_(spectra) {
+  const size_t n = index_.size();
+  for (size_t i = 0; i < n;) {
+    starts_.push_back(i);
+    const unsigned long long from = index_.entry(i).offset;
+    do {
+      ++i;
+    } while (i < n && index_.entry(i).offset - from < kChunkBytes);
+  }
+  starts_.push_back(n);
+  const size_t chunks = starts_.size() - 1;
+  done_.resize(chunks);
+  if (index_.compression() != Compression::None) threads = 1;
+  threads = static_cast<int>(
+      std::clamp<size_t>(static_cast<size_t>(threads), 1, std::max<size_t>(chunks, 1)));
+  // Each worker one chunk in hand and one read ahead.
+  window_ = 2 * static_cast<size_t>(threads);
+  for (int t = 0; t < threads; ++t) readers_.push_back(std::make_unique<ScanReader>(path, index));
+  for (int t = 0; t < threads; ++t)
+    workers_.emplace_back(&ScanPrefetcher::work, this, readers_[t].get());
+}
+
+ScanPrefetcher::~ScanPrefetcher() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& t : workers_) t.join();
+}
+
+void ScanPrefetcher::work(ScanReader* reader) {
+  for (;;) {
+    size_t c;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] {
+        return stop_ || nextToRead_ >= done_.size() || nextToRead_ < nextToTake_ + window_;
+      });
+      if (stop_ || nextToRead_ >= done_.size()) return;
+      c = nextToRead_++;
     }
-  };
-  if (threads == 1) {
-    work(0);
-  } else {
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(work, t);
-    work(0);
-    for (std::thread& th : pool) th.join();
+    Chunk chunk;
+    chunk.first = starts_[c];
+    chunk.scans.resize(starts_[c + 1] - starts_[c]);
+    for (size_t k = 0; k < chunk.scans.size(); ++k) {
+      if (!reader->read(starts_[c] + k, spectra_, &chunk.scans[k], &chunk.problem)) {
+        chunk.scans.resize(k);
+        break;
+      }
+    }
+    {
+      std::lock_guard lock(mutex_);
+      done_[c] = std::move(chunk);
+    }
+    changed_.notify_all();
   }
-  for (ReadProblem& p : problems) {
-    if (p.failed()) return p;
-  }
-  return ReadProblem();
+}
+
+bool ScanPrefetcher::take(Chunk* out) {
+  std::unique_lock lock(mutex_);
+  if (nextToTake_ >= done_.size()) return false;
+  changed_.wait(lock, [this] { return done_[nextToTake_].has_value(); });
+  *out = std::move(*done_[nextToTake_]);
+  done_[nextToTake_].reset();
+  ++nextToTake_;
+  lock.unlock();
+  changed_.notify_all();
+  return true;
 }

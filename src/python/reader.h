@@ -29,12 +29,16 @@
 // (std::from_chars; "nan" and "inf" as IEEE values, a leading '+' allowed);
 // any other word ("None", "-", "1.5abc") is NaN.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "io/buffered_writer.h"
@@ -212,13 +216,52 @@ class ScanReader {
   std::unique_ptr<ScanBodyReader> blocksBody_;  // with every block
 };
 
-// Reads scans `which` of a complete index into *out (same order), on as
-// many threads as *readers holds (one reader each, contiguous runs of the
-// list; one for a compressed file). The readers move on through the file
-// from call to call. The first problem met is returned.
-ReadProblem readScans(const ScanIndex& index, const std::vector<size_t>& which, bool spectra,
-                      std::vector<std::unique_ptr<ScanReader>>* readers,
-                      std::vector<ScanData>* out);
+// Reads every scan of a complete index, in file order, on `threads` worker
+// threads (one for a compressed file) that run ahead of the caller: the
+// file is cut into chunks of about kChunkBytes, each worker takes the next
+// chunk not yet taken and reads its scans on its own ScanReader, and at
+// most window() chunks beyond the one being handed out are read or held,
+// so that memory stays bounded whatever the file's size. take() hands the
+// chunks out in file order. Nothing here touches Python: the caller waits
+// in take() without the GIL.
+class ScanPrefetcher {
+ public:
+  static constexpr unsigned long long kChunkBytes = 1 << 20;
+
+  struct Chunk {
+    size_t first = 0;  // index of its first scan
+    std::vector<ScanData> scans;
+    ReadProblem problem;  // the first problem met; the scans before it are there
+  };
+
+  // `index` must be complete and outlive the prefetcher; `spectra` reads
+  // each scan's spectra too. The workers start at once.
+  ScanPrefetcher(std::string path, const ScanIndex* index, int threads, bool spectra);
+  ~ScanPrefetcher();  // stops and joins the workers
+  ScanPrefetcher(const ScanPrefetcher&) = delete;
+  ScanPrefetcher& operator=(const ScanPrefetcher&) = delete;
+
+  // The next chunk in file order, waiting for it to be read; false once
+  // every chunk was handed out.
+  bool take(Chunk* out);
+  size_t window() const { return window_; }
+
+ private:
+  void work(ScanReader* reader);
+
+  const ScanIndex& index_;
+  const bool spectra_;
+  std::vector<size_t> starts_;  // first scan of each chunk, and index.size() last
+  size_t window_ = 1;
+  std::vector<std::unique_ptr<ScanReader>> readers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t nextToRead_ = 0;                   // the next chunk a worker takes
+  size_t nextToTake_ = 0;                   // the next chunk take() hands out
+  std::vector<std::optional<Chunk>> done_;  // read chunks not yet handed out
+  bool stop_ = false;
+  std::vector<std::thread> workers_;
+};
 
 // The value of one word (see above). Exposed for the tests and the bench.
 double parseValue(std::string_view word);

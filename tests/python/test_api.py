@@ -2,6 +2,7 @@
 headers, spectra, table, iteration with threads, pickling, errors."""
 
 import bz2
+import errno
 import concurrent.futures
 import gzip
 import math
@@ -156,6 +157,43 @@ def test_threads_give_the_same_scans(tmp_path):
     one = [(s.key, s.data.tolist()) for s in scansift.open(str(path))]
     eight = [(s.key, s.data.tolist()) for s in scansift.open(str(path), threads=8)]
     assert one == eight and len(one) == 399
+
+
+@pytest.fixture(scope="module")
+def big_spec(tmp_path_factory):
+    """About 6 MB: more chunks of the read-ahead than two threads may hold."""
+    row = "".join(f"{i}.25 {i} 1e-3 nan 7\n" for i in range(100))
+    text = "".join(f"#S {n} x\n#L a  b  c  d  e\n{row}\n" for n in range(1, 2600))
+    path = tmp_path_factory.mktemp("big") / "big.spec"
+    path.write_text(text)
+    return str(path)
+
+
+@pytest.mark.parametrize("threads", [2, 3, 8])
+def test_threads_read_ahead_in_file_order(big_spec, threads):
+    one = [(s.key, float(np.nansum(s.data))) for s in scansift.open(big_spec)]
+    many = [(s.key, float(np.nansum(s.data))) for s in scansift.open(big_spec, threads=threads)]
+    assert len(one) == 2599 and many == one
+    # Leaving early stops the workers.
+    with scansift.open(big_spec, threads=threads) as f:
+        for n, s in enumerate(f):
+            if n == 700:
+                break
+        assert s.key == "701.1"
+
+
+def test_threads_report_a_file_cut_while_read(big_spec, tmp_path):
+    path = tmp_path / "cut.spec"
+    data = open(big_spec, "rb").read()
+    path.write_bytes(data)
+    f = scansift.open(str(path), threads=4)
+    assert len(f) == 2599
+    path.write_bytes(data[: len(data) // 2])
+    seen = 0
+    with pytest.raises(OSError) as raised:
+        for s in f:
+            seen += 1
+    assert raised.value.errno == errno.EIO and 0 < seen < 2599
 
 
 def _points(scan):
