@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -415,81 +414,69 @@ class File {
   std::shared_ptr<FileState> state_;
 };
 
-// Iterates a file's scans in file order, in batches of about kBatchBytes
-// of the file. With threads > 1 the next batch is read in the background,
-// on the file's threads, while this one is handed out; Python objects are
-// made here, one scan at a time, with the GIL.
+// Iterates a file's scans in file order. With threads > 1 the scans are
+// read ahead on the file's threads (ScanPrefetcher), the GIL released, while
+// the Python objects are made here, one scan at a time, with the GIL: only
+// the wrapping (the arrays take the parsed memory, labels and motors are
+// made when asked for) is left to this thread. With one thread each scan is
+// read here, the GIL released.
 class ScanIterator {
  public:
   explicit ScanIterator(File* file) : state_(file->state()) {
     state_->completeIndex();
-    for (int t = 0; t < state_->threads; ++t) {
-      readers_.push_back(std::make_unique<ScanReader>(state_->path, &state_->index));
+    if (state_->threads > 1) {
+      py::gil_scoped_release release;
+      prefetcher_ =
+          std::make_unique<ScanPrefetcher>(state_->path, &state_->index, state_->threads, false);
+    } else {
+      reader_ = std::make_unique<ScanReader>(state_->path, &state_->index);
     }
   }
   ~ScanIterator() {
-    if (pending_.valid()) {
-      py::gil_scoped_release release;
-      pending_.wait();
-    }
+    py::gil_scoped_release release;
+    prefetcher_.reset();
   }
   ScanIterator(const ScanIterator&) = delete;
   ScanIterator& operator=(const ScanIterator&) = delete;
 
   Scan next() {
-    if (k_ == batch_.which.size()) {
-      state_->checkOpen();
-      const size_t total = state_->index.size();
-      if (next_ >= total) throw py::stop_iteration();
+    state_->checkOpen();
+    if (!prefetcher_) return readHere();
+    if (k_ == chunk_.scans.size()) {
+      if (chunk_.problem.failed()) raise(chunk_.problem, state_->path);
+      bool more;
       {
         py::gil_scoped_release release;
-        batch_ = pending_.valid() ? pending_.get() : readBatch(next_);
-        next_ = batch_.to;
-        if (state_->threads > 1 && next_ < total) {
-          pending_ =
-              std::async(std::launch::async, [this, from = next_] { return readBatch(from); });
-        }
+        more = prefetcher_->take(&chunk_);
       }
+      if (!more) throw py::stop_iteration();
       k_ = 0;
-      if (batch_.problem.failed()) {
-        batch_.which.clear();
-        raise(batch_.problem, state_->path);
-      }
+      if (chunk_.scans.empty()) raise(chunk_.problem, state_->path);
     }
     const size_t k = k_++;
-    return Scan(state_, batch_.which[k], std::move(batch_.data[k]));
+    return Scan(state_, chunk_.first + k, std::move(chunk_.scans[k]));
   }
 
  private:
-  static constexpr unsigned long long kBatchBytes = 4 << 20;
-  struct Batch {
-    std::vector<size_t> which;
-    std::vector<ScanData> data;
+  Scan readHere() {
+    if (next_ >= state_->index.size()) throw py::stop_iteration();
+    ScanData data;
     ReadProblem problem;
-    size_t to = 0;
-  };
-  // Reads the scans from `from` on that span about kBatchBytes of the file,
-  // one at least per thread. No GIL needed.
-  Batch readBatch(size_t from) {
-    const ScanIndex& index = state_->index;
-    Batch b;
-    const unsigned long long start = index.entry(from).offset;
-    size_t to = from;
-    while (to < index.size() &&
-           (to - from < readers_.size() || index.entry(to).offset - start < kBatchBytes)) {
-      b.which.push_back(to++);
+    bool ok;
+    {
+      py::gil_scoped_release release;
+      ok = reader_->read(next_, false, &data, &problem);
     }
-    b.to = to;
-    b.problem = readScans(index, b.which, false, &readers_, &b.data);
-    return b;
+    if (!ok) raise(problem, state_->path);
+    return Scan(state_, next_++, std::move(data));
   }
 
   std::shared_ptr<FileState> state_;
-  std::vector<std::unique_ptr<ScanReader>> readers_;  // one per thread, used by one batch at a time
-  Batch batch_;
+  std::unique_ptr<ScanPrefetcher> prefetcher_;  // threads > 1
+  ScanPrefetcher::Chunk chunk_;                 // the one being handed out
   size_t k_ = 0;
+  std::unique_ptr<ScanReader> reader_;  // one thread
   size_t next_ = 0;
-  std::future<Batch> pending_;
 };
 
 }  // namespace
@@ -541,7 +528,14 @@ PYBIND11_MODULE(scansift, m) {
                              "The line prefix of each device's blocks (\"@A\", \"@mca1\").")
       .def("spectra", &Scan::spectra, py::arg("device") = 0,
            "float64 array (points, channels): block `device` (0-based) of each point, padded "
-           "with nan. IndexError for a device the scan lacks.")
+           "with nan; the blocks are read as the program's -P@A -PMCADEV all reads them "
+           "(\"@A\" and announced \"@NAME\" lines, continuation backslashes). A point's "
+           "blocks follow its data line, or precede it in a spectrum-first scan (one whose "
+           "first block comes before its first data line); the k-th is device k. The blocks "
+           "after a spectrum-first scan's last data line belong to no point and are left out "
+           "(the program's -P@A output keeps them at the scan's end, and silx lists them as the "
+           "scan's last mca entries); a scan without data lines has its blocks as one row. "
+           "IndexError for a device the scan lacks.")
       .def("channels", &Scan::channels, py::arg("device") = 0,
            "float64 array of the device's channel numbers: from \"#@CHANN count first last "
            "step\" where the scan gives one (the k-th line for device k), else 0..n-1.")

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <thread>
 #include <unordered_map>
 
 #include "columns/header_tables.h"
@@ -17,7 +16,6 @@
 #include "run/scan_search.h"
 #include "run/scan_selection.h"
 #include "run/scan_sink.h"
-#include "spectra/spectrum_blocks.h"
 #include "spectra/spectrum_options.h"
 #include "spectra/spectrum_text.h"
 #include "text/chars.h"
@@ -78,67 +76,6 @@ bool motorRowLine(std::string_view line, char letter, int* row, std::string_view
   return false;
 }
 
-// Walks the body of a scan whose "#S" line has been consumed, up to its end
-// (see reader.h), handing each line to `visitor`:
-//   headerLine(line)            a line beginning with '#'
-//   dataLine(line)              a point's data line
-//   block(text, prefix, taken)  a spectrum block, taken into *text when
-//                               visitor.takesBlocks
-// Views live until the visitor returns.
-template <class Visitor>
-void walkScanBody(InputStream* in, SpectrumLineNames* names, SpectrumText* text, Visitor* visitor) {
-  for (;;) {
-    // Runs of whole lines that are neither header nor spectrum lines (the
-    // program's own runs) are taken straight from the buffer.
-    for (;;) {
-      std::string_view run = in->available();
-      size_t used = 0;
-      while (size_t n = plainDataLineLength(run.substr(used))) {
-        if constexpr (Visitor::kWantsDataLines) {
-          std::string_view line = run.substr(used, n - 1);
-          if (isDataLine(line)) visitor->dataLine(line);
-        }
-        used += n;
-      }
-      if (used == 0) break;
-      in->advance(used);
-    }
-    std::string_view raw;
-    if (!in->peekLine(&raw)) return;
-    std::string_view line = withoutFinalCr(raw);
-    if (line.empty()) {
-      in->consumeLine();
-      return;
-    }
-    if (endsScanBody(line)) return;
-    if (line[0] == '#') {
-      names->noteHeaderLine(line);
-      visitor->headerLine(line);
-      in->consumeLine();
-      continue;
-    }
-    if (line[0] == '@') {
-      const size_t prefix = names->blockPrefix(line);
-      if (prefix > 0) {
-        std::string_view name = line.substr(0, prefix);
-        visitor->blockStarts(name);  // the view dies at the block's reading
-        int next;
-        BlockResult r = readSpecFileBlock(in, *names, visitor->takesBlocks, text, &next);
-        if (r != BlockResult::NoBlock) {
-          visitor->block(*text, r == BlockResult::BlockRead);
-          continue;
-        }
-        if (!in->peekLine(&raw)) return;
-        line = withoutFinalCr(raw);
-      }
-    }
-    if constexpr (Visitor::kWantsDataLines) {
-      if (isDataLine(line)) visitor->dataLine(line);
-    }
-    in->consumeLine();
-  }
-}
-
 // Splits `text` into values, appended to *out; returns how many.
 size_t appendValues(std::string_view text, std::vector<double>* out) {
   const char* p = text.data();
@@ -173,10 +110,10 @@ struct DeviceRows {
   std::vector<size_t> starts, widths;
 };
 
-// The parse of a body into ScanData: a sink of the body reader (without
-// spectra), or a visitor of walkScanBody (with them).
+// The parse of a body into ScanData: a sink of the body reader, without
+// spectra or, with `takesBlocks`, under every-block options (everyBlock()),
+// which hand each spectrum block to spectrumBlock() where it stands.
 struct ParseVisitor : ScanSink {
-  static constexpr bool kWantsDataLines = true;
   bool takesBlocks = false;
   ScanData* data;
   MotorNameTable motorNames;
@@ -189,7 +126,6 @@ struct ParseVisitor : ScanSink {
   bool anyDataLine = false;
   bool spectrumFirst = false;
   int blockOfPoint = 0;  // blocks since the last data line
-  std::string blockName;
 
   bool dated = false;
 
@@ -230,33 +166,32 @@ struct ParseVisitor : ScanSink {
     if (p.hasDataLine && isDataLine(p.dataLine)) dataLine(p.dataLine);
     return Status::ok();
   }
-  PlainRuns plainRuns() const override { return PlainRuns::Whole; }
+  // Runs of data lines only: a text line ends a run and comes alone.
+  PlainRuns plainRuns() const override { return PlainRuns::DataLines; }
   Status plainRun(const PlainRun& run) override {
-    forEachLine(run.text, [this](std::string_view line) {
-      if (isDataLine(line)) dataLine(line);
-    });
+    forEachLine(run.text, [this](std::string_view line) { dataLine(line); });
     return Status::ok();
   }
   Status endScan() override { return Status::ok(); }
 
-  void blockStarts(std::string_view name) { blockName.assign(name); }
-  void block(SpectrumText& text, bool taken) {
+  // Usual order: the blocks after a data line (or after the comment and
+  // text lines that follow it) are its point's, counted from 0 as devices;
+  // in spectrum-first order those before it. The engine makes a scan
+  // spectrum-first when a block comes before its first data line.
+  void spectrumBlock(std::string_view prefix, SpectrumText* text) override {
     if (!anyDataLine) spectrumFirst = true;
     const size_t device = static_cast<size_t>(blockOfPoint++);
-    if (!taken) return;
-    // Usual order: the blocks after a data line are its point's; in
-    // spectrum-first order those before it.
     const size_t row = spectrumFirst ? rowWidths.size() : rowWidths.size() - 1;
     if (devices.size() <= device) devices.resize(device + 1);
     DeviceRows& d = devices[device];
-    if (d.name.empty()) d.name = blockName;
+    if (d.name.empty()) d.name = prefix;
     if (d.starts.size() <= row) {
       d.starts.resize(row + 1, 0);
       d.widths.resize(row + 1, 0);
     }
     if (d.widths[row] != 0) return;  // one block per device and point
     d.starts[row] = d.flat.size();
-    d.widths[row] = appendValues(text.assembled(), &d.flat);
+    d.widths[row] = appendValues(text->assembled(), &d.flat);
   }
 
   void finish(const std::string& fileHeader) {
@@ -376,11 +311,9 @@ class PointCountSink : public ScanSink {
     if (p.hasDataLine && isDataLine(p.dataLine)) ++points;
     return Status::ok();
   }
-  PlainRuns plainRuns() const override { return PlainRuns::Whole; }
+  PlainRuns plainRuns() const override { return PlainRuns::DataLines; }
   Status plainRun(const PlainRun& run) override {
-    forEachLine(run.text, [this](std::string_view line) {
-      if (isDataLine(line)) ++points;
-    });
+    points += run.lines;
     return Status::ok();
   }
   Status endScan() override { return Status::ok(); }
@@ -604,14 +537,12 @@ bool ScanReader::read(size_t i, bool spectra, ScanData* data, ReadProblem* probl
   ParseVisitor body;
   body.data = data;
   body.takesBlocks = spectra;
-  if (spectra) {
-    SpectrumLineNames names;
-    SpectrumText text;
-    walkScanBody(&input_, &names, &text, &body);
-  } else {
-    if (body_ == nullptr) body_ = std::make_unique<ScanBodyReader>(&input_, noSpectra_, &messages_);
-    (void)body_->read(entry.number, &body);  // the sink never fails
+  std::unique_ptr<ScanBodyReader>& reader = spectra ? blocksBody_ : body_;
+  if (reader == nullptr) {
+    reader =
+        std::make_unique<ScanBodyReader>(&input_, spectra ? everyBlock_ : noSpectra_, &messages_);
   }
+  (void)reader->read(entry.number, &body);  // the sink never fails
   if (input_.readFailed()) {
     noteReadFailure(path_, input_, problem);
     open_ = false;
@@ -621,32 +552,74 @@ bool ScanReader::read(size_t i, bool spectra, ScanData* data, ReadProblem* probl
   return true;
 }
 
-ReadProblem readScans(const ScanIndex& index, const std::vector<size_t>& which, bool spectra,
-                      std::vector<std::unique_ptr<ScanReader>>* readers,
-                      std::vector<ScanData>* out) {
-  out->assign(which.size(), ScanData());
-  int threads = static_cast<int>(readers->size());
-  if (index.compression() != Compression::None) threads = 1;
-  threads = std::max(1, std::min<int>(threads, static_cast<int>(which.size())));
-  std::vector<ReadProblem> problems(threads);
-  auto work = [&](int t) {
-    ScanReader& reader = *(*readers)[t];
-    const size_t from = which.size() * t / threads;
-    const size_t to = which.size() * (t + 1) / threads;
-    for (size_t k = from; k < to; ++k) {
-      if (!reader.read(which[k], spectra, &(*out)[k], &problems[t])) return;
+ScanPrefetcher::ScanPrefetcher(std::string path, const ScanIndex* index, int threads, bool spectra)
+    : index_(*index), spectra_(spectra) {
+  const size_t n = index_.size();
+  for (size_t i = 0; i < n;) {
+    starts_.push_back(i);
+    const unsigned long long from = index_.entry(i).offset;
+    do {
+      ++i;
+    } while (i < n && index_.entry(i).offset - from < kChunkBytes);
+  }
+  starts_.push_back(n);
+  const size_t chunks = starts_.size() - 1;
+  done_.resize(chunks);
+  if (index_.compression() != Compression::None) threads = 1;
+  threads = static_cast<int>(
+      std::clamp<size_t>(static_cast<size_t>(threads), 1, std::max<size_t>(chunks, 1)));
+  // Each worker one chunk in hand and one read ahead.
+  window_ = 2 * static_cast<size_t>(threads);
+  for (int t = 0; t < threads; ++t) readers_.push_back(std::make_unique<ScanReader>(path, index));
+  for (int t = 0; t < threads; ++t)
+    workers_.emplace_back(&ScanPrefetcher::work, this, readers_[t].get());
+}
+
+ScanPrefetcher::~ScanPrefetcher() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& t : workers_) t.join();
+}
+
+void ScanPrefetcher::work(ScanReader* reader) {
+  for (;;) {
+    size_t c;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] {
+        return stop_ || nextToRead_ >= done_.size() || nextToRead_ < nextToTake_ + window_;
+      });
+      if (stop_ || nextToRead_ >= done_.size()) return;
+      c = nextToRead_++;
     }
-  };
-  if (threads == 1) {
-    work(0);
-  } else {
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(work, t);
-    work(0);
-    for (std::thread& th : pool) th.join();
+    Chunk chunk;
+    chunk.first = starts_[c];
+    chunk.scans.resize(starts_[c + 1] - starts_[c]);
+    for (size_t k = 0; k < chunk.scans.size(); ++k) {
+      if (!reader->read(starts_[c] + k, spectra_, &chunk.scans[k], &chunk.problem)) {
+        chunk.scans.resize(k);
+        break;
+      }
+    }
+    {
+      std::lock_guard lock(mutex_);
+      done_[c] = std::move(chunk);
+    }
+    changed_.notify_all();
   }
-  for (ReadProblem& p : problems) {
-    if (p.failed()) return p;
-  }
-  return ReadProblem();
+}
+
+bool ScanPrefetcher::take(Chunk* out) {
+  std::unique_lock lock(mutex_);
+  if (nextToTake_ >= done_.size()) return false;
+  changed_.wait(lock, [this] { return done_[nextToTake_].has_value(); });
+  *out = std::move(*done_[nextToTake_]);
+  done_[nextToTake_].reset();
+  ++nextToTake_;
+  lock.unlock();
+  changed_.notify_all();
+  return true;
 }

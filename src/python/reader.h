@@ -10,32 +10,35 @@
 // is in effect; the number of points on demand, in a second pass.
 // ScanReader then reads one scan from its offset: labels, the points' values
 // as doubles, motor positions, header lines, and the spectrum blocks of every
-// device. The index finds scans with ScanSearch; a scan is read by
-// ScanBodyReader, or, with its spectra, by walkScanBody in reader.cc, on the
-// same rules:
+// device. Both read a body through the program's own ScanBodyReader
+// (run/scan_body_reader.h): where it ends, which lines are header, data and
+// text lines (a text line is no point), and, for spectra, every block under
+// the options of -P@A -PMCADEV all (everyBlockOptions()): "@A" and announced
+// "@NAME" blocks with their continuation lines, in either order:
 //
-// - the body ends where endsScanBody() says (format/line_rules.h) or at an
-//   empty line; a line whose first word is "#S" followed by an integer on the
-//   same line starts a scan;
-// - a line beginning with '#' is a header line; a line that begins a
-//   spectrum block (spectra/spectrum_blocks.h) is read with its
-//   continuation lines as one block; a line whose first word is a number
-//   (as strtod reads it: sign, digits, ".", exponent, hexadecimal, "nan",
-//   "inf") or "None" is a data line (isDataLine()), one point; any other
-//   line is a text line and no point;
-// - a point's blocks follow its data line, or, in a scan whose first block
-//   comes before its first data line (spectrum-first order), precede it.
+// - usual order: a point's blocks follow its data line (and the comment or
+//   text lines after it); the k-th of them is device k;
+// - spectrum-first order (the scan's first block comes before its first
+//   data line): a point's blocks precede its data line. The blocks after the
+//   last data line belong to no point and are left out of the rows (the
+//   program's -P@A keeps them at the scan's end, where silx counts them as
+//   further spectra of the scan's last point); a scan without any data line
+//   keeps its blocks as one row, as the program writes them.
 //
 // Values: a word that is a number in whole is the double nearest to it
 // (std::from_chars; "nan" and "inf" as IEEE values, a leading '+' allowed);
 // any other word ("None", "-", "1.5abc") is NaN.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "io/buffered_writer.h"
@@ -177,6 +180,16 @@ struct ScanData {
   std::vector<DeviceSpectra> devices;
 };
 
+// The spectrum options under which the body reader hands every block of a
+// scan, as it stands, to ScanSink::spectrumBlock(): those of -P@A -PMCADEV all.
+inline SpectrumOptions everyBlockOptions() {
+  SpectrumOptions o;
+  o.writeSpectra = true;
+  o.allDevices = true;
+  o.layout = SpectrumLayout::AtLines;
+  return o;
+}
+
 // Reads scans by their index entry. Moves forward through the input while
 // the scans asked for come in file order, and opens the file again for one
 // before its position (a plain file is sought, a compressed one decoded up
@@ -196,17 +209,59 @@ class ScanReader {
   InputStream input_;
   bool open_ = false;
   SpectrumOptions noSpectra_;
-  BufferedWriter messages_{0};  // the body reader's notes: none without -PM
-  std::unique_ptr<ScanBodyReader> body_;
+  // -P@A -PMCADEV all, nothing written: every block handed to the sink.
+  SpectrumOptions everyBlock_ = everyBlockOptions();
+  BufferedWriter messages_{0};                  // the body reader's notes: none without -PM
+  std::unique_ptr<ScanBodyReader> body_;        // without spectra
+  std::unique_ptr<ScanBodyReader> blocksBody_;  // with every block
 };
 
-// Reads scans `which` of a complete index into *out (same order), on as
-// many threads as *readers holds (one reader each, contiguous runs of the
-// list; one for a compressed file). The readers move on through the file
-// from call to call. The first problem met is returned.
-ReadProblem readScans(const ScanIndex& index, const std::vector<size_t>& which, bool spectra,
-                      std::vector<std::unique_ptr<ScanReader>>* readers,
-                      std::vector<ScanData>* out);
+// Reads every scan of a complete index, in file order, on `threads` worker
+// threads (one for a compressed file) that run ahead of the caller: the
+// file is cut into chunks of about kChunkBytes, each worker takes the next
+// chunk not yet taken and reads its scans on its own ScanReader, and at
+// most window() chunks beyond the one being handed out are read or held,
+// so that memory stays bounded whatever the file's size. take() hands the
+// chunks out in file order. Nothing here touches Python: the caller waits
+// in take() without the GIL.
+class ScanPrefetcher {
+ public:
+  static constexpr unsigned long long kChunkBytes = 1 << 20;
+
+  struct Chunk {
+    size_t first = 0;  // index of its first scan
+    std::vector<ScanData> scans;
+    ReadProblem problem;  // the first problem met; the scans before it are there
+  };
+
+  // `index` must be complete and outlive the prefetcher; `spectra` reads
+  // each scan's spectra too. The workers start at once.
+  ScanPrefetcher(std::string path, const ScanIndex* index, int threads, bool spectra);
+  ~ScanPrefetcher();  // stops and joins the workers
+  ScanPrefetcher(const ScanPrefetcher&) = delete;
+  ScanPrefetcher& operator=(const ScanPrefetcher&) = delete;
+
+  // The next chunk in file order, waiting for it to be read; false once
+  // every chunk was handed out.
+  bool take(Chunk* out);
+  size_t window() const { return window_; }
+
+ private:
+  void work(ScanReader* reader);
+
+  const ScanIndex& index_;
+  const bool spectra_;
+  std::vector<size_t> starts_;  // first scan of each chunk, and index.size() last
+  size_t window_ = 1;
+  std::vector<std::unique_ptr<ScanReader>> readers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t nextToRead_ = 0;                   // the next chunk a worker takes
+  size_t nextToTake_ = 0;                   // the next chunk take() hands out
+  std::vector<std::optional<Chunk>> done_;  // read chunks not yet handed out
+  bool stop_ = false;
+  std::vector<std::thread> workers_;
+};
 
 // The value of one word (see above). Exposed for the tests and the bench.
 double parseValue(std::string_view word);

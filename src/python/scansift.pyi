@@ -48,7 +48,9 @@ class Scan:
     @property
     def device_names(self) -> list[str]: ...
     def spectra(self, device: int = 0) -> npt.NDArray[np.float64]:
-        """(points, channels) of block `device` of each point."""
+        """(points, channels) of block `device` of each point, read as -P@A
+        -PMCADEV all reads them; in a spectrum-first scan the blocks after the
+        last data line belong to no point and are left out."""
     def channels(self, device: int = 0) -> npt.NDArray[np.float64]:
         """Channel numbers: from "#@CHANN" where given, else 0..n-1."""
 

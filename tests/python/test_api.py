@@ -2,6 +2,7 @@
 headers, spectra, table, iteration with threads, pickling, errors."""
 
 import bz2
+import errno
 import concurrent.futures
 import gzip
 import math
@@ -91,6 +92,48 @@ def test_spectra_devices_and_channels(spec):
         f["94.1"].spectra()
 
 
+NAN = math.nan
+# (body of scan 1, its data rows, each device's (prefix, spectra rows))
+BLOCK_ORDERS = {
+    # Usual order: a point's blocks follow its data line, the k-th is device
+    # k; a block after a comment or a text line still belongs to the point
+    # before; an unannounced "@B" line is a text line.
+    "usual": (b"#@MCA %16C\n1 10\n@A 1 2\n@A 3 4\n#C note\n2 20\n@A 5 6\n"
+              b"wrapped text\n@A 7 8\n@B 9 9\n",
+              [[1, 10], [2, 20]],
+              [("@A", [[1, 2], [5, 6]]), ("@A", [[3, 4], [7, 8]])]),
+    # Spectrum-first: a point's blocks precede its data line; those after
+    # the last data line belong to no point and are no row.
+    "spectrum_first": (b"#@MCA %16C\n@A 1 2 3\n1 10\n@A 4 5\n2 20\n@A 7 8 9\n",
+                       [[1, 10], [2, 20]],
+                       [("@A", [[1, 2, 3], [4, 5, NAN]])]),
+    # Announced "@NAME" devices with continuation lines, split anywhere.
+    "announced_devices": (b"#@MCA_NB 2\n#@DET_0 mca0\n#@DET_1 mca1\n#@mca0 %16C\n"
+                          b"#@mca1 %16C\n1\n@mca0 1 2\\\n 3\n@mca1 4\\\n5 6\n2\n"
+                          b"@mca0 7 8 9\n@mca1 10 \\\n11\n",
+                          [[1], [2]],
+                          [("@mca0", [[1, 2, 3], [7, 8, 9]]),
+                           ("@mca1", [[4, 5, 6], [10, 11, NAN]])]),
+    # No data line: the blocks are one row, as the program writes them.
+    "blocks_only": (b"#@MCA %16C\n@A 1 2\n", np.zeros((0, 0)), [("@A", [[1, 2]])]),
+}
+
+
+@pytest.mark.parametrize("name", sorted(BLOCK_ORDERS))
+def test_spectrum_blocks_as_the_program_reads_them(name, tmp_path):
+    body, rows, devices = BLOCK_ORDERS[name]
+    path = tmp_path / "b.spec"
+    path.write_bytes(b"#S 1 a\n" + body + b"\n#S 2 b\n1\n")
+    with scansift.open(str(path)) as f:
+        s = f[0]
+        np.testing.assert_array_equal(s.data, np.asarray(rows, dtype=float).reshape(s.data.shape))
+        assert s.device_count == len(devices)
+        assert s.device_names == [p for p, _ in devices]
+        for d, (_, spectra) in enumerate(devices):
+            np.testing.assert_array_equal(s.spectra(d), spectra)
+        assert f[1].device_count == 0
+
+
 def test_table_is_the_list_of_the_program(spec, program):
     t = scansift.open(spec).table()
     assert list(t.dtype.names) == ["scan", "occurrence", "points", "command", "date", "line"]
@@ -114,6 +157,43 @@ def test_threads_give_the_same_scans(tmp_path):
     one = [(s.key, s.data.tolist()) for s in scansift.open(str(path))]
     eight = [(s.key, s.data.tolist()) for s in scansift.open(str(path), threads=8)]
     assert one == eight and len(one) == 399
+
+
+@pytest.fixture(scope="module")
+def big_spec(tmp_path_factory):
+    """About 6 MB: more chunks of the read-ahead than two threads may hold."""
+    row = "".join(f"{i}.25 {i} 1e-3 nan 7\n" for i in range(100))
+    text = "".join(f"#S {n} x\n#L a  b  c  d  e\n{row}\n" for n in range(1, 2600))
+    path = tmp_path_factory.mktemp("big") / "big.spec"
+    path.write_text(text)
+    return str(path)
+
+
+@pytest.mark.parametrize("threads", [2, 3, 8])
+def test_threads_read_ahead_in_file_order(big_spec, threads):
+    one = [(s.key, float(np.nansum(s.data))) for s in scansift.open(big_spec)]
+    many = [(s.key, float(np.nansum(s.data))) for s in scansift.open(big_spec, threads=threads)]
+    assert len(one) == 2599 and many == one
+    # Leaving early stops the workers.
+    with scansift.open(big_spec, threads=threads) as f:
+        for n, s in enumerate(f):
+            if n == 700:
+                break
+        assert s.key == "701.1"
+
+
+def test_threads_report_a_file_cut_while_read(big_spec, tmp_path):
+    path = tmp_path / "cut.spec"
+    data = open(big_spec, "rb").read()
+    path.write_bytes(data)
+    f = scansift.open(str(path), threads=4)
+    assert len(f) == 2599
+    path.write_bytes(data[: len(data) // 2])
+    seen = 0
+    with pytest.raises(OSError) as raised:
+        for s in f:
+            seen += 1
+    assert raised.value.errno == errno.EIO and 0 < seen < 2599
 
 
 def _points(scan):
