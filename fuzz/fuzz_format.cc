@@ -2,7 +2,8 @@
 // reproduce, byte for byte.
 // - formatG (printf "%g") on the double made of the first 8 input bytes,
 //   every bit pattern included (subnormals, infinities, NaNs);
-// - scanInteger / scanInt ("%i", saturating) against strtoll with base 0,
+// - scanInteger / scanListInt ("%i", saturating; the lists read a leading 0
+//   as decimal) against strtoll with base 0 (base 10 for the lists),
 //   and atoiValue against strtoll with base 10, both clamped alike, on the
 //   input as text (up to its first NUL).
 // - the number kernels of text/ on the input as text: sumPlainDecimals by
@@ -90,12 +91,15 @@ void checkIntegers(const std::string& text) {
         std::to_string(ok) + " " + std::to_string(got) + " " + std::to_string(gotLength),
         std::to_string(wantOk) + " " + std::to_string(want) + " " + std::to_string(wantLength));
   }
+  // The lists' reader: "%i", but a leading "0" is no octal prefix.
+  const bool hexPrefix = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+  const long long wantList = hexPrefix ? want : std::strtoll(text.c_str(), nullptr, 10);
   in = text;
   int gotInt = 0;
-  ok = scanInt(&in, &gotInt);
-  if (ok != wantOk || (ok && gotInt != clampInt(want))) {
-    mismatch("scanInt", text, std::to_string(ok) + " " + std::to_string(gotInt),
-             std::to_string(wantOk) + " " + std::to_string(clampInt(want)));
+  ok = scanListInt(&in, &gotInt);
+  if (ok != wantOk || (ok && gotInt != clampInt(wantList))) {
+    mismatch("scanListInt", text, std::to_string(ok) + " " + std::to_string(gotInt),
+             std::to_string(wantOk) + " " + std::to_string(clampInt(wantList)));
   }
 
   long long decimal = std::strtoll(text.c_str(), nullptr, 10);

@@ -81,10 +81,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "find() misses a scan");
     all.push_back(i);
   }
-  std::vector<std::unique_ptr<ScanReader>> readers;
-  readers.push_back(std::make_unique<ScanReader>(path, &index));
+  // Every scan with its spectra, read ahead by two workers as the module's
+  // iteration reads them.
   std::vector<ScanData> scans;
-  if (readScans(index, all, true, &readers, &scans).failed()) return 0;
+  {
+    ScanPrefetcher prefetcher(path, &index, /*threads=*/2, /*spectra=*/true);
+    ScanPrefetcher::Chunk chunk;
+    while (prefetcher.take(&chunk)) {
+      for (ScanData& scan : chunk.scans) scans.push_back(std::move(scan));
+      if (chunk.problem.failed()) return 0;
+    }
+  }
+  check(scans.size() == all.size(), "the workers hand out fewer scans than the index holds");
   for (size_t i = 0; i < scans.size(); ++i) {
     const ScanData& s = scans[i];
     check(s.values.size() == s.points * s.columns, "data size is not points x columns");
