@@ -129,27 +129,33 @@ Status ScanBodyReader::readBody(int scanNumber, ScanSink* sink) {
 
 Status ScanBodyReader::takePlainRuns(ScanSink::PlainRuns mode, ScanSink* sink) {
   for (;;) {
-    std::string_view text = input_.available();
+    const std::string_view text = input_.available();
     size_t used = 0;
-    if (mode != ScanSink::PlainRuns::ByLine) {
-      int lines;
-      used = mode == ScanSink::PlainRuns::Whole ? plainDataRunLength(text, &lines)
-                                                : runLength<true>(text, &lines);
-      if (used == 0) return Status::ok();
-      points_ = lines < INT_MAX - points_ ? points_ + lines : INT_MAX;
-      Status s = sink->plainRun({text.substr(0, used), lines, points_});
-      if (!s.isOk()) return s;
-    } else {
-      while (size_t length = plainLineLength<true>(text.substr(used))) {
-        countPoint();
-        Status s = sink->plainRun({text.substr(used, length), 1, points_});
-        if (!s.isOk()) return s;
-        used += length;
-      }
-      if (used == 0) return Status::ok();
-    }
+    Status s = mode == ScanSink::PlainRuns::ByLine ? takePlainLines(text, sink, &used)
+                                                   : takePlainRun(text, mode, sink, &used);
+    if (!s.isOk() || used == 0) return s;
     input_.advance(used);
   }
+}
+
+Status ScanBodyReader::takePlainRun(std::string_view text, ScanSink::PlainRuns mode, ScanSink* sink,
+                                    size_t* used) {
+  int lines;
+  *used = mode == ScanSink::PlainRuns::Whole ? plainDataRunLength(text, &lines)
+                                             : runLength<true>(text, &lines);
+  if (*used == 0) return Status::ok();
+  points_ = lines < INT_MAX - points_ ? points_ + lines : INT_MAX;
+  return sink->plainRun({text.substr(0, *used), lines, points_});
+}
+
+Status ScanBodyReader::takePlainLines(std::string_view text, ScanSink* sink, size_t* used) {
+  while (size_t length = plainLineLength<true>(text.substr(*used))) {
+    countPoint();
+    Status s = sink->plainRun({text.substr(*used, length), 1, points_});
+    if (!s.isOk()) return s;
+    *used += length;
+  }
+  return Status::ok();
 }
 
 namespace {
