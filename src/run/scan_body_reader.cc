@@ -129,11 +129,20 @@ Status ScanBodyReader::readBody(int scanNumber, ScanSink* sink) {
 
 Status ScanBodyReader::takePlainRuns(ScanSink::PlainRuns mode, ScanSink* sink) {
   for (;;) {
-    const std::string_view text = input_.available();
+    std::string_view text = input_.available();
     size_t used = 0;
-    Status s = mode == ScanSink::PlainRuns::ByLine ? takePlainLines(text, sink, &used)
-                                                   : takePlainRun(text, mode, sink, &used);
-    if (!s.isOk() || used == 0) return s;
+    if (mode != ScanSink::PlainRuns::ByLine) {
+      Status s = takePlainRun(text, mode, sink, &used);
+      if (!s.isOk() || used == 0) return s;
+    } else {
+      while (size_t length = plainLineLength<true>(text.substr(used))) {
+        countPoint();
+        Status s = sink->plainRun({text.substr(used, length), 1, points_});
+        if (!s.isOk()) return s;
+        used += length;
+      }
+      if (used == 0) return Status::ok();
+    }
     input_.advance(used);
   }
 }
@@ -146,16 +155,6 @@ Status ScanBodyReader::takePlainRun(std::string_view text, ScanSink::PlainRuns m
   if (*used == 0) return Status::ok();
   points_ = lines < INT_MAX - points_ ? points_ + lines : INT_MAX;
   return sink->plainRun({text.substr(0, *used), lines, points_});
-}
-
-Status ScanBodyReader::takePlainLines(std::string_view text, ScanSink* sink, size_t* used) {
-  while (size_t length = plainLineLength<true>(text.substr(*used))) {
-    countPoint();
-    Status s = sink->plainRun({text.substr(*used, length), 1, points_});
-    if (!s.isOk()) return s;
-    *used += length;
-  }
-  return Status::ok();
 }
 
 namespace {

@@ -72,12 +72,11 @@ class ScanBodyReader {
   // the body ends. The view lives until the next read.
   bool nextBodyLine(std::string_view* line);
   Status takePlainRuns(ScanSink::PlainRuns mode, ScanSink* sink);
-  // One pass of takePlainRuns over `text`, the buffered input: the plain
-  // run at its front as one piece (Whole, DataLines), or each of its plain lines
-  // (ByLine). *used becomes the length handed to the sink, 0 when none.
+  // takePlainRuns of a sink that takes runs (Whole, DataLines): hands the
+  // plain run at the front of `text`, the buffered input, to the sink, and
+  // sets *used to its length, 0 when there is none.
   Status takePlainRun(std::string_view text, ScanSink::PlainRuns mode, ScanSink* sink,
                       size_t* used);
-  Status takePlainLines(std::string_view text, ScanSink* sink, size_t* used);
   Status readCommentLine(std::string_view line, ScanSink* sink);
   Status readTextLine(std::string_view line, ScanSink* sink);
   // The blocks after a comment or text line `line`, which an '@' follows.
