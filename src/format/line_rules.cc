@@ -42,23 +42,41 @@ size_t digitsEnd(std::string_view word, size_t i, bool hex) {
   return i;
 }
 
+// "inf" or "infinity", case aside. REQUIRES: `rest` begins with "inf". Out
+// of line, as the next one: rare words, kept off isDataLine's path.
+[[gnu::noinline]] bool isInfinityWord(std::string_view rest) {
+  return rest.size() == 3 || (rest.size() == 8 && startsWithFolded(rest, "infinity"));
+}
+
+// "nan" or "nan(chars)", case aside, with letters, digits and '_' between the
+// parentheses. REQUIRES: `rest` begins with "nan".
+[[gnu::noinline]] bool isNanWord(std::string_view rest) {
+  if (rest.size() == 3) return true;
+  if (rest[3] != '(' || rest.back() != ')') return false;
+  for (char c : rest.substr(4, rest.size() - 5)) {
+    if (!isDigit(c) && !(lowerAscii(c) >= 'a' && lowerAscii(c) <= 'z') && c != '_') return false;
+  }
+  return true;
+}
+
+// The rest of `word` from `end` is an exponent: 'e' (decimal) or 'p'
+// (hexadecimal), a sign, digits. REQUIRES: end < word.size().
+bool isExponentToEnd(std::string_view word, size_t end, bool hex) {
+  if (lowerAscii(word[end]) != (hex ? 'p' : 'e')) return false;
+  size_t e = end + 1;
+  if (e < word.size() && (word[e] == '+' || word[e] == '-')) ++e;
+  const size_t exponentEnd = digitsEnd(word, e, /*hex=*/false);
+  return exponentEnd > e && exponentEnd == word.size();
+}
+
 // The number strtod reads from the start of `word` (a word: no whitespace in
 // it) is the whole word.
 bool isNumberWord(std::string_view word) {
   size_t i = 0;
   if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
   std::string_view rest = word.substr(i);
-  if (startsWithFolded(rest, "inf"))
-    return rest.size() == 3 || (rest.size() == 8 && startsWithFolded(rest, "infinity"));
-  if (startsWithFolded(rest, "nan")) {
-    if (rest.size() == 3) return true;
-    // "nan(chars)": letters, digits and '_' between the parentheses.
-    if (rest[3] != '(' || rest.back() != ')') return false;
-    for (char c : rest.substr(4, rest.size() - 5)) {
-      if (!isDigit(c) && !(lowerAscii(c) >= 'a' && lowerAscii(c) <= 'z') && c != '_') return false;
-    }
-    return true;
-  }
+  if (startsWithFolded(rest, "inf")) return isInfinityWord(rest);
+  if (startsWithFolded(rest, "nan")) return isNanWord(rest);
   const bool hex =
       rest.size() > 2 && rest[0] == '0' && lowerAscii(rest[1]) == 'x' &&
       (isHexDigit(rest[2]) || (rest[2] == '.' && rest.size() > 3 && isHexDigit(rest[3])));
@@ -72,13 +90,7 @@ bool isNumberWord(std::string_view word) {
     end = fractionEnd;
   }
   if (intEnd == i && fractionDigits == 0) return false;
-  if (end == word.size()) return true;
-  // An exponent: 'e' (decimal) or 'p' (hexadecimal), a sign, digits.
-  if (lowerAscii(word[end]) != (hex ? 'p' : 'e')) return false;
-  size_t e = end + 1;
-  if (e < word.size() && (word[e] == '+' || word[e] == '-')) ++e;
-  const size_t exponentEnd = digitsEnd(word, e, /*hex=*/false);
-  return exponentEnd > e && exponentEnd == word.size();
+  return end == word.size() || isExponentToEnd(word, end, hex);
 }
 
 }  // namespace

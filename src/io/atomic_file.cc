@@ -125,40 +125,15 @@ AtomicFile::OpenResult AtomicFile::open(const std::string& path, const RefusedFi
   bool exists = lstat(path.c_str(), &st) == 0;
   bool atomic = exists ? S_ISREG(st.st_mode) : errno == ENOENT;
   target_ = path;
-  if (exists && S_ISLNK(st.st_mode)) {
-    // Replace the file the link points to; a dangling link is written
-    // through (creating its file), as before.
-    exists = ::stat(path.c_str(), &st) == 0;
-    atomic = false;
-    if (exists && S_ISREG(st.st_mode)) {
-      if (char* resolved = realpath(path.c_str(), nullptr)) {
-        target_ = resolved;
-        std::free(resolved);
-        atomic = true;
-      }
-    }
-  }
+  if (exists && S_ISLNK(st.st_mode)) atomic = followLink(path, &st, &exists);
   existed_ = exists;
   if (exists && refused && (*refused)(st)) return OpenResult::Refused;
   if (atomic) {
-    // A file without a name, named at commit(): nothing to remove after an
-    // interruption. File systems without O_TMPFILE get a named temporary.
-    const std::string folder = folderOf(target_);
-    fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    anonymous_ = fd_ >= 0;
-    if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-      for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        claimTemporaryName(attempt);
-        fd_ = ::open(temp_.get(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0 || errno != EEXIST) break;
-      }
-      if (fd_ >= 0 && g_dying.load()) (void)unlink(temp_.get());  // a handler ran past it
-    }
-    if (fd_ >= 0) {
+    const int error = openTemporary();
+    if (error == 0) {
       if (exists) (void)fchmod(fd_, st.st_mode & 07777);
       return OpenResult::Opened;
     }
-    const int error = errno;
     releaseSlot(&slot_, &temp_);
     // A folder this process may not create files in: write over the file.
     if (!exists || (error != EACCES && error != EPERM)) {
@@ -166,13 +141,48 @@ AtomicFile::OpenResult AtomicFile::open(const std::string& path, const RefusedFi
       return OpenResult::Failed;
     }
   }
+  return openDirect(path, exists ? &st : nullptr);
+}
+
+bool AtomicFile::followLink(const std::string& path, struct stat* st, bool* exists) {
+  // Replace the file the link points to; a dangling link is written
+  // through (creating its file), as before.
+  *exists = ::stat(path.c_str(), st) == 0;
+  if (!*exists || !S_ISREG(st->st_mode)) return false;
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return false;
+  target_ = resolved;
+  std::free(resolved);
+  return true;
+}
+
+int AtomicFile::openTemporary() {
+  // A file without a name, named at commit(): nothing to remove after an
+  // interruption. File systems without O_TMPFILE get a named temporary.
+  const std::string folder = folderOf(target_);
+  fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  anonymous_ = fd_ >= 0;
+  if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      claimTemporaryName(attempt);
+      fd_ = ::open(temp_.get(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ >= 0 || errno != EEXIST) break;
+    }
+    if (fd_ >= 0 && g_dying.load()) (void)unlink(temp_.get());  // a handler ran past it
+  }
+  return fd_ >= 0 ? 0 : errno;
+}
+
+AtomicFile::OpenResult AtomicFile::openDirect(const std::string& path, const struct stat* st) {
   direct_ = true;
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     openError_ = errno;
     return OpenResult::Failed;
   }
-  if (exists && S_ISREG(st.st_mode)) sizeBefore_ = static_cast<unsigned long long>(st.st_size);
+  if (st != nullptr && S_ISREG(st->st_mode)) {
+    sizeBefore_ = static_cast<unsigned long long>(st->st_size);
+  }
   return OpenResult::Opened;
 }
 
@@ -207,29 +217,8 @@ static int linkAnonymous(int fd, const char* name) {
 
 int AtomicFile::commit() {
   if (fd_ < 0) return EBADF;
-  if (direct_) {
-    int error = 0;
-    if (sizeBefore_ > written_ && ftruncate(fd_, static_cast<off_t>(written_)) != 0) error = errno;
-    const int closed = closeChecked(&fd_);
-    return error != 0 ? error : closed;
-  }
-  if (anonymous_) {
-    // A new name: linked in place at once, failing should the name have
-    // appeared meanwhile (then it is replaced as below).
-    int error = existed_ ? EEXIST : linkAnonymous(fd_, target_.c_str());
-    if (error == EEXIST) {
-      for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        claimTemporaryName(attempt);
-        error = linkAnonymous(fd_, temp_.get());
-        if (error != EEXIST) break;
-      }
-      if (error == 0 && g_dying.load()) error = EINTR;  // a handler ran past it
-      if (error == 0) error = replaceTarget();
-    }
-    const int closed = closeChecked(&fd_);
-    if (error != 0) discard();
-    return error != 0 ? error : closed;
-  }
+  if (direct_) return commitDirect();
+  if (anonymous_) return commitAnonymous();
   if (int error = closeChecked(&fd_); error != 0) {
     discard();
     return error;
@@ -237,6 +226,31 @@ int AtomicFile::commit() {
   const int error = replaceTarget();
   if (error != 0) discard();
   return error;
+}
+
+int AtomicFile::commitDirect() {
+  int error = 0;
+  if (sizeBefore_ > written_ && ftruncate(fd_, static_cast<off_t>(written_)) != 0) error = errno;
+  const int closed = closeChecked(&fd_);
+  return error != 0 ? error : closed;
+}
+
+int AtomicFile::commitAnonymous() {
+  // A new name: linked in place at once, failing should the name have
+  // appeared meanwhile (then it is replaced as below).
+  int error = existed_ ? EEXIST : linkAnonymous(fd_, target_.c_str());
+  if (error == EEXIST) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      claimTemporaryName(attempt);
+      error = linkAnonymous(fd_, temp_.get());
+      if (error != EEXIST) break;
+    }
+    if (error == 0 && g_dying.load()) error = EINTR;  // a handler ran past it
+    if (error == 0) error = replaceTarget();
+  }
+  const int closed = closeChecked(&fd_);
+  if (error != 0) discard();
+  return error != 0 ? error : closed;
 }
 
 int AtomicFile::replaceTarget() {

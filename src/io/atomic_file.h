@@ -124,6 +124,20 @@ class AtomicFile final : public OutputDestination {
   void claimTemporaryName(int attempt);
   // Puts the named temporary in place of target_; 0 or the errno.
   int replaceTarget();
+  // open() of a symbolic link `path`: *st and *exists become those of the
+  // file it points to, and target_ that file's real name when it is a
+  // regular file. True when the file can be replaced (a regular file).
+  bool followLink(const std::string& path, struct stat* st, bool* exists);
+  // Opens fd_ on a temporary for target_: an anonymous file (anonymous_),
+  // or where the file system has none, a named one (temp_). 0 or the errno.
+  int openTemporary();
+  // Opens `path` itself to be written over; `st` is that of the file there,
+  // null when there is none.
+  OpenResult openDirect(const std::string& path, const struct stat* st);
+  // commit() of a file written over in place (direct_) and of an anonymous
+  // temporary.
+  int commitDirect();
+  int commitAnonymous();
 };
 
 // Writes `text` to the file `path` as an AtomicFile (refusing what `refused`

@@ -99,6 +99,34 @@ class OptionReader {
   void notANumber(std::string_view what);
   // Reads the option at i_ and its arguments; the outcome when the run ends there.
   std::optional<CommandLineOutcome> readOption(std::string_view option);
+  // The input name, then the output name and extension (or --list) that
+  // follow it; sets i_ to the first option. The outcome when the run ends
+  // there (-L, the usage screen).
+  std::optional<CommandLineOutcome> readNames();
+  // After the last option: the settings that one option changes in another,
+  // and the combinations refused.
+  CommandLineOutcome settleOptions();
+
+  // What reading one option of a group came to.
+  enum class OptionRead {
+    Done,    // read with its arguments
+    Failed,  // after the message
+    Other,   // an option of another group
+  };
+  // The groups of options: which scans (-s -f -t -r -R -T -S --scan --last),
+  // the output files (-1 -2 -3 -4 -i -v --list), the text written (-c -# -H
+  // -w -b -B --csv --tsv), which spectra in which layout (-Pn -Py -PMCADEV
+  // -PR -P@A -Pe -PM) and what is done with their channels (-Pr -Pa -P0 -P1
+  // -PI).
+  OptionRead readSelectionOption(std::string_view option);
+  OptionRead readOutputOption(std::string_view option);
+  OptionRead readTextOption(std::string_view option);
+  OptionRead readSpectrumOption(std::string_view option);
+  OptionRead readChannelOption(std::string_view option);
+  // The arguments of -r, -w and -PMCADEV; false after the message.
+  bool takeScanRange();
+  bool takeColumns();
+  bool takeMcaDevice();
 
   int argc_;
   const char* const* argv_;
@@ -155,6 +183,14 @@ CommandLineOutcome OptionReader::run() {
     if (arg(i) == "-v") s_.quiet = true;
   }
   if (!s_.quiet) errors_.append(kBanner);
+  if (auto end = readNames()) return *end;
+  for (; i_ < argc_; ++i_) {
+    if (auto end = readOption(arg(i_))) return *end;
+  }
+  return settleOptions();
+}
+
+std::optional<CommandLineOutcome> OptionReader::readNames() {
   int count = argc_ - 1;
   if (count == 1 && arg(1) == "-L") return licence();
   if (count < 2) return usage();
@@ -174,10 +210,10 @@ CommandLineOutcome OptionReader::run() {
     s_.output.outputExtension = std::string(arg(3));
     i_ = 4;
   }
+  return std::nullopt;
+}
 
-  for (; i_ < argc_; ++i_) {
-    if (auto end = readOption(arg(i_))) return *end;
-  }
+CommandLineOutcome OptionReader::settleOptions() {
   if (s_.listScans) {
     // A listing reads each selected scan the plain way: only the selection
     // options change it.
@@ -213,51 +249,81 @@ CommandLineOutcome OptionReader::run() {
 }
 
 std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
-  const CommandLineOutcome failed = CommandLineOutcome::Failed;
   option_ = i_;
   const OptionEntry* entry = findOption(o);
   if (entry == nullptr) return wrongOption(o);
-  if (!require(entry->arguments)) return failed;
+  if (!require(entry->arguments)) return CommandLineOutcome::Failed;
+  if (o == "-L") return licence();
+  OptionRead read = readSelectionOption(o);
+  if (read == OptionRead::Other) read = readOutputOption(o);
+  if (read == OptionRead::Other) read = readTextOption(o);
+  if (read == OptionRead::Other) read = readSpectrumOption(o);
+  if (read == OptionRead::Other) read = readChannelOption(o);
+  if (read == OptionRead::Failed) return CommandLineOutcome::Failed;
+  if (read == OptionRead::Done) return std::nullopt;
+  if (o == "--help" || o == "--version") return std::nullopt;  // those two were answered before
+  return wrongOption(o);  // an entry of the table that no reader takes
+}
+
+OptionReader::OptionRead OptionReader::readSelectionOption(std::string_view o) {
+  SelectionOptions& selection = s_.selection;
   if (o == "-s") {
     int scan;
-    if (!takeInt(&scan)) return failed;
-    s_.selection.scanFrom = s_.selection.scanTo = s_.selection.lastScan = scan;
+    if (!takeInt(&scan)) return OptionRead::Failed;
+    selection.scanFrom = selection.scanTo = selection.lastScan = scan;
   } else if (o == "-f") {
     int from;
-    if (!takeInt(&from)) return failed;
-    s_.selection.scanFrom = from;
-    s_.selection.lastScan = 0;
+    if (!takeInt(&from)) return OptionRead::Failed;
+    selection.scanFrom = from;
+    selection.lastScan = 0;
   } else if (o == "-t") {
     int to;
-    if (!takeInt(&to)) return failed;
-    s_.selection.scanTo = s_.selection.lastScan = to;
+    if (!takeInt(&to)) return OptionRead::Failed;
+    selection.scanTo = selection.lastScan = to;
   } else if (o == "-r") {
-    int from, to;
-    if (!takeInt(&from) || !takeInt(&to)) return failed;
-    s_.selection.scanFrom = from;
-    s_.selection.scanTo = to;
-    if (from > to) {
-      errors_.append("ERROR: Scan from > scan to, please revoke your idea.\n");
-      return failed;
-    }
-    s_.selection.lastScan = to;
+    if (!takeScanRange()) return OptionRead::Failed;
   } else if (o == "-R") {
-    if (!takeList(&s_.selection.scanList,
-                  "a list of scan numbers and ranges such as 1,5,8:12,30")) {
-      return failed;
+    if (!takeList(&selection.scanList, "a list of scan numbers and ranges such as 1,5,8:12,30")) {
+      return OptionRead::Failed;
     }
-    s_.selection.useScanList = true;
-    s_.selection.useScanKeys = false;
-    s_.selection.lastScan = rangeListMax(s_.selection.scanList);
+    selection.useScanList = true;
+    selection.useScanKeys = false;
+    selection.lastScan = rangeListMax(selection.scanList);
   } else if (o == "-T") {
-    s_.selection.commandFilter = std::string(take());
-  } else if (o == "-c") {
-    s_.text.commentChars = std::string(take());
-  } else if (o == "-#") {
-    s_.text.writeComments = false;
-  } else if (o == "-H") {
-    s_.text.copyHeader = true;
-  } else if (o == "-1") {
+    selection.commandFilter = std::string(take());
+  } else if (o == "-S") {
+    selection.readToEnd = true;
+  } else if (o == "--scan") {
+    if (!parseScanKeys(take(), &selection.scanKeys)) {
+      notANumber("a list of scan keys such as 1.2,5,8:12");
+      return OptionRead::Failed;
+    }
+    selection.useScanKeys = true;
+    selection.useScanList = false;
+    selection.lastScan = lastScanAskedFor(selection);
+  } else if (o == "--last") {
+    selection.lastScanOnly = true;
+  } else {
+    return OptionRead::Other;
+  }
+  return OptionRead::Done;
+}
+
+bool OptionReader::takeScanRange() {
+  int from, to;
+  if (!takeInt(&from) || !takeInt(&to)) return false;
+  s_.selection.scanFrom = from;
+  s_.selection.scanTo = to;
+  if (from > to) {
+    errors_.append("ERROR: Scan from > scan to, please revoke your idea.\n");
+    return false;
+  }
+  s_.selection.lastScan = to;
+  return true;
+}
+
+OptionReader::OptionRead OptionReader::readOutputOption(std::string_view o) {
+  if (o == "-1") {
     s_.output.oneFile = true;
     s_.output.omitScanNumber = false;
   } else if (o == "-2") {
@@ -271,97 +337,114 @@ std::optional<CommandLineOutcome> OptionReader::readOption(std::string_view o) {
     s_.output.reindex = true;
   } else if (o == "-v") {
     s_.quiet = true;
+  } else if (o == "--list") {
+    s_.listScans = true;
+  } else {
+    return OptionRead::Other;
+  }
+  return OptionRead::Done;
+}
+
+OptionReader::OptionRead OptionReader::readTextOption(std::string_view o) {
+  if (o == "-c") {
+    s_.text.commentChars = std::string(take());
+  } else if (o == "-#") {
+    s_.text.writeComments = false;
+  } else if (o == "-H") {
+    s_.text.copyHeader = true;
   } else if (o == "-w") {
-    std::string_view text = take();
-    ColumnSpecError error = parseColumnSpec(text, &s_.columns);
-    if (error.kind == ColumnSpecError::Kind::BadRange) {
-      output_.append("ERROR: not valid range: ");
-      output_.append(error.entry);
-      output_.append('\n');
-      return failed;
-    }
-    if (error.kind == ColumnSpecError::Kind::TooManyEntries) {
-      errors_.append("ERROR: do you really want so many columns for output?\n");
-      return failed;
-    }
-  } else if (o == "-L") {
-    return licence();
+    if (!takeColumns()) return OptionRead::Failed;
   } else if (o == "-b") {
-    if (!takeInt(&s_.text.blankEvery)) return failed;
+    if (!takeInt(&s_.text.blankEvery)) return OptionRead::Failed;
     if (s_.text.blankEvery < 0) s_.text.blankEvery = 0;
   } else if (o == "-B") {
     s_.text.blankBetweenScans = false;
-  } else if (o == "-Pn") {
-    s_.spectra.writeSpectra = false;
-  } else if (o == "-Py") {
-    s_.spectra.writeSpectra = true;
-  } else if (o == "-PMCADEV") {
-    if (arg(i_ + 1) == "all") {
-      ++i_;
-      s_.spectra.allDevices = true;
-      s_.spectra.mcaDevice = -1;
-      s_.spectra.writeSpectra = true;
-      return std::nullopt;
-    }
-    s_.spectra.allDevices = false;
-    if (!takeInt(&s_.spectra.mcaDevice)) return failed;
-    if (s_.spectra.mcaDevice < -1) s_.spectra.mcaDevice = -1;
-    s_.spectra.writeSpectra = true;
-  } else if (o == "-Pr") {
-    if (!takeInt(&s_.spectra.roiFrom) || !takeInt(&s_.spectra.roiTo)) {
-      return failed;
-    }
-    s_.spectra.writeSpectra = true;
-  } else if (o == "-PR") {
-    s_.spectra.layout = SpectrumLayout::Rows;
-    s_.spectra.writeSpectra = true;
-  } else if (o == "-P@A") {
-    s_.spectra.layout = SpectrumLayout::AtLines;
-    s_.spectra.writeSpectra = true;
-  } else if (o == "-Pe") {
-    if (!takeInt(&s_.spectra.everyNth)) return failed;
-    if (s_.spectra.everyNth <= 0) s_.spectra.everyNth = 1;
-    s_.spectra.writeSpectra = true;
-  } else if (o == "-Pa") {
-    if (!takeInt(&s_.spectra.smoothWidth)) return failed;
-    s_.spectra.writeSpectra = true;
-  } else if (o == "-P0") {
-    if (!takeReal(&s_.spectra.beamChannel)) return failed;
-    s_.spectra.useAngles = true;
-  } else if (o == "-P1") {
-    if (!takeReal(&s_.spectra.channelsPerDegree)) return failed;
-    s_.spectra.useAngles = true;
-  } else if (o == "-PM") {
-    s_.spectra.mcaFilePrefix = std::string(take());
-    s_.spectra.writeSpectra = true;
-  } else if (o == "-PI") {
-    if (!takeList(&s_.spectra.integrationList,
-                  "a list of channel numbers and ranges such as 100:400,255")) {
-      return failed;
-    }
-    s_.spectra.writeSpectra = true;
-  } else if (o == "-S") {
-    s_.selection.readToEnd = true;
-  } else if (o == "--list") {
-    s_.listScans = true;
-  } else if (o == "--scan") {
-    if (!parseScanKeys(take(), &s_.selection.scanKeys)) {
-      notANumber("a list of scan keys such as 1.2,5,8:12");
-      return failed;
-    }
-    s_.selection.useScanKeys = true;
-    s_.selection.useScanList = false;
-    s_.selection.lastScan = lastScanAskedFor(s_.selection);
-  } else if (o == "--last") {
-    s_.selection.lastScanOnly = true;
   } else if (o == "--csv") {
     s_.text.table = TableFormat::Csv;
   } else if (o == "--tsv") {
     s_.text.table = TableFormat::Tsv;
-  } else if (o != "--help" && o != "--version") {  // those two were answered before
-    return wrongOption(o);                         // an entry of the table that no branch reads
+  } else {
+    return OptionRead::Other;
   }
-  return std::nullopt;
+  return OptionRead::Done;
+}
+
+bool OptionReader::takeColumns() {
+  ColumnSpecError error = parseColumnSpec(take(), &s_.columns);
+  if (error.kind == ColumnSpecError::Kind::BadRange) {
+    output_.append("ERROR: not valid range: ");
+    output_.append(error.entry);
+    output_.append('\n');
+    return false;
+  }
+  if (error.kind == ColumnSpecError::Kind::TooManyEntries) {
+    errors_.append("ERROR: do you really want so many columns for output?\n");
+    return false;
+  }
+  return true;
+}
+
+OptionReader::OptionRead OptionReader::readSpectrumOption(std::string_view o) {
+  SpectrumOptions& spectra = s_.spectra;
+  if (o == "-Pn") {
+    spectra.writeSpectra = false;
+    return OptionRead::Done;
+  }
+  if (o == "-PMCADEV") {
+    if (!takeMcaDevice()) return OptionRead::Failed;
+  } else if (o == "-PR") {
+    spectra.layout = SpectrumLayout::Rows;
+  } else if (o == "-P@A") {
+    spectra.layout = SpectrumLayout::AtLines;
+  } else if (o == "-Pe") {
+    if (!takeInt(&spectra.everyNth)) return OptionRead::Failed;
+    if (spectra.everyNth <= 0) spectra.everyNth = 1;
+  } else if (o == "-PM") {
+    spectra.mcaFilePrefix = std::string(take());
+  } else if (o != "-Py") {
+    return OptionRead::Other;
+  }
+  spectra.writeSpectra = true;
+  return OptionRead::Done;
+}
+
+bool OptionReader::takeMcaDevice() {
+  if (arg(i_ + 1) == "all") {
+    ++i_;
+    s_.spectra.allDevices = true;
+    s_.spectra.mcaDevice = -1;
+    return true;
+  }
+  s_.spectra.allDevices = false;
+  if (!takeInt(&s_.spectra.mcaDevice)) return false;
+  if (s_.spectra.mcaDevice < -1) s_.spectra.mcaDevice = -1;
+  return true;
+}
+
+OptionReader::OptionRead OptionReader::readChannelOption(std::string_view o) {
+  SpectrumOptions& spectra = s_.spectra;
+  if (o == "-Pr") {
+    if (!takeInt(&spectra.roiFrom) || !takeInt(&spectra.roiTo)) return OptionRead::Failed;
+    spectra.writeSpectra = true;
+  } else if (o == "-Pa") {
+    if (!takeInt(&spectra.smoothWidth)) return OptionRead::Failed;
+    spectra.writeSpectra = true;
+  } else if (o == "-P0") {
+    if (!takeReal(&spectra.beamChannel)) return OptionRead::Failed;
+    spectra.useAngles = true;
+  } else if (o == "-P1") {
+    if (!takeReal(&spectra.channelsPerDegree)) return OptionRead::Failed;
+    spectra.useAngles = true;
+  } else if (o == "-PI") {
+    if (!takeList(&spectra.integrationList,
+                  "a list of channel numbers and ranges such as 100:400,255")) {
+      return OptionRead::Failed;
+    }
+    spectra.writeSpectra = true;
+  } else {
+    return OptionRead::Other;
+  }
+  return OptionRead::Done;
 }
 
 }  // namespace

@@ -41,6 +41,24 @@ Status Driver::run() {
     writeStatusLine(settings_.inputName, settings_.selection, &messages_);
     (void)messages_.flush();
   }
+  if (Status opened = openInput(); !opened.isOk()) return opened;
+  if (settings_.selection.lastScanOnly) prepareLastScanOnly();
+
+  Status result = searchAndExtract();
+  // --last on an input read once: the scan held at the end is the one written.
+  if (target_.holdsScan()) search_.noteScanWritten();
+  if (result.isOk()) result = readFailure();
+  if (!result.isOk()) {
+    target_.abandon();
+    return result;
+  }
+  Status finished = target_.finishRun();
+  if (!finished.isOk()) return finished;
+  writeClosingMessages();
+  return Status::ok();
+}
+
+Status Driver::openInput() {
   // Live pipes: before a read that would wait, what is written goes out.
   input_.setFlushHook({[this] { return target_.stream()->buffered() + messages_.buffered() > 0; },
                        [this] {
@@ -60,43 +78,39 @@ Status Driver::run() {
   // Only a live input has a reader waiting for each scan; the flush hook
   // covers the waits inside a scan.
   target_.setFlushEachScan(!input_.readsRegularFile());
-  if (settings_.selection.lastScanOnly) {
-    if (!input_.readsRegularFile() || input_.compression() != Compression::None) {
-      // Read once: every scan is held, the next one drops it, and the one
-      // held when the input ends is written.
-      target_.holdEachScan();
-    } else {
-      FileDescriptor file;
-      long long size = -1;
-      std::optional<long long> last;
-      if (settings_.inputName != "-" && openForReading(settings_.inputName, &file, &size) == 0 &&
-          size >= 0) {
-        last = lastScanLineOffset(file.get(), size);
-      } else if (settings_.inputName == "-") {
-        struct stat st;
-        if (fstat(STDIN_FILENO, &st) == 0) last = lastScanLineOffset(STDIN_FILENO, st.st_size);
-      }
-      // Without a line that starts a scan, nothing is selected.
-      search_.selectNothingBefore(last ? *last : std::numeric_limits<long long>::max());
-    }
-  }
+  return Status::ok();
+}
 
-  Status result = searchAndExtract();
-  // --last on an input read once: the scan held at the end is the one written.
-  if (target_.holdsScan()) search_.noteScanWritten();
-  if (result.isOk() && input_.readFailed()) {
-    result = cannotReadError(settings_.inputName, input_.readFailure());
+void Driver::prepareLastScanOnly() {
+  if (!input_.readsRegularFile() || input_.compression() != Compression::None) {
+    // Read once: every scan is held, the next one drops it, and the one
+    // held when the input ends is written.
+    target_.holdEachScan();
+    return;
   }
-  if (const SeparateFileSource& files = body_.separateFile();
-      result.isOk() && !files.failedFile().empty()) {
-    result = cannotReadError(files.failedFile(), files.failure());
+  FileDescriptor file;
+  long long size = -1;
+  std::optional<long long> last;
+  if (settings_.inputName != "-" && openForReading(settings_.inputName, &file, &size) == 0 &&
+      size >= 0) {
+    last = lastScanLineOffset(file.get(), size);
+  } else if (settings_.inputName == "-") {
+    struct stat st;
+    if (fstat(STDIN_FILENO, &st) == 0) last = lastScanLineOffset(STDIN_FILENO, st.st_size);
   }
-  if (!result.isOk()) {
-    target_.abandon();
-    return result;
+  // Without a line that starts a scan, nothing is selected.
+  search_.selectNothingBefore(last ? *last : std::numeric_limits<long long>::max());
+}
+
+Status Driver::readFailure() const {
+  if (input_.readFailed()) return cannotReadError(settings_.inputName, input_.readFailure());
+  if (const SeparateFileSource& files = body_.separateFile(); !files.failedFile().empty()) {
+    return cannotReadError(files.failedFile(), files.failure());
   }
-  Status finished = target_.finishRun();
-  if (!finished.isOk()) return finished;
+  return Status::ok();
+}
+
+void Driver::writeClosingMessages() {
   if (headers_.laterHeaderCut()) {
     writeHeaderCutNote(settings_.inputName, /*later=*/true, &messages_);
     if (settings_.quiet) messages_.append('\n');
@@ -116,7 +130,6 @@ Status Driver::run() {
   } else {
     writeRunEnd(settings_.inputName, settings_.selection, settings_.quiet, tally, &messages_);
   }
-  return Status::ok();
 }
 
 Status Driver::searchAndExtract() {

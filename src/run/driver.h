@@ -37,6 +37,16 @@ class Driver {
   const RunTally& tally() const { return search_.tally(); }
 
  private:
+  // Opens the input (standard input for "-") and tells the output target
+  // what it needs to know of it; the error when it cannot be opened.
+  Status openInput();
+  // --last: a regular file is searched for its last scan line first, so that
+  // the search selects no scan before it; any other input holds each scan.
+  void prepareLastScanOnly();
+  // The failure to read the input or a separate spectrum file, if any.
+  Status readFailure() const;
+  // After a run written out: the notes held back and the closing message.
+  void writeClosingMessages();
   Status searchAndExtract();
   // Search, body, sink, up to the end of the input or a stop.
   Status extractScans();

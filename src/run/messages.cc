@@ -1,6 +1,7 @@
 #include "run/messages.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "io/compression.h"
@@ -162,6 +163,50 @@ void appendAskedFor(const SelectionOptions& s, BufferedWriter* e) {
   }
 }
 
+// --scan keys whose number was met, but not as often as the key says.
+std::vector<ScanKeyItem> keysMetTooRarely(const SelectionOptions& s,
+                                          const ScanNumberCounts& numbersMet) {
+  std::vector<ScanKeyItem> shortKeys;
+  if (!s.useScanKeys) return shortKeys;
+  for (const ScanKeyItem& key : s.scanKeys) {
+    int met = key.occurrence == 0 ? 0 : numbersMet.count(key.numbers.lower);
+    if (met > 0 && met < key.occurrence) shortKeys.push_back(key);
+  }
+  return shortKeys;
+}
+
+// "Not found in NAME[ before the reading stopped ...]: scan[s] LIST.\n" for
+// the numbers and keys asked for that were not met; at least one of the two
+// is not empty.
+void appendNotFound(std::string_view inputName, const RunTally& tally,
+                    std::vector<Interval> missing, const std::vector<ScanKeyItem>& shortKeys,
+                    BufferedWriter* e) {
+  e->append("Not found in ");
+  e->append(inputName);
+  if (tally.stoppedAt) {
+    e->append(" before the reading stopped at scan ");
+    e->appendInt(*tally.stoppedAt);
+    e->append(" (-S reads the whole file)");
+  }
+  e->append(": scan");
+  if (missing.size() + shortKeys.size() > 1 ||
+      (!missing.empty() && missing[0].lower != missing[0].upper)) {
+    e->append('s');
+  }
+  e->append(' ');
+  bool more = missing.size() > kMostMissingRanges;
+  if (more) missing.resize(kMostMissingRanges);
+  appendIntervals(missing, e);
+  if (more) e->append(" and more");
+  for (size_t i = 0; i < shortKeys.size(); ++i) {
+    if (i > 0 || !missing.empty()) e->append(',');
+    e->appendInt(shortKeys[i].numbers.lower);
+    e->append('.');
+    e->appendInt(shortKeys[i].occurrence);
+  }
+  e->append(".\n");
+}
+
 }  // namespace
 
 void writeRunEnd(std::string_view inputName, const SelectionOptions& s, bool quiet,
@@ -169,40 +214,10 @@ void writeRunEnd(std::string_view inputName, const SelectionOptions& s, bool qui
   if (!quiet) e->append('\n');
   RangeList named = namedScanNumbers(s);
   std::vector<Interval> missing = uncountedNumbers(named, tally.numbersMet, kMostMissingRanges);
-  // --scan keys whose number was met, but not as often as the key says.
-  std::vector<ScanKeyItem> shortKeys;
-  if (s.useScanKeys) {
-    for (const ScanKeyItem& key : s.scanKeys) {
-      int met = key.occurrence == 0 ? 0 : tally.numbersMet.count(key.numbers.lower);
-      if (met > 0 && met < key.occurrence) shortKeys.push_back(key);
-    }
-  }
+  std::vector<ScanKeyItem> shortKeys = keysMetTooRarely(s, tally.numbersMet);
   if (!missing.empty() || !shortKeys.empty()) {
     if (quiet) e->append('\n');
-    e->append("Not found in ");
-    e->append(inputName);
-    if (tally.stoppedAt) {
-      e->append(" before the reading stopped at scan ");
-      e->appendInt(*tally.stoppedAt);
-      e->append(" (-S reads the whole file)");
-    }
-    e->append(": scan");
-    if (missing.size() + shortKeys.size() > 1 ||
-        (!missing.empty() && missing[0].lower != missing[0].upper)) {
-      e->append('s');
-    }
-    e->append(' ');
-    bool more = missing.size() > kMostMissingRanges;
-    if (more) missing.resize(kMostMissingRanges);
-    appendIntervals(missing, e);
-    if (more) e->append(" and more");
-    for (size_t i = 0; i < shortKeys.size(); ++i) {
-      if (i > 0 || !missing.empty()) e->append(',');
-      e->appendInt(shortKeys[i].numbers.lower);
-      e->append('.');
-      e->appendInt(shortKeys[i].occurrence);
-    }
-    e->append(".\n");
+    appendNotFound(inputName, tally, std::move(missing), shortKeys, e);
   }
   if (!quiet) {
     appendBlocksNotWrittenNote(tally.spectrumBlocksNotWritten, tally.spectraOn, e);

@@ -133,13 +133,8 @@ Status ScanBodyReader::takePlainRuns(ScanSink::PlainRuns mode, ScanSink* sink) {
     std::string_view text = input_.available();
     size_t used = 0;
     if (mode != ScanSink::PlainRuns::ByLine) {
-      int lines;
-      used = mode == ScanSink::PlainRuns::Whole ? plainDataRunLength(text, &lines)
-                                                : runLength<true>(text, &lines);
-      if (used == 0) return Status::ok();
-      points_ = lines < INT_MAX - points_ ? points_ + lines : INT_MAX;
-      Status s = sink->plainRun({text.substr(0, used), lines, points_});
-      if (!s.isOk()) return s;
+      Status s = takePlainRun(text, mode, sink, &used);
+      if (!s.isOk() || used == 0) return s;
     } else {
       while (size_t length = plainLineLength<true>(text.substr(used))) {
         countPoint();
@@ -151,6 +146,16 @@ Status ScanBodyReader::takePlainRuns(ScanSink::PlainRuns mode, ScanSink* sink) {
     }
     input_.advance(used);
   }
+}
+
+Status ScanBodyReader::takePlainRun(std::string_view text, ScanSink::PlainRuns mode, ScanSink* sink,
+                                    size_t* used) {
+  int lines;
+  *used = mode == ScanSink::PlainRuns::Whole ? plainDataRunLength(text, &lines)
+                                             : runLength<true>(text, &lines);
+  if (*used == 0) return Status::ok();
+  points_ = lines < INT_MAX - points_ ? points_ + lines : INT_MAX;
+  return sink->plainRun({text.substr(0, *used), lines, points_});
 }
 
 namespace {

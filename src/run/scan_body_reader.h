@@ -72,6 +72,11 @@ class ScanBodyReader {
   // the body ends. The view lives until the next read.
   bool nextBodyLine(std::string_view* line);
   Status takePlainRuns(ScanSink::PlainRuns mode, ScanSink* sink);
+  // takePlainRuns of a sink that takes runs (Whole, DataLines): hands the
+  // plain run at the front of `text`, the buffered input, to the sink, and
+  // sets *used to its length, 0 when there is none.
+  Status takePlainRun(std::string_view text, ScanSink::PlainRuns mode, ScanSink* sink,
+                      size_t* used);
   Status readCommentLine(std::string_view line, ScanSink* sink);
   Status readTextLine(std::string_view line, ScanSink* sink);
   // The blocks after a comment or text line `line`, which an '@' follows.

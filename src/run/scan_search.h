@@ -114,6 +114,23 @@ class ScanSearch {
   // line whose first word begins with "#S", "#O" or "#o". False at the end
   // of the input.
   bool passLinesToNextWord();
+  // -H, inside a skipped body: passes over the whole lines at the front of
+  // the buffer that begin with neither '#' nor whitespace. False when there
+  // were none.
+  bool passDataLinesOfSkippedBody();
+  // Reads on to the next word "#S" that may start a scan, handing on the
+  // motor rows met; sets *wordOffset to where it stands. False at the end of
+  // the input.
+  bool findScanWord(long long* wordOffset);
+  // Moves to the next line whose first word begins with '#' (-H:
+  // passLinesToNextWord()). False at the end of the input.
+  bool passToNextHashLine();
+  // `word` ("#O" or "#o" and more) has been read: hands on the motor row of
+  // its line, if it is one, and moves past the line.
+  void takeMotorRow(std::string_view word);
+  // The number of a "#S" word has been read: counts the scan, tests the
+  // early stop and the selection, and reads the rest of its line.
+  Result startScan(int number, long long wordOffset, long long lineNumber, ScanFound* scan);
   // Counts a scan start; returns how often its number has been met now.
   int noteScanStarted(int number);
 

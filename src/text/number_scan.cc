@@ -21,6 +21,27 @@ int64_t clampInt(int64_t v) {
   return v;
 }
 
+// Reads the digits of `base` in `s` from `i` into *negated, the value with
+// its sign changed (so that INT64_MIN is reachable), INT64_MIN when it does
+// not fit; returns the end of the digits.
+size_t readNegatedDigits(std::string_view s, size_t i, int base, int64_t* negated) {
+  int64_t v = 0;
+  bool saturated = false;
+  for (; i < s.size(); ++i) {
+    int d = digitValue(s[i]);
+    if (d >= base) break;
+    if (saturated) continue;
+    if (v < (INT64_MIN + d) / base) {
+      saturated = true;
+      v = INT64_MIN;
+      continue;
+    }
+    v = v * base - d;
+  }
+  *negated = v;
+  return i;
+}
+
 // scanInteger(), and with `octal` false the list reading of scanListInt().
 bool scanIntegerAs(std::string_view* in, int64_t* value, bool octal) {
   std::string_view s = *in;
@@ -47,20 +68,8 @@ bool scanIntegerAs(std::string_view* in, int64_t* value, bool octal) {
       }
     }
   }
-  // Accumulate as a negative number so that INT64_MIN is reachable.
-  int64_t v = 0;
-  bool saturated = false;
-  for (; i < s.size(); ++i) {
-    int d = digitValue(s[i]);
-    if (d >= base) break;
-    if (saturated) continue;
-    if (v < (INT64_MIN + d) / base) {
-      saturated = true;
-      v = INT64_MIN;
-      continue;
-    }
-    v = v * base - d;
-  }
+  int64_t v;
+  i = readNegatedDigits(s, i, base, &v);
   if (!negative) v = (v == INT64_MIN) ? INT64_MAX : -v;
   *value = v;
   in->remove_prefix(i);
