@@ -23,8 +23,6 @@ class CappedNotes {
     return true;
   }
 
-  int hidden() const { return hidden_; }
-
   // When notes were held back, appends a line end, "(" and their count,
   // then `one` (for a count of 1) or `many`, then "; not shown)":
   //   "\n(3 more rows had more data values than titles; not shown)".

@@ -66,6 +66,9 @@ class InputStream {
   void attach(int fd);
   void close();
   bool isOpen() const { return fd_ >= 0; }
+  // The descriptor read from (-1 when none is open), for reads that leave
+  // the stream's position alone (pread); owned by the stream.
+  int descriptor() const { return fd_; }
 
   // Device and inode of the open input; false when they cannot be had.
   bool identity(unsigned long long* device, unsigned long long* inode) const;

@@ -89,11 +89,7 @@ void TableRowStream::feed(std::string_view text, BufferedWriter* out) {
         ++i;
         continue;
       }
-      endField(out);
-      if (padCount_ > 0 && fieldsInRow_ == padAfter_ && lineOpen_) writePad(out);
-      out->append('\n');
-      rowHasField_ = lineOpen_ = false;
-      fieldsInRow_ = 0;
+      endRow(out);
       ++i;
       continue;
     }
@@ -110,13 +106,17 @@ void TableRowStream::feed(std::string_view text, BufferedWriter* out) {
   }
 }
 
-void TableRowStream::finish(BufferedWriter* out) {
-  if (!lineOpen_) return;
+void TableRowStream::endRow(BufferedWriter* out) {
   endField(out);
-  if (padCount_ > 0 && fieldsInRow_ == padAfter_) writePad(out);
+  // An empty line gets no padding: it is no row.
+  if (padCount_ > 0 && fieldsInRow_ == padAfter_ && lineOpen_) writePad(out);
   out->append('\n');
   rowHasField_ = lineOpen_ = false;
   fieldsInRow_ = 0;
+}
+
+void TableRowStream::finish(BufferedWriter* out) {
+  if (lineOpen_) endRow(out);
 }
 
 void TableRowStream::emptyFields(size_t n, BufferedWriter* out) {

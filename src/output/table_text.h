@@ -41,6 +41,8 @@ class TableRowStream {
 
  private:
   void endField(BufferedWriter* out);
+  // Ends the field and the row: its padding (padEveryRow()), a line feed.
+  void endRow(BufferedWriter* out);
   void writePad(BufferedWriter* out);
 
   const class TableText& table_;
@@ -58,13 +60,11 @@ class TableRowStream {
 // data titles of its scan ("#L" labels, or the -w columns).
 class RowFit {
  public:
-  static constexpr int kMaxNotesShown = CappedNotes::kMaxShown;
-
   // A data part narrower than `titles` words: returns the number of empty
   // fields to add after it. A wider one: *keep is set to the length of its
   // first `titles` words (the rest is left out) and the note
   //   " <point 3 of scan 1 has 3 data values for 2 titles; the last 1 left out>"
-  // is written on `messages` (at most kMaxNotesShown of a run; later ones
+  // is written on `messages` (at most CappedNotes::kMaxShown of a run; later ones
   // are counted for finishRun()). Otherwise 0 with *keep = data.size().
   size_t fit(std::string_view data, size_t titles, int scan, int point, BufferedWriter* messages,
              size_t* keep);

@@ -44,6 +44,16 @@ py::str text(std::string_view bytes) {
   return py::reinterpret_steal<py::str>(s);
 }
 
+// `texts` as a list of str, made at the first call and kept in *cache.
+py::list textList(const std::vector<std::string>& texts, std::optional<py::list>* cache) {
+  if (!*cache) {
+    py::list list;
+    for (const std::string& t : texts) list.append(text(t));
+    *cache = list;
+  }
+  return **cache;
+}
+
 // Memory filled by the reader, handed to numpy without a copy.
 py::array_t<double> matrix(std::vector<double>&& values, size_t rows, size_t columns) {
   if (values.empty()) return py::array_t<double>({rows, columns});
@@ -142,14 +152,7 @@ class Scan {
   py::str date() const { return text(date_); }
   const std::string& path() const { return file_->path; }
   py::array_t<double> data() const { return data_; }
-  py::list labels() {
-    if (!labels_) {
-      py::list l;
-      for (const std::string& t : texts_->labels) l.append(text(t));
-      labels_ = l;
-    }
-    return *labels_;
-  }
+  py::list labels() { return textList(texts_->labels, &labels_); }
   py::dict motors() {
     if (!motors_) {
       py::dict d;
@@ -158,14 +161,7 @@ class Scan {
     }
     return *motors_;
   }
-  py::list header() {
-    if (!header_) {
-      py::list l;
-      for (const std::string& h : texts_->header) l.append(text(h));
-      header_ = l;
-    }
-    return *header_;
-  }
+  py::list header() { return textList(texts_->header, &header_); }
   bool ragged() const { return ragged_; }
 
   py::list fileHeader() const {

@@ -155,7 +155,7 @@ struct ParseVisitor : ScanSink {
     anyDataLine = true;
     blockOfPoint = 0;
   }
-  Status beginScan(const ScanFound&, int*) override { return Status::ok(); }
+  Status beginScan(const ScanFound&) override { return Status::ok(); }
   Status commentLine(std::string_view line) override {
     headerLine(line);
     return Status::ok();
@@ -274,7 +274,7 @@ double parseValue(std::string_view word) {
 class DateSink : public ScanSink {
  public:
   explicit DateSink(std::string* date) : date_(*date) {}
-  Status beginScan(const ScanFound&, int*) override { return Status::ok(); }
+  Status beginScan(const ScanFound&) override { return Status::ok(); }
   Status commentLine(std::string_view line) override {
     if (!dated_ && isDateLine(line)) {
       appendListField(&date_, line.substr(2));
@@ -298,7 +298,7 @@ class PointCountSink : public ScanSink {
  public:
   explicit PointCountSink(std::string* date) : date_(date) {}
   long long points = 0;
-  Status beginScan(const ScanFound&, int*) override { return Status::ok(); }
+  Status beginScan(const ScanFound&) override { return Status::ok(); }
   Status commentLine(std::string_view line) override {
     if (date_ != nullptr && !dated_ && isDateLine(line)) {
       appendListField(date_, line.substr(2));

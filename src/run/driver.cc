@@ -88,15 +88,12 @@ void Driver::prepareLastScanOnly() {
     target_.holdEachScan();
     return;
   }
-  FileDescriptor file;
-  long long size = -1;
+  // The input's own descriptor: lastScanLineOffset() reads with pread(2),
+  // which leaves the stream's position where it is.
   std::optional<long long> last;
-  if (settings_.inputName != "-" && openForReading(settings_.inputName, &file, &size) == 0 &&
-      size >= 0) {
-    last = lastScanLineOffset(file.get(), size);
-  } else if (settings_.inputName == "-") {
-    struct stat st;
-    if (fstat(STDIN_FILENO, &st) == 0) last = lastScanLineOffset(STDIN_FILENO, st.st_size);
+  struct stat st;
+  if (fstat(input_.descriptor(), &st) == 0) {
+    last = lastScanLineOffset(input_.descriptor(), st.st_size);
   }
   // Without a line that starts a scan, nothing is selected.
   search_.selectNothingBefore(last ? *last : std::numeric_limits<long long>::max());
@@ -160,8 +157,7 @@ Status Driver::extractScans() {
       dropHeldScan();
       continue;
     }
-    int writtenNumber = scan.number;
-    Status s = sink_->beginScan(scan, &writtenNumber);
+    Status s = sink_->beginScan(scan);
     if (!s.isOk()) return s;
     if (target_.holdsEachScan()) {
       blocksNotWrittenBefore_ = body_.spectrumBlocksNotWritten();

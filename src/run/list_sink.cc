@@ -22,7 +22,7 @@ Status ListSink::beginRun() {
   return Status::ok();
 }
 
-Status ListSink::beginScan(const ScanFound& scan, int* /*number*/) {
+Status ListSink::beginScan(const ScanFound& scan) {
   // --last on an input read once: the row waits, held, for the next scan.
   if (target_.holdsEachScan()) {
     int number = scan.number;
@@ -81,8 +81,4 @@ Status ListSink::endScan() {
   return target_.writeStatus();
 }
 
-bool ListSink::finishRun() {
-  const bool lineOpen = textLineNotes_.lineOpen();
-  textLineNotes_.finishRun(/*lineEndFollows=*/true, &messages_);
-  return lineOpen;
-}
+bool ListSink::finishRun() { return textLineNotes_.finishRun(&messages_); }

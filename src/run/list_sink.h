@@ -22,7 +22,7 @@ class ListSink : public ScanSink {
       : target_(*target), messages_(*messages) {}
 
   Status beginRun() override;
-  Status beginScan(const ScanFound& scan, int* number) override;
+  Status beginScan(const ScanFound& scan) override;
   Status commentLine(std::string_view line) override;
   Status textLine(std::string_view line) override;
   Status point(const Point& point) override;

@@ -8,9 +8,10 @@
 
 namespace {
 
-// plainDataLineLength(), inlined into the run loops: the hot path of plain
-// scans. With kDataLinesOnly, a text line (no data line) is left to the
-// line-by-line reading too.
+// The length of the first line of `text`, its line feed included, when it is
+// a whole data line that a run may take; 0 otherwise. Inlined into the run
+// loops: the hot path of plain scans. With kDataLinesOnly, a text line (no data line) is left to
+// the line-by-line reading too.
 template <bool kDataLinesOnly = false>
 [[gnu::always_inline]] inline size_t plainLineLength(std::string_view text) {
   if (text.empty() || text[0] == '#' || text[0] == '@' || text[0] == '\n' || text[0] == '\r') {
@@ -37,12 +38,6 @@ template <bool kDataLinesOnly = false>
   }
   return lineLength + 1;
 }
-
-}  // namespace
-
-size_t plainDataLineLength(std::string_view text) { return plainLineLength(text); }
-
-namespace {
 
 // Kept out of line: the plain split spends most of its time in this loop.
 template <bool kDataLinesOnly>

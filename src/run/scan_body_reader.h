@@ -29,10 +29,6 @@
 #include "spectra/spectrum_options.h"
 #include "spectra/spectrum_reader.h"
 
-// The length of the first line of `text`, its line feed included, when it is
-// a whole data line that the runs below may take; 0 otherwise.
-size_t plainDataLineLength(std::string_view text);
-
 // The length of the run of whole data lines at the start of `text` that are
 // handed out as they stand: lines whose first word does not begin with '#',
 // that do not begin with '@', are not empty, carry no final CR, and are

@@ -49,7 +49,7 @@ TEST(ScanBodyReader, PlainDataRunStopsWhereALineNeedsHandling) {
 class RecordingSink : public ScanSink {
  public:
   explicit RecordingSink(PlainRuns runs = PlainRuns::None) : runs_(runs) {}
-  Status beginScan(const ScanFound&, int*) override { return Status::ok(); }
+  Status beginScan(const ScanFound&) override { return Status::ok(); }
   Status commentLine(std::string_view line) override {
     calls.emplace_back(line);
     return Status::ok();

@@ -35,11 +35,10 @@ class ScanSink {
 
   virtual Status beginRun() { return Status::ok(); }
   virtual void motorRow(const MotorRow& /*row*/) {}
-  // A selected scan starts. *number is the scan's number in the file on
-  // entry; a sink that renumbers (-i) leaves there the number it is written
-  // under. (The separate spectrum files of -PM are named by the number in
-  // the file, scan.number.)
-  virtual Status beginScan(const ScanFound& scan, int* number) = 0;
+  // A selected scan starts. (A sink that renumbers, -i, keeps the number
+  // it writes; the separate spectrum files of -PM are named by the number
+  // in the file, scan.number.)
+  virtual Status beginScan(const ScanFound& scan) = 0;
   // A line of the body whose first byte is '#' (without its final CR); the
   // view lives during the call.
   virtual Status commentLine(std::string_view line) = 0;

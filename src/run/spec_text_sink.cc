@@ -60,7 +60,7 @@ void SpecTextSink::motorRow(const MotorRow& row) {
   }
 }
 
-Status SpecTextSink::beginScan(const ScanFound& scan, int* number) {
+Status SpecTextSink::beginScan(const ScanFound& scan) {
   if (settings_.text.blankEvery != 0) scanText_.noteScanWord();
   // A per-scan file begins with the header in effect, the one file of -1/-2
   // with the first (a later one follows before the first scan after it).
@@ -68,7 +68,6 @@ Status SpecTextSink::beginScan(const ScanFound& scan, int* number) {
   scanNumber_ = scan.number;
   Status opened = target_.openScanOutput(scan.number, &scanNumber_, header);
   if (!opened.isOk()) return opened;
-  *number = scanNumber_;
   textLineNotes_.beginScan(scan.number);
   // A held scan drops the one before (--last on an input read once).
   if (target_.holdsEachScan()) scanText_.forgetSharedOutput();
@@ -201,10 +200,9 @@ Status SpecTextSink::endScan() {
 bool SpecTextSink::finishRun() {
   // The notes' counts follow on the line of their notes; the closing message
   // (or, under -v, the driver) ends it.
-  const bool lineOpen = columns_.lineOpen() || textLineNotes_.lineOpen();
+  const bool columnsOpen = columns_.lineOpen();
   columns_.finishRun(/*lineEndFollows=*/true, &messages_);
-  textLineNotes_.finishRun(/*lineEndFollows=*/true, &messages_);
-  return lineOpen;
+  return textLineNotes_.finishRun(&messages_) || columnsOpen;
 }
 
 Status SpecTextSink::outputStatus() {

@@ -47,7 +47,7 @@ class SpecTextSink : public ScanSink {
 
   Status beginRun() override;
   void motorRow(const MotorRow& row) override;
-  Status beginScan(const ScanFound& scan, int* number) override;
+  Status beginScan(const ScanFound& scan) override;
   Status commentLine(std::string_view line) override;
   Status textLine(std::string_view line) override;
   Status point(const Point& point) override;
@@ -82,11 +82,11 @@ class SpecTextSink : public ScanSink {
   SpectrumWriter spectrumWriter_;
   int scanNumber_ = 0;  // the number the current scan is written under
   TextLineNotes textLineNotes_;
+  std::string labelLine_;  // rewritten "#L" line, or "#@" line (-P@A)
 
  private:
   const FileHeaders& headers_;
   const PlainRuns plainRuns_;
   ScanText scanText_;
   std::string pointLine_;  // the data part of the current point
-  std::string labelLine_;  // rewritten "#L" line, or "#@" line (-P@A)
 };

@@ -13,10 +13,10 @@ TableSink::TableSink(const RunSettings& settings, const FileHeaders& headers, Ou
   if (settings.spectra.layout == SpectrumLayout::Rows) rowStream_.dropEmptyLines();
 }
 
-Status TableSink::beginScan(const ScanFound& scan, int* number) {
+Status TableSink::beginScan(const ScanFound& scan) {
   titlesPending_ = false;
   dataTitles_ = kNoDataTitles;
-  return SpecTextSink::beginScan(scan, number);
+  return SpecTextSink::beginScan(scan);
 }
 
 Status TableSink::commentLine(std::string_view line) {

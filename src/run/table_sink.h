@@ -28,7 +28,7 @@ class TableSink : public SpecTextSink {
   TableSink(const RunSettings& settings, const FileHeaders& headers, OutputTarget* target,
             BufferedWriter* messages);
 
-  Status beginScan(const ScanFound& scan, int* number) override;
+  Status beginScan(const ScanFound& scan) override;
   Status commentLine(std::string_view line) override;
   Status point(const Point& point) override;
   Status endScan() override;
@@ -67,5 +67,4 @@ class TableSink : public SpecTextSink {
   TableChannels channels_;             // of the first row, while titles are pending
   RowFit rowFit_;
   bool titlesPending_ = false;  // titles_ wait for the scan's first row
-  std::string labelLine_;       // "#L" line with the -w columns
 };

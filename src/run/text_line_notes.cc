@@ -1,12 +1,7 @@
 #include "run/text_line_notes.h"
 
 void TextLineNotes::endScan(BufferedWriter* messages) {
-  if (lines_ == 0) return;
-  if (shown_ == kMaxNotesShown) {
-    ++hidden_;
-    return;
-  }
-  ++shown_;
+  if (lines_ == 0 || !notes_.take()) return;
   messages->append(" <scan ");
   messages->appendInt(scanNumber_);
   messages->append(" has ");
@@ -16,14 +11,12 @@ void TextLineNotes::endScan(BufferedWriter* messages) {
   lineOpen_ = true;
 }
 
-void TextLineNotes::finishRun(bool lineEndFollows, BufferedWriter* messages) {
-  if (hidden_ > 0) {
-    messages->append("\n(");
-    messages->appendInt(hidden_);
-    messages->append(hidden_ == 1 ? " more scan had text lines among its data; not shown)"
-                                  : " more scans had text lines among their data; not shown)");
-    lineOpen_ = true;
-  }
-  if (lineOpen_ && !lineEndFollows) messages->append('\n');
+bool TextLineNotes::finishRun(BufferedWriter* messages) {
+  // Notes were held back only after kMaxNotesShown were written: the line
+  // is open then.
+  notes_.writeHidden(" more scan had text lines among its data",
+                     " more scans had text lines among their data", messages);
+  const bool open = lineOpen_;
   lineOpen_ = false;
+  return open;
 }

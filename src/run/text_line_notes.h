@@ -15,10 +15,11 @@
 #include <climits>
 
 #include "io/buffered_writer.h"
+#include "io/capped_notes.h"
 
 class TextLineNotes {
  public:
-  static constexpr int kMaxNotesShown = 10;
+  static constexpr int kMaxNotesShown = CappedNotes::kMaxShown;
 
   void beginScan(int scanNumber) {
     scanNumber_ = scanNumber;
@@ -30,17 +31,13 @@ class TextLineNotes {
   }
   // End of the scan: its note, when it had text lines.
   void endScan(BufferedWriter* messages);
-  // A note has been written and no line end has followed it yet.
-  bool lineOpen() const { return lineOpen_; }
-  // End of the run: the count of the notes left out, then, when
-  // `lineEndFollows` is false (under -v nothing else ends the line), a line
-  // end after the last note or the count.
-  void finishRun(bool lineEndFollows, BufferedWriter* messages);
+  // End of the run: the count of the notes left out, on the line of the
+  // notes. True when a note line is left open (the caller ends it).
+  bool finishRun(BufferedWriter* messages);
 
  private:
   int scanNumber_ = 0;
   int lines_ = 0;
-  int shown_ = 0;
-  long long hidden_ = 0;
+  CappedNotes notes_;
   bool lineOpen_ = false;
 };

@@ -117,7 +117,7 @@ class SpectrumReader {
   // device was chosen (-PMCADEV n) and the scan met spectrum blocks but
   // announced no device n, writes on `messages` the note
   //   " <no -PMCADEV device n in scan S; its devices: 1, 2>"
-  // (or "; it announces no device>"), at most kMaxNotesShown of them in a
+  // (or "; it announces no device>"), at most CappedNotes::kMaxShown of them in a
   // run; later ones are counted for finishRun().
   void finishScan(bool pendingWritten, int scanNumber, BufferedWriter* messages);
 
@@ -131,8 +131,6 @@ class SpectrumReader {
   // after the one taken, a -PM file of a point that had one) or taken for a
   // point that never came.
   long long blocksNotWritten() const { return blocksNotWritten_; }
-
-  static constexpr int kMaxNotesShown = CappedNotes::kMaxShown;
 
  private:
   // Under writesEveryBlockInPlace(): reads the spec-file block at the input

@@ -173,10 +173,7 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, SpectrumText
 
 void SpectrumWriter::writeBlockInPlace(std::string_view prefix, SpectrumText* spectrum,
                                        BufferedWriter* out) {
-  if (options_.smooths()) {
-    values_.parse(spectrum->assembled());
-    values_.smooth(options_.smoothWidth);
-  }
+  smoothIfAsked(spectrum);
   PointOutput point;
   point.layout = SpectrumLayout::AtLines;
   point.out = out;

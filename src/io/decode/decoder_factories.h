@@ -32,10 +32,9 @@ std::unique_ptr<Decoder> startDecoder(ReadFailure* failure) {
 // A factory: a decoder set up for its first stream, or null with *failure set.
 using DecoderFactory = std::unique_ptr<Decoder> (*)(ReadFailure* failure);
 
-// One entry of the generated list: the format, the library, its factory.
+// One entry of the generated list: the format and the factory of its library.
 struct BuiltDecoder {
   Compression format;
-  const char* library;  // "isal", "zlib", "bzip2", "lzma", "zstd"
   DecoderFactory make;
 };
 
