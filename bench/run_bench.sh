@@ -255,12 +255,17 @@ floor big.ff4 big "files_floor FILE OUT/p --threads 4" "${SCANS[big]}" -- files_
 if ((SCANSIFT_OK)); then
   PREP=("$SCANSIFT" "$BIG" "$OUT/p" -v)
   job big.rerun big "scansift FILE OUT/p -v (second run, OUT holds the first)" "${SCANS[big]}" -- "$BIG" "$OUT/p" -v
+  PREP=("$SCANSIFT" "$BIG" "$OUT/p" -c '' -v)
+  job big.rerun2 big "scansift FILE OUT/p -v (second run, OUT holds other text: the files of -c '')" \
+    "${SCANS[big]}" -- "$BIG" "$OUT/p" -v
+  PREP=("$SCANSIFT" "$BIG" "$OUT/p" -v)
   floor big.ffre big "files_floor FILE OUT/p (second run)" "${SCANS[big]}" -- files_floor "$BIG" "$OUT/p"
   floor big.ffover big "files_floor FILE OUT/p --overwrite (second run)" "${SCANS[big]}" -- \
     files_floor "$BIG" "$OUT/p" --overwrite
   PREP=()
 else
   not_run big.rerun big job "scansift FILE OUT/p -v (second run)" "not run (no working scansift)"
+  not_run big.rerun2 big job "scansift FILE OUT/p -v (second run over other text)" "not run (no working scansift)"
 fi
 job big.one big "scansift FILE OUT/all -2 -v" 1 -- "$BIG" "$OUT/all" -2 -v
 job big.stdout big "scansift FILE - -v > /dev/null" 0 --stdout /dev/null -- "$BIG" - -v
@@ -392,8 +397,9 @@ TARGETS=(
   "big.files|big.ffiles|0.70|per-scan files (writer threads) against the single-threaded split_floor"
   "big.files|big.ffiles|1.25|per-scan files against split_floor (the earlier target)"
   "big.rerun|big.files|1.20|a second run over its own output against a first run"
-  "big.stdout|big.fstdout|1.50|standard output against split_floor to stdout"
-  "big.one|big.copy|1.50|-2 (one file) against cat to a file"
+  "big.rerun2|big.files|-|a second run over files of other text (every file replaced) against a first run"
+  "big.stdout|big.fstdout|1.20|standard output against split_floor to stdout"
+  "big.one|big.copy|1.30|-2 (one file) against cat to a file"
   "big.last|big.wc|1.50|late scan (-s N -S) against wc -l"
   "big.cols|big.fcols|1.10|-w by names"
   "big.nums|big.fnums|1.10|-w by numbers"
@@ -403,7 +409,7 @@ TARGETS=(
   "mca.roi|mca.froi|1.20|-Pr 100 600 (walk)"
   "mca.rows|mca.frows|1.20|-PR (rows)"
   "mca.region|mca.fregion|1.20|-Pr 100 600 -PR (rows)"
-  "mca.integ|mca.finteg|1.50|-PI (integration)"
+  "mca.integ|mca.finteg|1.20|-PI (integration)"
   "mca.smooth|mca.fsmooth|1.20|-Pa 5 -Pe 4 (smoothing)"
   "big.ff0|big.ffiles|-|floor: per-scan files with scansift's bytes, one thread, against split_floor"
   "big.ff2|big.ffiles|-|floor: 2 writer threads against split_floor"

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "io/file_descriptor.h"
 
 namespace {
 
@@ -282,8 +285,40 @@ void AtomicFile::discard() {
   releaseSlot(&slot_, &temp_);
 }
 
+bool holdsTextAlready(const std::string& path, std::string_view text, const RefusedFiles* refused) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<unsigned long long>(st.st_size) != text.size() || (refused && (*refused)(st))) {
+    return false;
+  }
+  // Read and write: the new modification time needs a descriptor that may
+  // write (or ownership), and a file this process may not write is replaced
+  // as any other.
+  FileDescriptor fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+  struct stat opened;
+  if (!fd.valid() || fstat(fd.get(), &opened) != 0 || identityOf(opened) != identityOf(st)) {
+    return false;
+  }
+  // Only what the page cache holds is compared: RWF_NOWAIT fails (EAGAIN)
+  // rather than wait for the disk, and a file not in memory is replaced,
+  // which costs no read.
+  char block[64 * 1024];
+  size_t at = 0;
+  for (;;) {
+    struct iovec piece = {block, sizeof block};
+    const ssize_t got = preadv2(fd.get(), &piece, 1, static_cast<off_t>(at), RWF_NOWAIT);
+    if (got < 0) return false;
+    if (got == 0) break;
+    const size_t n = static_cast<size_t>(got);
+    if (n > text.size() - at || std::memcmp(block, text.data() + at, n) != 0) return false;
+    at += n;
+  }
+  return at == text.size() && futimens(fd.get(), nullptr) == 0;
+}
+
 FileWriteOutcome writeWholeFile(const std::string& path, std::string_view text,
                                 const RefusedFiles* refused, ReplacedFiles* replaced) {
+  if (holdsTextAlready(path, text, refused)) return FileWriteOutcome{};
   AtomicFile file;
   FileWriteOutcome outcome;
   outcome.open = file.open(path, refused, replaced);

@@ -103,6 +103,8 @@ class AtomicFile final : public OutputDestination {
   int commit();
   // Drops the file (a direct output is closed as it stands).
   void discard();
+  // The bytes written since open().
+  unsigned long long bytesWritten() const { return written_; }
   // The temporary's name while one exists, else empty.
   const char* temporaryName() const { return temp_ ? temp_.get() : ""; }
 
@@ -141,13 +143,24 @@ class AtomicFile final : public OutputDestination {
 };
 
 // Writes `text` to the file `path` as an AtomicFile (refusing what `refused`
-// refuses) and commits it. Safe to call from several threads at once for
+// refuses) and commits it. A regular file `path` that holds exactly `text`
+// already (holdsTextAlready) is left in place, only its modification time
+// set to now: a re-run that writes what is there makes no name operations,
+// which are what a re-run over many files spends its time on (each takes
+// the folder's lock). Safe to call from several threads at once for
 // distinct paths.
 struct FileWriteOutcome {
   AtomicFile::OpenResult open = AtomicFile::OpenResult::Opened;
   int error = 0;  // the open's errno (Failed), or the first failed write's
   bool ok() const { return open == AtomicFile::OpenResult::Opened && error == 0; }
 };
+// Whether the regular file `path` (not a symbolic link, not refused) holds
+// exactly `text`, as far as the page cache holds it: a file whose text is
+// not all in memory counts as different, so the answer never waits for the
+// disk. When it does hold it, its modification and change times are set to
+// now, as a rewrite would set them. Needs a file this process may write.
+bool holdsTextAlready(const std::string& path, std::string_view text, const RefusedFiles* refused);
+
 FileWriteOutcome writeWholeFile(const std::string& path, std::string_view text,
                                 const RefusedFiles* refused, ReplacedFiles* replaced);
 

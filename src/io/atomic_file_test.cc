@@ -139,6 +139,42 @@ TEST(AtomicFile, WholeFileOutcomes) {
   EXPECT_EQ(missing.error, ENOENT);
 }
 
+// A file that holds the text already is kept (same inode, its times set to
+// now); one that differs anywhere, in length or in a byte, is replaced; an
+// input stays refused even when it holds the text.
+TEST(AtomicFile, WholeFileThatHoldsTheTextAlreadyIsKept) {
+  ScratchDir dir;
+  const std::string path = dir.path() + "/f";
+  const std::string text(200 * 1024, 'x');  // more than one read
+  struct Case {
+    const char* what;
+    std::string before;
+    bool kept;
+  } cases[] = {
+      {"the same text", text, true},
+      {"one byte differs at the end", text.substr(0, text.size() - 1) + "y", false},
+      {"one byte differs in a later read",
+       std::string(70 * 1024, 'x') + "y" + text.substr(70 * 1024 + 1), false},
+      {"shorter", text.substr(1), false},
+      {"longer", text + "x", false},
+  };
+  for (const Case& c : cases) {
+    writeText(path, c.before);
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    struct stat before, after;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    ASSERT_TRUE(writeWholeFile(path, text, nullptr, nullptr).ok()) << c.what;
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(fileText(path), text) << c.what;
+    EXPECT_EQ(after.st_ino == before.st_ino, c.kept) << c.what;
+    EXPECT_GT(after.st_mtim.tv_sec, 1000000000) << c.what;
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"f"}) << c.what;
+  }
+  const RefusedFiles refused = [](const struct stat&) { return true; };
+  EXPECT_EQ(writeWholeFile(path, text, &refused, nullptr).open, AtomicFile::OpenResult::Refused);
+}
+
 // Temporaries of dead processes for the output name are removed; those of
 // a live process, of this one, of other names, and look-alikes stay.
 TEST(AtomicFile, StaleTemporariesOfDeadRunsAreRemoved) {

@@ -82,6 +82,8 @@ class BufferedWriter {
 
   // The bytes appended and not written yet.
   size_t buffered() const { return used_; }
+  // Those bytes; the view lives until the next append, flush or close.
+  std::string_view bufferedText() const { return std::string_view(buf_.get(), used_); }
   bool failed() const { return errno_ != 0; }
   // The errno of the first failure, or 0.
   int error() const { return errno_; }

@@ -218,6 +218,14 @@ Status OutputTarget::currentFileFailure(int error) {
 }
 
 Status OutputTarget::closeFile() {
+  // A text that never left the buffer, and that the file there holds
+  // already, leaves that file as it is (see writeWholeFile()).
+  if (file_.isOpen() && !writer_.failed() && file_.bytesWritten() == 0 &&
+      holdsTextAlready(fileName_, writer_.bufferedText(), &refused_)) {
+    writer_.drop();
+    file_.discard();
+    return Status::ok();
+  }
   int error = writer_.close();
   if (error == 0 && file_.isOpen()) error = file_.commit();
   file_.discard();

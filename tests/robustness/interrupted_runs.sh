@@ -87,6 +87,20 @@ for mode in perscan one; do
     fail "$mode, concurrent: $(ls out | wc -l) files"
 done
 
+# A re-run that writes what is there keeps every per-scan file (the same
+# inode, a new modification time), the first one included, which is written
+# apart from the writer threads.
+inodes() { (cd "$1" && stat -c '%n %i' -- *) | sort; }
+rm -rf out; mkdir out
+"$scansift" in.spec out/p -w 1,2 -v
+touch -d '2001-01-01' out/*
+before=$(inodes out)
+"$scansift" in.spec out/p -w 1,2 -v
+[ "$(inodes out)" = "$before" ] || fail "same text again: files were replaced"
+[ -z "$(find out -type f ! -newermt '2002-01-01')" ] || fail "same text again: old times kept"
+(cd out && md5sum *) | cmp -s - <(grep -E '  p[0-9]+$' old.sums) ||
+  fail "same text again: files differ from the first run's"
+
 if [ $failures -ne 0 ]; then
   echo "$failures failures"
   exit 1
