@@ -168,11 +168,18 @@ template <class Block, class Lanes, class Separators>
 __attribute__((always_inline)) inline bool sumBlocks(const char* s, size_t from, size_t to,
                                                      size_t readable, const Separators& separators,
                                                      PlainDecimalTotal* sum) {
-  // Digit sums of place k (k digits before a word end); places[k] is set
-  // when place k is first met (zeroing all 18 up front costs more than the
-  // sum of a short range).
+  // Digit sums of place k (k digits before a word end). The first
+  // kPlacesAlways places are added in every block, needed or not: whether a
+  // block holds a word of three digits varies from block to block, and the
+  // branch that asks would be mispredicted about once a block, which costs
+  // more than the sums of empty places. Places further on are set when
+  // first met (zeroing all 18 up front costs more than the sum of a short
+  // range).
+  constexpr int kPlacesAlways = 3;
+  static_assert(kPlacesAlways <= kMaxDigits);
   Lanes places[kMaxDigits];
-  int placesUsed = 0;
+  for (int k = 0; k < kPlacesAlways; ++k) places[k] = Lanes{};
+  int placesUsed = kPlacesAlways;
   alignas(32) char padded[64];
   for (size_t at = from; at < to;) {
     const char* b = s + at;
@@ -201,7 +208,11 @@ __attribute__((always_inline)) inline bool sumBlocks(const char* s, size_t from,
     const uint64_t starts = digit & ~(digit << 1);
     if ((block.bits.zero & starts & ~ends) != 0) return false;  // a leading 0
     uint64_t place = ends;
-    for (int k = 0; place != 0; ++k) {
+    for (int k = 0; k < kPlacesAlways; ++k) {
+      block.addDigits(place, &places[k]);
+      place = digit & (place >> 1);  // one digit further from the end
+    }
+    for (int k = kPlacesAlways; place != 0; ++k) {
       if (k == kMaxDigits) return false;
       if (k == placesUsed) {
         places[k] = Lanes{};

@@ -121,6 +121,32 @@ TEST(PlainDecimalSum, WordsAcrossBlockEdges) {
   EXPECT_EQ(sumOf("1 " + std::string(200, ' ') + "2"), "3");
 }
 
+TEST(PlainDecimalSum, LongerWordsFirstMetInALaterBlock) {
+  // The first places are summed in every block; a place further on starts
+  // where its first word is, which may be many blocks in: its digits and the
+  // blocks after it must all count.
+  struct Case {
+    int shortWords;  // two-digit words before the long one
+    const char* longWord;
+  };
+  for (const Case& c : {Case{0, "12345"}, Case{21, "12345"}, Case{40, "999999999999999999"},
+                        Case{100, "100"}, Case{100, "7"}}) {
+    std::string text;
+    PlainDecimalTotal expected = 0;
+    for (int w = 0; w < c.shortWords; ++w) {
+      text += "42 ";
+      expected += 42;
+    }
+    text += c.longWord;
+    expected += std::stoull(c.longWord);
+    for (int w = 0; w < 30; ++w) {
+      text += " 7";
+      expected += 7;
+    }
+    EXPECT_EQ(sumOf(text), describe(expected)) << c.shortWords << " " << c.longWord;
+  }
+}
+
 TEST(PlainDecimalSum, RandomTextsAgreeWithTheirSum) {
   // Spectra of counts of every width, some with a word that is not plain.
   std::mt19937_64 random(2024);
