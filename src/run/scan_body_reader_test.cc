@@ -55,24 +55,39 @@ class RecordingSink : public ScanSink {
     return Status::ok();
   }
   Status textLine(std::string_view line) override {
-    calls.push_back("T" + std::string(line));
+    std::string e = "T";  // appended, not "T" + ...: g++ 12 warns falsely (-Wrestrict)
+    e += line;
+    calls.push_back(e);
     return Status::ok();
   }
   Status point(const Point& p) override {
     std::string e = p.spectrumFirst ? "F" : "P";
     e += std::to_string(p.number);
-    e += p.hasDataLine ? " " + std::string(p.dataLine) : " <" + std::string(p.lineBefore) + ">";
+    if (p.hasDataLine) {
+      e += ' ';
+      e += p.dataLine;
+    } else {
+      e += " <";
+      e += p.lineBefore;
+      e += '>';
+    }
     if (p.spectrum != nullptr) {
       std::string raw(p.spectrum->raw());
       while (!raw.empty() && raw.back() == '\n') raw.pop_back();
-      e += " [" + raw + "]";
+      e += " [";
+      e += raw;
+      e += ']';
     }
     calls.push_back(e);
     return Status::ok();
   }
   PlainRuns plainRuns() const override { return runs_; }
   Status plainRun(const PlainRun& run) override {
-    calls.push_back("R" + std::to_string(run.lines) + "/" + std::to_string(run.lastNumber));
+    std::string e = "R";
+    e += std::to_string(run.lines);
+    e += '/';
+    e += std::to_string(run.lastNumber);
+    calls.push_back(e);
     EXPECT_EQ(run.text.back(), '\n');
     return Status::ok();
   }

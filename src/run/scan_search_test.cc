@@ -22,8 +22,11 @@ std::string searchAll(std::string_view text, const SelectionOptions& selection,
   ScanSearch search(input.stream(), selection, headers);
   std::string record;
   search.setMotorRowHandler([&](const MotorRow& row) {
-    record +=
-        (row.mnemonics ? "m" : "M") + std::to_string(row.row) + "[" + std::string(row.text) + "]|";
+    record += row.mnemonics ? 'm' : 'M';
+    record += std::to_string(row.row);
+    record += '[';
+    record += row.text;
+    record += "]|";
   });
   if (headers != nullptr) search.readFirstHeader();
   bool selectedAny = false;
@@ -43,8 +46,14 @@ std::string searchAll(std::string_view text, const SelectionOptions& selection,
       record += "~|";
       continue;
     }
-    record += "S" + std::to_string(scan.number) + "." + std::to_string(scan.occurrence) +
-              (scan.selected ? "*" : "") + std::string(scan.command) + "|";
+    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on sums of strings.
+    record += 'S';
+    record += std::to_string(scan.number);
+    record += '.';
+    record += std::to_string(scan.occurrence);
+    if (scan.selected) record += '*';
+    record += scan.command;
+    record += '|';
     if (scan.selected) {
       selectedAny = true;
       search.skipBody();
