@@ -1,11 +1,9 @@
 #include "run/scan_body_reader.h"
 
-#include <climits>
 #include <cstring>
 
 #include "format/line_rules.h"
 #include "text/chars.h"
-#include "text/plain_lines.h"
 #include "text/words.h"
 
 namespace {
@@ -57,22 +55,7 @@ template <bool kDataLinesOnly>
 }  // namespace
 
 size_t plainDataRunLength(std::string_view text, int* lines) {
-  // The lines that begin with a byte that is no blank go by blocks
-  // (plainLineRun); the line that stops the kernel is looked at here, as an
-  // indented one may be taken too.
-  size_t length = 0;
-  size_t count = 0;
-  for (;;) {
-    size_t kernelLines = 0;
-    length += plainLineRun(text.data() + length, text.size() - length, &kernelLines);
-    count += kernelLines;
-    const size_t line = plainLineLength(text.substr(length));
-    if (line == 0) break;
-    length += line;
-    ++count;
-  }
-  *lines = count < INT_MAX ? static_cast<int>(count) : INT_MAX;
-  return length;
+  return runLength<false>(text, lines);
 }
 
 ScanBodyReader::ScanBodyReader(InputStream* input, const SpectrumOptions& spectra,

@@ -2,7 +2,6 @@
 
 #include "text/byte_masks.h"
 #include "text/plain_decimal_sum.h"
-#include "text/plain_lines.h"
 #include "text/short_decimals.h"
 #include "text/whitespace_mask.h"
 
@@ -19,8 +18,7 @@ const TextKernels kScalar{Isa::Scalar,
                           wordBlocksScalar,
                           sumPlainDecimalsScalar,
                           sumPlainDecimalWordsScalar,
-                          readShortDecimalsScalar,
-                          plainLineRunScalar};
+                          readShortDecimalsScalar};
 
 #if SCANSIFT_X86_64
 __attribute__((target("avx2"))) uint64_t whitespace64Avx2(const char* s) {
@@ -33,16 +31,14 @@ const TextKernels kSse2{Isa::Sse2,
                         wordBlocksSse2,
                         sumPlainDecimalsSse2,
                         sumPlainDecimalWordsSse2,
-                        readShortDecimalsSse2,
-                        plainLineRunSse2};
+                        readShortDecimalsSse2};
 const TextKernels kAvx2{Isa::Avx2,
                         whitespace64Avx2,
                         countByteSse2,
                         wordBlocksAvx2,
                         sumPlainDecimalsAvx2,
                         sumPlainDecimalWordsAvx2,
-                        readShortDecimalsAvx2,
-                        plainLineRunAvx2};
+                        readShortDecimalsAvx2};
 #endif
 
 // By Isa: a build without the SIMD versions runs the scalar ones.

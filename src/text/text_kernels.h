@@ -9,7 +9,7 @@
 // textKernels() is the row of processIsa(), looked up once at its first call
 // into a function-local static const (immutable after). The functions
 // wordBlocks, countByte, sumPlainDecimals, sumPlainDecimalWords,
-// readShortDecimals, plainLineRun and whitespaceBits64 of the module headers call through
+// readShortDecimals and whitespaceBits64 of the module headers call through
 // it (inline); the tests and fuzzers take every row that cpuRuns() allows and hold it
 // against textKernels(Isa::Scalar).
 
@@ -34,7 +34,6 @@ struct TextKernels {
   bool (*sumPlainDecimalWords)(const char* text, size_t readable, const uint64_t* separators,
                                size_t from, size_t to, PlainDecimalTotal* sum);
   ShortDecimalRun (*readShortDecimals)(std::string_view text, int64_t* out, size_t room);
-  size_t (*plainLineRun)(const char* s, size_t n, size_t* lines);
 };
 
 // The row of `isa`. REQUIRES: cpuRuns(isa) before any of its kernels is
