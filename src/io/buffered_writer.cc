@@ -58,7 +58,11 @@ void BufferedWriter::appendSlow(std::string_view text) {
 }
 
 void BufferedWriter::flushBuffer() {
-  writeAll(buf_.get(), used_);
+  if (destination_ != nullptr && destination_->takesBuffers()) {
+    if (errno_ == 0 && used_ > 0) errno_ = destination_->takeBuffer(&buf_, used_, capacity_);
+  } else {
+    writeAll(buf_.get(), used_);
+  }
   used_ = 0;
 }
 
@@ -69,11 +73,19 @@ void BufferedWriter::writeAll(const char* data, size_t size) {
 
 int BufferedWriter::flush() {
   flushBuffer();
+  settle();
   return errno_;
 }
 
 int BufferedWriter::close() {
   flushBuffer();
+  settle();
   destination_ = nullptr;
   return errno_;
+}
+
+void BufferedWriter::settle() {
+  if (destination_ == nullptr) return;
+  const int error = destination_->settle();
+  if (errno_ == 0) errno_ = error;
 }

@@ -9,6 +9,11 @@
 // is the caller's job; what the bytes of a failed destination become is the
 // destination's (a file is never put in place, see io/atomic_file.h).
 //
+// A destination that takes whole buffers (BackgroundDestination) is handed
+// the full buffer and gives back a free one; flush() and close() then wait
+// until it has written everything, so their answer covers every byte. The
+// callers of the writer do not see the difference.
+//
 // The writer owns its buffer, not the destination. A text can be kept in the
 // buffer until it is known where it goes: attach a destination that opens
 // its file at its first write (run/output_target.cc does), and take the
@@ -96,6 +101,7 @@ class BufferedWriter {
  private:
   void appendSlow(std::string_view text);
   void flushBuffer();
+  void settle();
   void writeAll(const char* data, size_t size);
 
   std::unique_ptr<char[]> buf_;

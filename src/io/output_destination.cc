@@ -27,3 +27,7 @@ int FailingDestination::write(const char* data, size_t size) {
   taken_.append(data, std::min(room, size));
   return size <= room ? 0 : error_;
 }
+
+int OutputDestination::takeBuffer(std::unique_ptr<char[]>* buffer, size_t size, size_t) {
+  return write(buffer->get(), size);
+}

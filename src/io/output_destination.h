@@ -12,6 +12,7 @@
 // with a given errno, as a full disk would.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 // Writes all of data[0, size) to `fd`, retrying EINTR and partial writes;
@@ -23,6 +24,17 @@ class OutputDestination {
   virtual ~OutputDestination() = default;
   // Takes all of data[0, size), or returns the errno of the failure.
   virtual int write(const char* data, size_t size) = 0;
+  // A destination that writes whole buffers later (BackgroundDestination)
+  // says so; a BufferedWriter then hands it its full buffer with
+  // takeBuffer() in place of write(), and calls settle() on flush().
+  virtual bool takesBuffers() const { return false; }
+  // Takes *buffer, its first `size` bytes to be written, and leaves in
+  // *buffer one of `capacity` bytes, free to fill. Returns the errno of the
+  // first failure so far (the bytes of a buffer taken after it are dropped).
+  virtual int takeBuffer(std::unique_ptr<char[]>* buffer, size_t size, size_t capacity);
+  // Returns once every byte taken is written (or dropped after a failure),
+  // with the errno of the first failure or 0.
+  virtual int settle() { return 0; }
 };
 
 class DescriptorDestination final : public OutputDestination {

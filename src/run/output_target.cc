@@ -193,8 +193,14 @@ Status OutputTarget::openScanOutput(int fileScanNumber, int* currentScanNumber,
   }
   opened_ = file_.open(fileName_, &refused_, &replaced_);
   if (opened_ != AtomicFile::OpenResult::Opened) return currentFileFailure(file_.openError());
-  writer_.attach(&file_);
-  if (mode_ == OutputMode::OneFilePending) mode_ = OutputMode::OneFileOpen;
+  if (mode_ == OutputMode::OneFilePending) {
+    // The one file takes every scan: its writing overlaps the reading.
+    mode_ = OutputMode::OneFileOpen;
+    background_.reset(&file_);
+    writer_.attach(&background_);
+  } else {
+    writer_.attach(&file_);
+  }
   writer_.append(headerText);
   return Status::ok();
 }
@@ -303,6 +309,7 @@ void OutputTarget::abandon() {
   } else {
     deferred_.disarm();
     writer_.drop();
+    (void)background_.settle();  // its thread may still write to file_
     file_.discard();
   }
   if (pool_) (void)pool_->finish();

@@ -54,6 +54,7 @@
 
 #include "base/status.h"
 #include "io/atomic_file.h"
+#include "io/background_destination.h"
 #include "io/buffered_writer.h"
 #include "io/held_bytes.h"
 #include "io/replaced_files.h"
@@ -223,6 +224,9 @@ class OutputTarget {
   ReplacedFiles replaced_;  // outlives the pool, whose threads hand it files
   BufferedWriter writer_;
   AtomicFile file_;  // the current file written here
+  // Writes the one file (-1/-2) to file_ on a thread of its own; declared
+  // after file_, so that its thread ends first.
+  BackgroundDestination background_;
   AtomicFile::OpenResult opened_ = AtomicFile::OpenResult::Opened;
   DeferredFile deferred_{this};
   bool staleRemoved_ = false;
