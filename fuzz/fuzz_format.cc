@@ -14,6 +14,8 @@
 //   they came from;
 // - the word blocks of -w data lines (whitespace_mask.h), every version this
 //   CPU runs against the scalar one, and nthSetBit against its scalar twin;
+// - the runs of plain lines (line_runs.h), every version against the scalar
+//   one;
 // - the compiled data-line plan (data_line_plan.h) against the plain walk
 //   over the same columns (projection.h), items chosen by the first bytes.
 // Any difference aborts with both results on stderr.
@@ -35,6 +37,7 @@
 #include "io/format_g.h"
 #include "text/chars.h"
 #include "text/isa.h"
+#include "text/line_runs.h"
 #include "text/number_scan.h"
 #include "text/plain_decimal_sum.h"
 #include "text/short_decimals.h"
@@ -214,6 +217,24 @@ void checkWordBlocks(const uint8_t* data, size_t size) {
     if (!same)
       mismatch(name, std::to_string(size) + " bytes", blocksText(got, count),
                blocksText(want, wantCount));
+  }
+  // The runs of lines of a splitter's plain data lines, the same way.
+  LineRunRule rule;
+  for (int c = 0; c < 256; ++c) {
+    rule.opens[c] =
+        !(c == '#' || c == '@' || c == '\n' || c == '\r' || isSpace(static_cast<char>(c)));
+  }
+  rule.refusedBefore = '@';
+  size_t wantLines = 0;
+  const size_t wantRun = lineRunScalar(text.get(), size, rule, &wantLines);
+  for (Isa isa : availableIsas()) {
+    size_t lines = 0;
+    const size_t run = textKernels(isa).lineRun(text.get(), size, rule, &lines);
+    if (run != wantRun || lines != wantLines) {
+      mismatch("lineRun", std::to_string(size) + " bytes " + isaName(isa),
+               std::to_string(run) + "/" + std::to_string(lines),
+               std::to_string(wantRun) + "/" + std::to_string(wantLines));
+    }
   }
   if (size >= 9) {
     uint64_t x;

@@ -1,9 +1,11 @@
 #include "run/scan_body_reader.h"
 
+#include <climits>
 #include <cstring>
 
 #include "format/line_rules.h"
 #include "text/chars.h"
+#include "text/line_runs.h"
 #include "text/words.h"
 
 namespace {
@@ -52,10 +54,37 @@ template <bool kDataLinesOnly>
   return length;
 }
 
+// The lines a run takes without a look of their own (lineRun(), by 64-byte
+// blocks): those plainLineLength() takes whose first byte is no blank, so
+// that an indented line, which may end the scan, is looked at on its own.
+constexpr LineRunRule plainRunRule() {
+  LineRunRule rule;
+  for (int c = 0; c < 256; ++c) {
+    const char b = static_cast<char>(c);
+    rule.opens[c] = !(b == '#' || b == '@' || b == '\n' || b == '\r' || isSpace(b));
+  }
+  rule.refusedBefore = '@';
+  return rule;
+}
+constexpr LineRunRule kPlainRunRule = plainRunRule();
+
 }  // namespace
 
 size_t plainDataRunLength(std::string_view text, int* lines) {
-  return runLength<false>(text, lines);
+  // Runs by blocks, each continued by an indented data line if one follows.
+  size_t length = 0;
+  size_t count = 0;
+  for (;;) {
+    size_t runLines;
+    length += lineRun(text.data() + length, text.size() - length, kPlainRunRule, &runLines);
+    count += runLines;
+    const size_t line = plainLineLength(text.substr(length));
+    if (line == 0) break;
+    length += line;
+    ++count;
+  }
+  *lines = count < INT_MAX ? static_cast<int>(count) : INT_MAX;
+  return length;
 }
 
 ScanBodyReader::ScanBodyReader(InputStream* input, const SpectrumOptions& spectra,

@@ -5,7 +5,7 @@
 // carriage return; every other byte (NUL and bytes of 128 and above
 // included) is a word byte. Only A..Z and a..z have a case.
 
-inline bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 

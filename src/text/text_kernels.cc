@@ -1,6 +1,7 @@
 #include "text/text_kernels.h"
 
 #include "text/byte_masks.h"
+#include "text/line_runs.h"
 #include "text/plain_decimal_sum.h"
 #include "text/short_decimals.h"
 #include "text/whitespace_mask.h"
@@ -18,7 +19,8 @@ const TextKernels kScalar{Isa::Scalar,
                           wordBlocksScalar,
                           sumPlainDecimalsScalar,
                           sumPlainDecimalWordsScalar,
-                          readShortDecimalsScalar};
+                          readShortDecimalsScalar,
+                          lineRunScalar};
 
 #if SCANSIFT_X86_64
 __attribute__((target("avx2"))) uint64_t whitespace64Avx2(const char* s) {
@@ -31,14 +33,16 @@ const TextKernels kSse2{Isa::Sse2,
                         wordBlocksSse2,
                         sumPlainDecimalsSse2,
                         sumPlainDecimalWordsSse2,
-                        readShortDecimalsSse2};
+                        readShortDecimalsSse2,
+                        lineRunSse2};
 const TextKernels kAvx2{Isa::Avx2,
                         whitespace64Avx2,
                         countByteSse2,
                         wordBlocksAvx2,
                         sumPlainDecimalsAvx2,
                         sumPlainDecimalWordsAvx2,
-                        readShortDecimalsAvx2};
+                        readShortDecimalsAvx2,
+                        lineRunAvx2};
 #endif
 
 // By Isa: a build without the SIMD versions runs the scalar ones.

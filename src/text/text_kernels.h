@@ -9,7 +9,7 @@
 // textKernels() is the row of processIsa(), looked up once at its first call
 // into a function-local static const (immutable after). The functions
 // wordBlocks, countByte, sumPlainDecimals, sumPlainDecimalWords,
-// readShortDecimals and whitespaceBits64 of the module headers call through
+// readShortDecimals, lineRun and whitespaceBits64 of the module headers call through
 // it (inline); the tests and fuzzers take every row that cpuRuns() allows and hold it
 // against textKernels(Isa::Scalar).
 
@@ -23,6 +23,7 @@
 // names.
 struct WordBlock;                                           // whitespace_mask.h
 struct ShortDecimalRun;                                     // short_decimals.h
+struct LineRunRule;                                         // line_runs.h
 __extension__ typedef unsigned __int128 PlainDecimalTotal;  // plain_decimal_sum.h
 
 struct TextKernels {
@@ -34,6 +35,7 @@ struct TextKernels {
   bool (*sumPlainDecimalWords)(const char* text, size_t readable, const uint64_t* separators,
                                size_t from, size_t to, PlainDecimalTotal* sum);
   ShortDecimalRun (*readShortDecimals)(std::string_view text, int64_t* out, size_t room);
+  size_t (*lineRun)(const char* text, size_t n, const LineRunRule& rule, size_t* lines);
 };
 
 // The row of `isa`. REQUIRES: cpuRuns(isa) before any of its kernels is
