@@ -225,7 +225,9 @@ Status OutputTarget::currentFileFailure(int error) {
 
 Status OutputTarget::closeFile() {
   // A text that never left the buffer, and that the file there holds
-  // already, leaves that file as it is (see writeWholeFile()).
+  // already, leaves that file as it is (see writeWholeFile()). The one
+  // file's thread is done first: it counts the bytes written.
+  (void)background_.settle();
   if (file_.isOpen() && !writer_.failed() && file_.bytesWritten() == 0 &&
       holdsTextAlready(fileName_, writer_.bufferedText(), &refused_)) {
     writer_.drop();
