@@ -11,11 +11,20 @@ TableSink::TableSink(const RunSettings& settings, const FileHeaders& headers, Ou
       scratch_(size_t{1} << 16) {
   scratch_.attach(&rowDestination_);
   if (settings.spectra.layout == SpectrumLayout::Rows) rowStream_.dropEmptyLines();
+  if (settings.spectra.takesEveryBlock() && settings.spectra.layout == SpectrumLayout::Columns) {
+    // A later point's devices are fitted to those of the first row, which
+    // title the channel columns.
+    spectrumWriter_.fitDevicesTo(&channels_, [this](int64_t n) {
+      (void)scratch_.flush();
+      rowStream_.emptyFields(static_cast<size_t>(n), target_.stream());
+    });
+  }
 }
 
 Status TableSink::beginScan(const ScanFound& scan) {
   titlesPending_ = false;
   dataTitles_ = kNoDataTitles;
+  channels_ = TableChannels{};
   return SpecTextSink::beginScan(scan);
 }
 
@@ -46,6 +55,7 @@ Status TableSink::point(const Point& point) {
   Status s = writePoint(point, &scratch_);
   if (!s.isOk()) return s;
   emitRows();
+  if (point.blocks != nullptr) noteDevicesLeftOut(point.number);
   rowStream_.padEveryRow(0, 0);
   return outputStatus();
 }
@@ -78,6 +88,23 @@ void TableSink::beforeSpectrum(const Point& point, std::string* dataPart, Buffer
   dataPart->clear();
 }
 
+void TableSink::noteDevicesLeftOut(int pointNumber) {
+  const std::vector<std::string>& names = spectrumWriter_.devicesLeftOut();
+  if (names.empty() || !deviceNotes_.take()) return;
+  messages_.append(" <point ");
+  messages_.appendInt(pointNumber);
+  messages_.append(" of scan ");
+  messages_.appendInt(scanNumber_);
+  messages_.append(names.size() == 1 ? " has a device" : " has devices");
+  messages_.append(" its titles do not name: ");
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) messages_.append(", ");
+    messages_.append(names[i]);
+  }
+  messages_.append("; left out>");
+  deviceNoteOpen_ = true;
+}
+
 void TableSink::emitRows() {
   (void)scratch_.flush();
   rowStream_.finish(target_.stream());
@@ -102,5 +129,7 @@ Status TableSink::endScan() {
 
 bool TableSink::finishRun() {
   const bool rowNoteOpen = rowFit_.finishRun(&messages_);
-  return SpecTextSink::finishRun() || rowNoteOpen;
+  deviceNotes_.writeHidden(" more point had devices its titles do not name",
+                           " more points had devices their titles do not name", &messages_);
+  return SpecTextSink::finishRun() || rowNoteOpen || deviceNoteOpen_;
 }
