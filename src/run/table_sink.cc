@@ -55,7 +55,10 @@ Status TableSink::point(const Point& point) {
   Status s = writePoint(point, &scratch_);
   if (!s.isOk()) return s;
   emitRows();
-  if (point.blocks != nullptr) noteDevicesLeftOut(point.number);
+  if (point.blocks != nullptr) {
+    noteDevicesLeftOut(point.number);
+    noteChannelsLeftOut(point.number);
+  }
   rowStream_.padEveryRow(0, 0);
   return outputStatus();
 }
@@ -105,6 +108,26 @@ void TableSink::noteDevicesLeftOut(int pointNumber) {
   deviceNoteOpen_ = true;
 }
 
+void TableSink::noteChannelsLeftOut(int pointNumber) {
+  for (const SpectrumWriter::ChannelsLeftOut& cut : spectrumWriter_.channelsLeftOut()) {
+    if (!channelNotes_.take()) continue;
+    messages_.append(" <point ");
+    messages_.appendInt(pointNumber);
+    messages_.append(" of scan ");
+    messages_.appendInt(scanNumber_);
+    messages_.append(" has ");
+    messages_.appendInt(cut.count);
+    messages_.append(cut.count == 1 ? " channel of " : " channels of ");
+    messages_.append(cut.device);
+    messages_.append(" for ");
+    messages_.appendInt(cut.titled);
+    messages_.append(cut.titled == 1 ? " title; the last " : " titles; the last ");
+    messages_.appendInt(cut.count - cut.titled);
+    messages_.append(" left out>");
+    deviceNoteOpen_ = true;
+  }
+}
+
 void TableSink::emitRows() {
   (void)scratch_.flush();
   rowStream_.finish(target_.stream());
@@ -131,5 +154,7 @@ bool TableSink::finishRun() {
   const bool rowNoteOpen = rowFit_.finishRun(&messages_);
   deviceNotes_.writeHidden(" more point had devices its titles do not name",
                            " more points had devices their titles do not name", &messages_);
+  channelNotes_.writeHidden(" more device had more channels than titles",
+                            " more devices had more channels than titles", &messages_);
   return SpecTextSink::finishRun() || rowNoteOpen || deviceNoteOpen_;
 }

@@ -16,9 +16,12 @@
 // (SpectrumWriter::fitDevicesTo()): a device it lacks gets empty fields, and
 // one the titles do not name is left out with the note
 //   " <point 2 of scan 1 has a device its titles do not name: MCA2; left out>"
-// (" has devices ...: MCA2, MCA3; ..."), at most CappedNotes::kMaxShown of a
-// run, then "\n(N more points had devices their titles do not name; not
-// shown)".
+// (" has devices ...: MCA2, MCA3; ..."); a device with fewer channels than
+// its titles gets empty fields, one with more is cut to them with the note
+//   " <point 2 of scan 1 has 3 channels of MCA0 for 2 titles; the last 1 left out>".
+// Of each kind at most CappedNotes::kMaxShown are shown in a run, then
+// "\n(N more points had devices their titles do not name; not shown)",
+// "\n(N more devices had more channels than titles; not shown)".
 
 #include <cstddef>
 #include <string>
@@ -51,6 +54,9 @@ class TableSink : public SpecTextSink {
   // The note on the devices of point `pointNumber` that its titles do not
   // name (SpectrumWriter::devicesLeftOut()), if any.
   void noteDevicesLeftOut(int pointNumber);
+  // The notes on the devices of point `pointNumber` cut to their titles
+  // (SpectrumWriter::channelsLeftOut()).
+  void noteChannelsLeftOut(int pointNumber);
   // The point text written since the last call, as rows (after the pending
   // titles); a last line without its line feed is ended.
   void emitRows();
@@ -78,6 +84,7 @@ class TableSink : public SpecTextSink {
   TableChannels channels_;             // of the first row, while titles are pending
   RowFit rowFit_;
   CappedNotes deviceNotes_;      // noteDevicesLeftOut()
+  CappedNotes channelNotes_;     // noteChannelsLeftOut()
   bool deviceNoteOpen_ = false;  // a device note was written (its line is open)
   bool titlesPending_ = false;   // titles_ wait for the scan's first row
 };

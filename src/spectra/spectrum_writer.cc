@@ -184,8 +184,8 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, SpectrumText
     return;
   }
   devicesLeftOut_.clear();
-  if (fitLayout_ != nullptr && !fitLayout_->devices.empty() &&
-      fitLayout_->devices != blocks->names) {
+  channelsLeftOut_.clear();
+  if (needsFitting(*blocks)) {
     writeFittedDevices(*pointLine, *blocks, &point);
     return;
   }
@@ -204,6 +204,64 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, SpectrumText
     point.afterChannels = true;
   }
   out->append('\n');
+}
+
+bool SpectrumWriter::needsFitting(const SpectrumBlocks& blocks) const {
+  if (fitLayout_ == nullptr || fitLayout_->devices.empty()) return false;
+  if (fitLayout_->devices != blocks.names) return true;
+  // Whether a block writes more or fewer channels than its titles, found
+  // from two words at most (a region reads no further than it ends).
+  const WrittenChannels most = writtenChannels(options_, INT64_MAX / 4);
+  size_t start, end;
+  for (size_t i = 0; i < blocks.texts.size(); ++i) {
+    const int64_t titled = fitLayout_->channels[i].count;
+    SpectrumText* block = blocks.texts[i];
+    if (titled < most.count && block->findWord(most.first + titled * most.step, &start, &end)) {
+      return true;
+    }
+    if (titled > 0 && !block->findWord(most.first + (titled - 1) * most.step, &start, &end)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void SpectrumWriter::writeChannelsUpTo(const PointOutput& point, SpectrumText* spectrum,
+                                       int64_t lastChannel) {
+  const ReductionPlan& p = plan_;
+  switch (p.mode) {
+    case ReductionMode::Suppressed: writeSuppressed(point); break;
+    case ReductionMode::SmoothedWalk:
+      writeSmoothedWalk(point, values_, p.first,
+                        std::min({values_.count() - 1, p.last, lastChannel - 1}), p.step);
+      break;
+    case ReductionMode::RegionSpan:
+      writeRegionSpan(point, spectrum, static_cast<int>(p.first),
+                      static_cast<int>(std::min(p.last, lastChannel)));
+      break;
+    case ReductionMode::WordWalk:
+      writeWordWalk(point, spectrum, static_cast<int>(p.first), p.step,
+                    std::min(p.last, lastChannel));
+      break;
+    case ReductionMode::WholeText:
+      writeRegionSpan(point, spectrum, 1, static_cast<int>(lastChannel));
+      break;
+  }
+}
+
+void SpectrumWriter::writeFittedChannels(const WrittenChannels& titled, const std::string& device,
+                                         SpectrumText* block, PointOutput* point) {
+  smoothIfAsked(block);
+  const int64_t count = writtenChannels(options_, block->wordCount()).count;
+  if (count <= titled.count) {
+    writeChannels(*point, block);
+    if (count < titled.count) pad_(titled.count - count);
+    return;
+  }
+  channelsLeftOut_.push_back({device, count, titled.count});
+  if (titled.count > 0) {
+    writeChannelsUpTo(*point, block, titled.first + (titled.count - 1) * titled.step);
+  }
 }
 
 void SpectrumWriter::writeFittedDevices(const std::string& data, const SpectrumBlocks& blocks,
@@ -245,9 +303,8 @@ void SpectrumWriter::writeFittedDevices(const std::string& data, const SpectrumB
       if (layout.channels[i].count > 0) pad_(layout.channels[i].count);
       continue;
     }
-    SpectrumText* block = blocks.texts[static_cast<size_t>(match_[i])];
-    smoothIfAsked(block);
-    writeChannels(*point, block);
+    const size_t j = static_cast<size_t>(match_[i]);
+    writeFittedChannels(layout.channels[i], blocks.names[j], blocks.texts[j], point);
   }
   out->append('\n');
 }

@@ -111,7 +111,9 @@ class SpectrumWriter {
   // and channels of the first block of that name not yet written, or, when
   // the point has none, `pad` for as many fields as `*layout` gives it; a
   // block whose device `*layout` does not name is left out, and named in
-  // devicesLeftOut(). `*layout` must outlive the writer, or the next call.
+  // devicesLeftOut(). A device with fewer channels written than `*layout`
+  // titles gets `pad` for the rest; one with more is cut to them
+  // (channelsLeftOut()). `*layout` must outlive the writer, or the next call.
   void fitDevicesTo(const TableChannels* layout, EmptyFields pad) {
     fitLayout_ = layout;
     pad_ = std::move(pad);
@@ -120,6 +122,15 @@ class SpectrumWriter {
   // The devices of the last point written that fitDevicesTo()'s layout does
   // not name, in the order they stood (empty when none).
   const std::vector<std::string>& devicesLeftOut() const { return devicesLeftOut_; }
+
+  // A device of the last point written that had more channels to write
+  // than fitDevicesTo()'s layout titles: the first `titled` were written.
+  struct ChannelsLeftOut {
+    std::string device;
+    int64_t count = 0;
+    int64_t titled = 0;
+  };
+  const std::vector<ChannelsLeftOut>& channelsLeftOut() const { return channelsLeftOut_; }
 
   // -P@A -PMCADEV all: writes one block on a line of its own, `prefix`
   // ("@A", "@NAME") and its channels reduced as the options say, and the
@@ -130,6 +141,15 @@ class SpectrumWriter {
   // The channels of `spectrum` after point.data, in the layout and mode of
   // the options; `values` holds the smoothed values when the options smooth.
   void writeChannels(const PointOutput& point, SpectrumText* spectrum);
+  // Whether `blocks` differ from fitLayout_ in their devices or in the
+  // number of channels written of one of them.
+  bool needsFitting(const SpectrumBlocks& blocks) const;
+  // As writeChannels(), through channel `lastChannel` at most (>= 1).
+  void writeChannelsUpTo(const PointOutput& point, SpectrumText* spectrum, int64_t lastChannel);
+  // One device's channels fitted to the `titled` ones: padded when fewer,
+  // cut (and noted in channelsLeftOut_) when more.
+  void writeFittedChannels(const WrittenChannels& titled, const std::string& device,
+                           SpectrumText* block, PointOutput* point);
   // The column layout of every device, the blocks fitted to fitLayout_.
   void writeFittedDevices(const std::string& data, const SpectrumBlocks& blocks,
                           PointOutput* point);
@@ -148,6 +168,7 @@ class SpectrumWriter {
   const TableChannels* fitLayout_ = nullptr;  // fitDevicesTo()
   EmptyFields pad_;
   std::vector<std::string> devicesLeftOut_;
+  std::vector<ChannelsLeftOut> channelsLeftOut_;
   std::vector<int> match_;          // writeFittedDevices(): the block of each device, or -1
   std::vector<char> blockWritten_;  // writeFittedDevices(): by block
   std::string deviceData_;          // a row's data part naming its device (writeDeviceRows())
