@@ -230,14 +230,9 @@ CommandLineOutcome OptionReader::settleOptions() {
     // A table holds no comment line, so no copy of the file header either.
     s_.text.copyHeader = false;
   }
-  // -PMCADEV all writes each block where it stood under -P@A, and every
-  // device's channels in turn on the data line in the column layout; rows
-  // of several devices would not tell them apart.
-  if (s_.spectra.allDevices && s_.spectra.layout == SpectrumLayout::Rows) {
-    errors_.append(
-        "ERROR: -PMCADEV all cannot go with -PR; -Py or -P@A writes every device's block.\n");
-    return CommandLineOutcome::Failed;
-  }
+  // -PMCADEV all writes each block where it stood under -P@A, every
+  // device's channels in turn on the data line in the column layout, and
+  // each device's rows in turn in the row layout.
   if (s_.spectra.allDevices && s_.spectra.layout == SpectrumLayout::AtLines &&
       !s_.spectra.integrationList.intervals.empty()) {
     errors_.append(

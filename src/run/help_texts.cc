@@ -59,7 +59,8 @@ Options:
                         in scan headers (if multiple MCA devices connected)
   -PMCADEV all      ... every device: with -P@A each block as it stands, with
                         its own @NAME, where it stood; in columns each device's
-                        channels in turn
+                        channels in turn; with -PR each device's rows in turn,
+                        each row naming its device
   -Pr  <from>  <to> ... write out only ROI for PSD spectra (from>=1); writing
                         ROI can be suppressed by to<from
   -Pe  <n>          ... write out every n-th channel (default 1 = all channels)

@@ -88,7 +88,15 @@ void SpecTextSink::noteColumnRows(std::string_view line) {
   }
 }
 
+void SpecTextSink::writePendingLabel(const SpectrumBlocks* blocks) {
+  if (!labelPending_) return;
+  labelPending_ = false;
+  spectrumWriter_.appendSpectrumTitles(&labelLine_, blocks);
+  scanText_.writeCommentLine(labelLine_, target_.stream());
+}
+
 Status SpecTextSink::commentLine(std::string_view line) {
+  writePendingLabel(nullptr);
   noteColumnRows(line);
   if (spectrumWriter_.writesDeviceLines() && DeviceLines::isDeviceLine(line)) {
     // Under -P@A the "#@" lines describe the spectra written, whatever the
@@ -109,6 +117,9 @@ Status SpecTextSink::commentLine(std::string_view line) {
         scanText_.writesWithoutName('L') ? TitleForm::WithoutBlanks : TitleForm::AsWritten;
     Status s = columns_.rewriteLabelLine(line, form, &labelLine_);
     if (!s.isOk()) return s;
+    // Titles that name the devices wait for the first point's blocks.
+    labelPending_ = spectrumWriter_.titlesNameDevices();
+    if (labelPending_) return Status::ok();
     spectrumWriter_.appendSpectrumTitles(&labelLine_);
     written = labelLine_;
   }
@@ -130,6 +141,7 @@ Status SpecTextSink::textLine(std::string_view line) {
 Status SpecTextSink::writePoint(const Point& point, BufferedWriter* out) {
   const bool columns = settings_.columns.active();
   const bool spectra = settings_.spectra.writeSpectra;
+  writePendingLabel(point.blocks);
   pointLine_.clear();
   if (point.hasDataLine) {
     scanText_.startPoint(out);
@@ -191,6 +203,7 @@ void SpecTextSink::spectrumBlock(std::string_view prefix, SpectrumText* text) {
 }
 
 Status SpecTextSink::endScan() {
+  writePendingLabel(nullptr);
   textLineNotes_.endScan(&messages_);
   Status s = target_.writeStatus();
   if (!s.isOk()) return s;

@@ -72,6 +72,11 @@ class SpecTextSink : public ScanSink {
   // table fits the data part to its titles here.
   virtual void beforeSpectrum(const Point& /*point*/, std::string* /*dataPart*/,
                               BufferedWriter* /*out*/) {}
+  // Writes the "#L" line held for the titles of the first point's devices
+  // (SpectrumWriter::titlesNameDevices()), if one is, with the titles of
+  // `blocks` (the generic ones when null): before the first point, the next
+  // comment line or the end of the scan.
+  void writePendingLabel(const SpectrumBlocks* blocks);
   // Ok, or the first write failure of the output.
   Status outputStatus();
 
@@ -82,7 +87,8 @@ class SpecTextSink : public ScanSink {
   SpectrumWriter spectrumWriter_;
   int scanNumber_ = 0;  // the number the current scan is written under
   TextLineNotes textLineNotes_;
-  std::string labelLine_;  // rewritten "#L" line, or "#@" line (-P@A)
+  std::string labelLine_;      // rewritten "#L" line, or "#@" line (-P@A)
+  bool labelPending_ = false;  // labelLine_ waits for writePendingLabel()
 
  private:
   const FileHeaders& headers_;

@@ -11,11 +11,20 @@ TableSink::TableSink(const RunSettings& settings, const FileHeaders& headers, Ou
       scratch_(size_t{1} << 16) {
   scratch_.attach(&rowDestination_);
   if (settings.spectra.layout == SpectrumLayout::Rows) rowStream_.dropEmptyLines();
+  if (settings.spectra.takesEveryBlock() && settings.spectra.layout == SpectrumLayout::Columns) {
+    // A later point's devices are fitted to those of the first row, which
+    // title the channel columns.
+    spectrumWriter_.fitDevicesTo(&channels_, [this](int64_t n) {
+      (void)scratch_.flush();
+      rowStream_.emptyFields(static_cast<size_t>(n), target_.stream());
+    });
+  }
 }
 
 Status TableSink::beginScan(const ScanFound& scan) {
   titlesPending_ = false;
   dataTitles_ = kNoDataTitles;
+  channels_ = TableChannels{};
   return SpecTextSink::beginScan(scan);
 }
 
@@ -46,6 +55,10 @@ Status TableSink::point(const Point& point) {
   Status s = writePoint(point, &scratch_);
   if (!s.isOk()) return s;
   emitRows();
+  if (point.blocks != nullptr) {
+    noteDevicesLeftOut(point.number);
+    noteChannelsLeftOut(point.number);
+  }
   rowStream_.padEveryRow(0, 0);
   return outputStatus();
 }
@@ -78,6 +91,43 @@ void TableSink::beforeSpectrum(const Point& point, std::string* dataPart, Buffer
   dataPart->clear();
 }
 
+void TableSink::noteDevicesLeftOut(int pointNumber) {
+  const std::vector<std::string>& names = spectrumWriter_.devicesLeftOut();
+  if (names.empty() || !deviceNotes_.take()) return;
+  messages_.append(" <point ");
+  messages_.appendInt(pointNumber);
+  messages_.append(" of scan ");
+  messages_.appendInt(scanNumber_);
+  messages_.append(names.size() == 1 ? " has a device" : " has devices");
+  messages_.append(" its titles do not name: ");
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) messages_.append(", ");
+    messages_.append(names[i]);
+  }
+  messages_.append("; left out>");
+  deviceNoteOpen_ = true;
+}
+
+void TableSink::noteChannelsLeftOut(int pointNumber) {
+  for (const SpectrumWriter::ChannelsLeftOut& cut : spectrumWriter_.channelsLeftOut()) {
+    if (!channelNotes_.take()) continue;
+    messages_.append(" <point ");
+    messages_.appendInt(pointNumber);
+    messages_.append(" of scan ");
+    messages_.appendInt(scanNumber_);
+    messages_.append(" has ");
+    messages_.appendInt(cut.count);
+    messages_.append(cut.count == 1 ? " channel of " : " channels of ");
+    messages_.append(cut.device);
+    messages_.append(" for ");
+    messages_.appendInt(cut.titled);
+    messages_.append(cut.titled == 1 ? " title; the last " : " titles; the last ");
+    messages_.appendInt(cut.count - cut.titled);
+    messages_.append(" left out>");
+    deviceNoteOpen_ = true;
+  }
+}
+
 void TableSink::emitRows() {
   (void)scratch_.flush();
   rowStream_.finish(target_.stream());
@@ -102,5 +152,9 @@ Status TableSink::endScan() {
 
 bool TableSink::finishRun() {
   const bool rowNoteOpen = rowFit_.finishRun(&messages_);
-  return SpecTextSink::finishRun() || rowNoteOpen;
+  deviceNotes_.writeHidden(" more point had devices its titles do not name",
+                           " more points had devices their titles do not name", &messages_);
+  channelNotes_.writeHidden(" more device had more channels than titles",
+                            " more devices had more channels than titles", &messages_);
+  return SpecTextSink::finishRun() || rowNoteOpen || deviceNoteOpen_;
 }

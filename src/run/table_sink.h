@@ -11,13 +11,24 @@
 // data titles (RowFit: padded with empty fields, or cut with a note), so that
 // the channels (and the channel and value columns of -PR) stay under their
 // titles, which name the channels of the scan's
-// first row (SpectrumWriter::tableChannels()).
+// first row (SpectrumWriter::tableChannels()). Under -PMCADEV all a later
+// point's blocks are fitted to the devices of the first row
+// (SpectrumWriter::fitDevicesTo()): a device it lacks gets empty fields, and
+// one the titles do not name is left out with the note
+//   " <point 2 of scan 1 has a device its titles do not name: MCA2; left out>"
+// (" has devices ...: MCA2, MCA3; ..."); a device with fewer channels than
+// its titles gets empty fields, one with more is cut to them with the note
+//   " <point 2 of scan 1 has 3 channels of MCA0 for 2 titles; the last 1 left out>".
+// Of each kind at most CappedNotes::kMaxShown are shown in a run, then
+// "\n(N more points had devices their titles do not name; not shown)",
+// "\n(N more devices had more channels than titles; not shown)".
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "io/capped_notes.h"
 #include "io/output_destination.h"
 #include "output/table_text.h"
 #include "run/spec_text_sink.h"
@@ -40,6 +51,12 @@ class TableSink : public SpecTextSink {
  private:
   // The titles of an "#L" line, written before the scan's first row.
   Status noteTitles(std::string_view line);
+  // The note on the devices of point `pointNumber` that its titles do not
+  // name (SpectrumWriter::devicesLeftOut()), if any.
+  void noteDevicesLeftOut(int pointNumber);
+  // The notes on the devices of point `pointNumber` cut to their titles
+  // (SpectrumWriter::channelsLeftOut()).
+  void noteChannelsLeftOut(int pointNumber);
   // The point text written since the last call, as rows (after the pending
   // titles); a last line without its line feed is ended.
   void emitRows();
@@ -66,5 +83,8 @@ class TableSink : public SpecTextSink {
   size_t dataTitles_ = kNoDataTitles;  // titles_ before the spectrum ones, for RowFit
   TableChannels channels_;             // of the first row, while titles are pending
   RowFit rowFit_;
-  bool titlesPending_ = false;  // titles_ wait for the scan's first row
+  CappedNotes deviceNotes_;      // noteDevicesLeftOut()
+  CappedNotes channelNotes_;     // noteChannelsLeftOut()
+  bool deviceNoteOpen_ = false;  // a device note was written (its line is open)
+  bool titlesPending_ = false;   // titles_ wait for the scan's first row
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "format/line_rules.h"
 #include "spectra/reduction.h"
 #include "text/chars.h"
 #include "text/decimal.h"
@@ -51,6 +52,10 @@ size_t splitWords(std::string_view line, size_t from, Word* words, size_t most) 
   return count;
 }
 
+std::string_view wordText(std::string_view line, const Word& word) {
+  return line.substr(word.start, word.end - word.start);
+}
+
 // A whole word as a decimal integer (optional sign), within +-10^15.
 bool readInteger(std::string_view word, int64_t* value) {
   size_t i = 0;
@@ -87,79 +92,76 @@ void DeviceLines::beginScan() {
 bool DeviceLines::rewrite(std::string_view line, std::string* out) {
   out->assign(line);
   const std::string_view key = keyword(line);
-  if (key == "#@MCADEV") {
-    int64_t device;
-    Word words[2];
-    otherDevice_ =
-        options_.choosesDevice() && splitWords(line, key.size(), words, 2) >= 1 &&
-        readInteger(line.substr(words[0].start, words[0].end - words[0].start), &device) &&
-        device != options_.mcaDevice;
+  int device;
+  // The device groups begin where the block choice counts a device: at a
+  // "#@MCADEV n" line that deviceAnnouncement() reads ("#@DET_n NAME" lines
+  // are Sardana's list of names, not groups).
+  if (key == "#@MCADEV" && deviceAnnouncement(line, &device)) {
+    otherDevice_ = options_.choosesDevice() && device != options_.mcaDevice;
   }
   if (otherDevice_) return false;
-  if (key == "#@CHANN") {
-    Word words[5];
-    int64_t v[4];
-    if (splitWords(line, key.size(), words, 5) != 4) return true;
-    for (int i = 0; i < 4; ++i) {
-      if (!readInteger(line.substr(words[i].start, words[i].end - words[i].start), &v[i])) {
-        return true;
-      }
-    }
-    channelsKnown_ = true;
-    inFirst_ = v[1];
-    inStep_ = v[3];
-    written_ = writtenChannels(options_, std::max<int64_t>(v[0], 0));
-    identity_ = written_.first == 1 && written_.step == 1 && written_.count == v[0];
-    if (identity_) return true;
-    if (written_.count == 0) return false;
-    const int64_t first = inFirst_ + (written_.first - 1) * inStep_;
-    const int64_t step = inStep_ * written_.step;
-    out->assign(key);
-    out->push_back(' ');
-    appendDecimal(out, written_.count);
-    out->push_back(' ');
-    appendDecimal(out, first);
-    out->push_back(' ');
-    appendDecimal(out, first + (written_.count - 1) * step);
-    out->push_back(' ');
-    appendDecimal(out, step);
+  if (key == "#@CHANN") return rewriteChannels(line, key, out);
+  if (key == "#@ROI") return rewriteRegion(line, key, out);
+  return true;
+}
+
+bool DeviceLines::rewriteChannels(std::string_view line, std::string_view key, std::string* out) {
+  Word words[5];
+  int64_t v[4];
+  if (splitWords(line, key.size(), words, 5) != 4) return true;
+  for (int i = 0; i < 4; ++i) {
+    if (!readInteger(wordText(line, words[i]), &v[i])) return true;
+  }
+  channelsKnown_ = true;
+  inFirst_ = v[1];
+  inStep_ = v[3];
+  written_ = writtenChannels(options_, std::max<int64_t>(v[0], 0));
+  identity_ = written_.first == 1 && written_.step == 1 && written_.count == v[0];
+  if (identity_) return true;
+  if (written_.count == 0) return false;
+  const int64_t first = inFirst_ + (written_.first - 1) * inStep_;
+  const int64_t step = inStep_ * written_.step;
+  out->assign(key);
+  out->push_back(' ');
+  appendDecimal(out, written_.count);
+  out->push_back(' ');
+  appendDecimal(out, first);
+  out->push_back(' ');
+  appendDecimal(out, first + (written_.count - 1) * step);
+  out->push_back(' ');
+  appendDecimal(out, step);
+  return true;
+}
+
+bool DeviceLines::rewriteRegion(std::string_view line, std::string_view key, std::string* out) {
+  if (!channelsKnown_) {
+    // SPEC's numbering without "#@CHANN"; the channel count is unknown,
+    // so only a region or a step can move the ROI.
+    written_ = writtenChannels(options_, INT64_MAX / 4);
+    identity_ = written_.first == 1 && written_.step == 1 && !options_.hasRegion();
+  }
+  if (identity_) return true;
+  if (written_.count == 0) return false;
+  Word words[64];
+  size_t count = splitWords(line, key.size(), words, 64);
+  int64_t from, to;
+  if (count < 3 || count == 64 || !readInteger(wordText(line, words[count - 2]), &from) ||
+      !readInteger(wordText(line, words[count - 1]), &to)) {
     return true;
   }
-  if (key == "#@ROI") {
-    if (!channelsKnown_) {
-      // SPEC's numbering without "#@CHANN"; the channel count is unknown,
-      // so only a region or a step can move the ROI.
-      written_ = writtenChannels(options_, INT64_MAX / 4);
-      identity_ = written_.first == 1 && written_.step == 1 && !options_.hasRegion();
-    }
-    if (identity_) return true;
-    if (written_.count == 0) return false;
-    Word words[64];
-    size_t count = splitWords(line, key.size(), words, 64);
-    int64_t from, to;
-    if (count < 3 || count == 64 ||
-        !readInteger(
-            line.substr(words[count - 2].start, words[count - 2].end - words[count - 2].start),
-            &from) ||
-        !readInteger(
-            line.substr(words[count - 1].start, words[count - 1].end - words[count - 1].start),
-            &to)) {
-      return true;
-    }
-    const int64_t first = inFirst_ + (written_.first - 1) * inStep_;
-    const int64_t step = inStep_ * written_.step;
-    if (step <= 0) return true;
-    const int64_t last = first + (written_.count - 1) * step;
-    // The first written channel at or after `from`, the last at or before `to`.
-    int64_t newFrom = from <= first ? first : first + ((from - first + step - 1) / step) * step;
-    int64_t newTo =
-        to >= last ? last : (to < first ? first - step : first + ((to - first) / step) * step);
-    if (newFrom > newTo) return false;
-    out->assign(line.substr(0, words[count - 2].start));
-    appendDecimal(out, newFrom);
-    out->append(line.substr(words[count - 2].end, words[count - 1].start - words[count - 2].end));
-    appendDecimal(out, newTo);
-    out->append(line.substr(words[count - 1].end));
-  }
+  const int64_t first = inFirst_ + (written_.first - 1) * inStep_;
+  const int64_t step = inStep_ * written_.step;
+  if (step <= 0) return true;
+  const int64_t last = first + (written_.count - 1) * step;
+  // The first written channel at or after `from`, the last at or before `to`.
+  int64_t newFrom = from <= first ? first : first + ((from - first + step - 1) / step) * step;
+  int64_t newTo =
+      to >= last ? last : (to < first ? first - step : first + ((to - first) / step) * step);
+  if (newFrom > newTo) return false;
+  out->assign(line.substr(0, words[count - 2].start));
+  appendDecimal(out, newFrom);
+  out->append(line.substr(words[count - 2].end, words[count - 1].start - words[count - 2].end));
+  appendDecimal(out, newTo);
+  out->append(line.substr(words[count - 1].end));
   return true;
 }

@@ -47,7 +47,8 @@ class DeviceLines {
 
   // A "#@" line: false when it is left out, else true with *out set to the
   // line as written. Left out are the lines of another device than the one
-  // chosen by -PMCADEV n (from its "#@MCADEV m" line up to the next one),
+  // chosen by -PMCADEV n (from its "#@MCADEV m" line up to the next one, m
+  // read as deviceAnnouncement() reads it for the choice of the blocks),
   // "#@CHANN" when no channel is written, and a "#@ROI" that lies wholly
   // outside the written channels. "#@CHANN" (count first last step) is
   // rewritten to the channels written, a "#@ROI" moved to the written
@@ -58,6 +59,10 @@ class DeviceLines {
   bool rewrite(std::string_view line, std::string* out);
 
  private:
+  // rewrite() of a "#@CHANN" and of a "#@ROI" line; `key` is its first word.
+  bool rewriteChannels(std::string_view line, std::string_view key, std::string* out);
+  bool rewriteRegion(std::string_view line, std::string_view key, std::string* out);
+
   const SpectrumOptions& options_;
   bool otherDevice_ = false;  // inside the lines of a device not written
   // The channel numbers of the input ("#@CHANN"), and of the output.

@@ -92,6 +92,20 @@ TEST(DeviceLines, ChannelAndRegionLinesDescribeWhatIsWritten) {
        [](SpectrumOptions* s) { s->mcaDevice = 2; },
        {"#@MCADEV 1", "#@CHANN 1024 0 1023 1", "#@MCADEV 2", "#@CHANN 2048 0 2047 1"},
        {nullptr, nullptr, "#@MCADEV 2", "#@CHANN 2048 0 2047 1"}},
+      // The groups are read as the block choice reads "#@MCADEV n": one or
+      // two digits after one blank; a line it does not count opens none.
+      {"-PMCADEV 12: a third digit is not read",
+       [](SpectrumOptions* s) { s->mcaDevice = 12; },
+       {"#@MCADEV 123", "#@CHANN 8 0 7 1", "#@MCADEV 1", "#@CALIB 0 1 0"},
+       {"#@MCADEV 123", "#@CHANN 8 0 7 1", nullptr, nullptr}},
+      {"-PMCADEV 5: two blanks, a tab, no number",
+       [](SpectrumOptions* s) { s->mcaDevice = 5; },
+       {"#@MCADEV 5", "#@CALIB 0 1 0", "#@MCADEV\t4", "#@MCADEV", "#@MCADEV  5", "#@ROI a 1 2"},
+       {"#@MCADEV 5", "#@CALIB 0 1 0", "#@MCADEV\t4", "#@MCADEV", nullptr, nullptr}},
+      {"-PMCADEV 1: Sardana's names open no group",
+       [](SpectrumOptions* s) { s->mcaDevice = 1; },
+       {"#@MCA 4C", "#@DET_0 spec", "#@DET_1 ref"},
+       {"#@MCA 4C", "#@DET_0 spec", "#@DET_1 ref"}},
   };
   for (const LinesCase& c : cases) {
     SpectrumOptions options;

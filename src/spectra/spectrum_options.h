@@ -46,9 +46,12 @@ struct SpectrumOptions {
   bool writesEveryBlockInPlace() const {
     return writeSpectra && allDevices && layout == SpectrumLayout::AtLines;
   }
-  // -PMCADEV all in the column layout: a point takes every block that stood
-  // with it, and its line holds each device's columns in turn.
+  // -PMCADEV all in the column and row layouts: a point takes every block
+  // that stood with it; its line holds each device's columns in turn, or
+  // each device's rows follow in turn, each row naming its device.
   bool takesEveryBlock() const {
-    return writeSpectra && allDevices && layout == SpectrumLayout::Columns;
+    return writeSpectra && allDevices && layout != SpectrumLayout::AtLines;
   }
+  // -PMCADEV all in the row layout (under takesEveryBlock()).
+  bool rowsOfEveryDevice() const { return takesEveryBlock() && layout == SpectrumLayout::Rows; }
 };

@@ -16,10 +16,8 @@ void appendG(std::string* text, double value) {
   text->append(digits, formatG(value, digits));
 }
 
-// The title of an integration column: "MCA<lower>", with ":<upper>" when the
-// range has more than one channel.
-void appendRangeTitle(std::string* text, const Interval& range) {
-  text->append("MCA");
+// "<lower>", with ":<upper>" when the range has more than one channel.
+void appendRangeNumbers(std::string* text, const Interval& range) {
   appendDecimal(text, range.lower);
   if (range.upper != range.lower) {
     text->push_back(':');
@@ -27,10 +25,40 @@ void appendRangeTitle(std::string* text, const Interval& range) {
   }
 }
 
+// The title of an integration column: "MCA" and the range.
+void appendRangeTitle(std::string* text, const Interval& range) {
+  text->append("MCA");
+  appendRangeNumbers(text, range);
+}
+
+// The title of a device's integration column: its name, '_' and the range.
+void appendDeviceRangeTitle(std::string* text, std::string_view device, const Interval& range) {
+  text->append(device);
+  text->push_back('_');
+  appendRangeNumbers(text, range);
+}
+
 }  // namespace
 
-void SpectrumWriter::appendSpectrumTitles(std::string* labelLine) const {
+void SpectrumWriter::appendSpectrumTitles(std::string* labelLine,
+                                          const SpectrumBlocks* blocks) const {
   if (!options_.writeSpectra) return;
+  if (blocks != nullptr && titlesNameDevices()) {
+    for (const std::string& device : blocks->names) {
+      for (const Interval& range : options_.integrationList.intervals) {
+        labelLine->append("  ");
+        appendDeviceRangeTitle(labelLine, device, range);
+      }
+    }
+    if (options_.regionSuppressed()) return;
+    for (const std::string& device : blocks->names) {
+      labelLine->append("  ");
+      labelLine->append(device);
+      labelLine->append("_roi");
+    }
+    return;
+  }
+  if (options_.rowsOfEveryDevice()) labelLine->append("  MCAdev");
   for (const Interval& range : options_.integrationList.intervals) {
     labelLine->append("  ");
     appendRangeTitle(labelLine, range);
@@ -45,10 +73,12 @@ void SpectrumWriter::appendSpectrumTitles(std::string* labelLine) const {
 
 void SpectrumWriter::appendTableTitles(std::vector<std::string>* titles) const {
   if (!options_.writeSpectra) return;
-  // Under -PMCADEV all the integration titles name their device: they come
-  // with the channel titles.
+  // Under -PMCADEV all the integration titles of the column layout name
+  // their device: they come with the channel titles. A row names its device
+  // before the device's integration columns.
+  if (options_.rowsOfEveryDevice()) titles->push_back("MCAdev");
   for (const Interval& range : options_.integrationList.intervals) {
-    if (options_.takesEveryBlock()) break;
+    if (options_.takesEveryBlock() && options_.layout == SpectrumLayout::Columns) break;
     std::string title;
     appendRangeTitle(&title, range);
     titles->push_back(std::move(title));
@@ -94,13 +124,8 @@ void SpectrumWriter::appendChannelTitles(const TableChannels& table, char delimi
   for (const std::string& device : table.devices) {
     for (const Interval& range : options_.integrationList.intervals) {
       separate();
-      title.assign(device);
-      title.push_back('_');
-      appendDecimal(&title, range.lower);
-      if (range.upper != range.lower) {
-        title.push_back(':');
-        appendDecimal(&title, range.upper);
-      }
+      title.clear();
+      appendDeviceRangeTitle(&title, device, range);
       out->append(title);
     }
   }
@@ -154,6 +179,16 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, SpectrumText
     writeChannels(point, spectrum);
     return;
   }
+  if (s.layout == SpectrumLayout::Rows) {
+    writeDeviceRows(*pointLine, *blocks, &point);
+    return;
+  }
+  devicesLeftOut_.clear();
+  channelsLeftOut_.clear();
+  if (needsFitting(*blocks)) {
+    writeFittedDevices(*pointLine, *blocks, &point);
+    return;
+  }
   for (SpectrumText* block : blocks->texts) {
     if (s.integrationList.intervals.empty()) break;
     smoothIfAsked(block);
@@ -169,6 +204,123 @@ void SpectrumWriter::writePointWithSpectrum(std::string* pointLine, SpectrumText
     point.afterChannels = true;
   }
   out->append('\n');
+}
+
+bool SpectrumWriter::needsFitting(const SpectrumBlocks& blocks) const {
+  if (fitLayout_ == nullptr || fitLayout_->devices.empty()) return false;
+  if (fitLayout_->devices != blocks.names) return true;
+  // Whether a block writes more or fewer channels than its titles, found
+  // from two words at most (a region reads no further than it ends).
+  const WrittenChannels most = writtenChannels(options_, INT64_MAX / 4);
+  size_t start, end;
+  for (size_t i = 0; i < blocks.texts.size(); ++i) {
+    const int64_t titled = fitLayout_->channels[i].count;
+    SpectrumText* block = blocks.texts[i];
+    if (titled < most.count && block->findWord(most.first + titled * most.step, &start, &end)) {
+      return true;
+    }
+    if (titled > 0 && !block->findWord(most.first + (titled - 1) * most.step, &start, &end)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void SpectrumWriter::writeChannelsUpTo(const PointOutput& point, SpectrumText* spectrum,
+                                       int64_t lastChannel) {
+  const ReductionPlan& p = plan_;
+  switch (p.mode) {
+    case ReductionMode::Suppressed: writeSuppressed(point); break;
+    case ReductionMode::SmoothedWalk:
+      writeSmoothedWalk(point, values_, p.first,
+                        std::min({values_.count() - 1, p.last, lastChannel - 1}), p.step);
+      break;
+    case ReductionMode::RegionSpan:
+      writeRegionSpan(point, spectrum, static_cast<int>(p.first),
+                      static_cast<int>(std::min(p.last, lastChannel)));
+      break;
+    case ReductionMode::WordWalk:
+      writeWordWalk(point, spectrum, static_cast<int>(p.first), p.step,
+                    std::min(p.last, lastChannel));
+      break;
+    case ReductionMode::WholeText:
+      writeRegionSpan(point, spectrum, 1, static_cast<int>(lastChannel));
+      break;
+  }
+}
+
+void SpectrumWriter::writeFittedChannels(const WrittenChannels& titled, const std::string& device,
+                                         SpectrumText* block, PointOutput* point) {
+  smoothIfAsked(block);
+  const int64_t count = writtenChannels(options_, block->wordCount()).count;
+  if (count <= titled.count) {
+    writeChannels(*point, block);
+    if (count < titled.count) pad_(titled.count - count);
+    return;
+  }
+  channelsLeftOut_.push_back({device, count, titled.count});
+  if (titled.count > 0) {
+    writeChannelsUpTo(*point, block, titled.first + (titled.count - 1) * titled.step);
+  }
+}
+
+void SpectrumWriter::writeFittedDevices(const std::string& data, const SpectrumBlocks& blocks,
+                                        PointOutput* point) {
+  const TableChannels& layout = *fitLayout_;
+  const size_t ranges = options_.integrationList.intervals.size();
+  blockWritten_.assign(blocks.texts.size(), 0);
+  match_.assign(layout.devices.size(), -1);
+  for (size_t i = 0; i < layout.devices.size(); ++i) {
+    for (size_t j = 0; j < blocks.names.size(); ++j) {
+      if (blockWritten_[j] == 0 && blocks.names[j] == layout.devices[i]) {
+        blockWritten_[j] = 1;
+        match_[i] = static_cast<int>(j);
+        break;
+      }
+    }
+  }
+  for (size_t j = 0; j < blocks.names.size(); ++j) {
+    if (blockWritten_[j] == 0) devicesLeftOut_.push_back(blocks.names[j]);
+  }
+  BufferedWriter* out = point->out;
+  out->append(data);
+  for (size_t i = 0; i < layout.devices.size(); ++i) {
+    if (match_[i] < 0) {
+      if (ranges > 0) pad_(static_cast<int64_t>(ranges));
+      continue;
+    }
+    SpectrumText* block = blocks.texts[static_cast<size_t>(match_[i])];
+    deviceData_.clear();
+    smoothIfAsked(block);
+    appendIntegrations(block, &deviceData_);
+    out->append(deviceData_);
+  }
+  point->data = {};
+  point->endsLine = false;
+  point->afterChannels = true;
+  for (size_t i = 0; i < layout.devices.size(); ++i) {
+    if (match_[i] < 0) {
+      if (layout.channels[i].count > 0) pad_(layout.channels[i].count);
+      continue;
+    }
+    const size_t j = static_cast<size_t>(match_[i]);
+    writeFittedChannels(layout.channels[i], blocks.names[j], blocks.texts[j], point);
+  }
+  out->append('\n');
+}
+
+void SpectrumWriter::writeDeviceRows(std::string_view data, const SpectrumBlocks& blocks,
+                                     PointOutput* point) {
+  for (size_t i = 0; i < blocks.texts.size(); ++i) {
+    SpectrumText* block = blocks.texts[i];
+    deviceData_.assign(data);
+    deviceData_.push_back('\t');
+    deviceData_.append(blocks.names[i]);
+    smoothIfAsked(block);
+    appendIntegrations(block, &deviceData_);
+    point->data = deviceData_;
+    writeChannels(*point, block);
+  }
 }
 
 void SpectrumWriter::writeBlockInPlace(std::string_view prefix, SpectrumText* spectrum,

@@ -7,6 +7,7 @@
 // titles that go with it.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,19 @@ class SpectrumWriter {
   }
 
   // Appends the titles of the spectrum columns to a rewritten "#L" line;
-  // nothing while spectra are off.
-  void appendSpectrumTitles(std::string* labelLine) const;
+  // nothing while spectra are off. Under titlesNameDevices() with the
+  // `blocks` of the scan's first point, the titles name each device:
+  // "  xia0_1:100  MCA2_1:100" for the integration columns, then
+  // "  xia0_roi  MCA2_roi" for the channels; without them, one "MCA1:100"
+  // per range and one "MCAroi".
+  void appendSpectrumTitles(std::string* labelLine, const SpectrumBlocks* blocks = nullptr) const;
+
+  // -PMCADEV all in the column layout: the spectrum titles of an "#L" line
+  // name the devices of the first point (appendSpectrumTitles()), so the
+  // line waits for it.
+  bool titlesNameDevices() const {
+    return options_.takesEveryBlock() && options_.layout == SpectrumLayout::Columns;
+  }
 
   // Tables (--csv, --tsv): the titles of the integration columns and, in the
   // row layout, of the channel and value columns; nothing while spectra are
@@ -79,11 +91,46 @@ class SpectrumWriter {
 
   // Writes the point: its data part `pointLine` (the integration columns are
   // appended to it), the channels of `spectrum`, and the final line feed.
-  // With `blocks` (-PMCADEV all, SpectrumReader::blocks()), every block's
-  // integration columns in turn, then every block's channels in turn, each
-  // block's after a TAB.
+  // With `blocks` (-PMCADEV all, SpectrumReader::blocks()): in the column
+  // layout every block's integration columns in turn, then every block's
+  // channels in turn, each block's after a TAB; in the row layout each
+  // block's rows in turn, as one device's are written, with a data part
+  // that is `pointLine`, a TAB, the block's name (SpectrumBlocks::names)
+  // and the block's integration columns.
   void writePointWithSpectrum(std::string* pointLine, SpectrumText* spectrum, BufferedWriter* out,
                               const SpectrumBlocks* blocks = nullptr);
+
+  // Tables, column layout of every device: empty fields at the place the
+  // writer has reached, `n` of them (a table row's, not spec text).
+  using EmptyFields = std::function<void(int64_t n)>;
+
+  // Tables: from now on, a point whose blocks (writePointWithSpectrum())
+  // are not those of `*layout`, device by device (TableChannels::devices of
+  // the scan's first row; nothing to fit to while it names none), is
+  // written in the devices of `*layout`: for each, the integration columns
+  // and channels of the first block of that name not yet written, or, when
+  // the point has none, `pad` for as many fields as `*layout` gives it; a
+  // block whose device `*layout` does not name is left out, and named in
+  // devicesLeftOut(). A device with fewer channels written than `*layout`
+  // titles gets `pad` for the rest; one with more is cut to them
+  // (channelsLeftOut()). `*layout` must outlive the writer, or the next call.
+  void fitDevicesTo(const TableChannels* layout, EmptyFields pad) {
+    fitLayout_ = layout;
+    pad_ = std::move(pad);
+  }
+
+  // The devices of the last point written that fitDevicesTo()'s layout does
+  // not name, in the order they stood (empty when none).
+  const std::vector<std::string>& devicesLeftOut() const { return devicesLeftOut_; }
+
+  // A device of the last point written that had more channels to write
+  // than fitDevicesTo()'s layout titles: the first `titled` were written.
+  struct ChannelsLeftOut {
+    std::string device;
+    int64_t count = 0;
+    int64_t titled = 0;
+  };
+  const std::vector<ChannelsLeftOut>& channelsLeftOut() const { return channelsLeftOut_; }
 
   // -P@A -PMCADEV all: writes one block on a line of its own, `prefix`
   // ("@A", "@NAME") and its channels reduced as the options say, and the
@@ -94,6 +141,20 @@ class SpectrumWriter {
   // The channels of `spectrum` after point.data, in the layout and mode of
   // the options; `values` holds the smoothed values when the options smooth.
   void writeChannels(const PointOutput& point, SpectrumText* spectrum);
+  // Whether `blocks` differ from fitLayout_ in their devices or in the
+  // number of channels written of one of them.
+  bool needsFitting(const SpectrumBlocks& blocks) const;
+  // As writeChannels(), through channel `lastChannel` at most (>= 1).
+  void writeChannelsUpTo(const PointOutput& point, SpectrumText* spectrum, int64_t lastChannel);
+  // One device's channels fitted to the `titled` ones: padded when fewer,
+  // cut (and noted in channelsLeftOut_) when more.
+  void writeFittedChannels(const WrittenChannels& titled, const std::string& device,
+                           SpectrumText* block, PointOutput* point);
+  // The column layout of every device, the blocks fitted to fitLayout_.
+  void writeFittedDevices(const std::string& data, const SpectrumBlocks& blocks,
+                          PointOutput* point);
+  // The row layout of every device: each block's rows after `data`.
+  void writeDeviceRows(std::string_view data, const SpectrumBlocks& blocks, PointOutput* point);
   // Appends the integration columns of `spectrum` to *pointLine.
   void appendIntegrations(SpectrumText* spectrum, std::string* pointLine);
   // Parses and smooths `spectrum` into values_ when the options smooth.
@@ -102,6 +163,13 @@ class SpectrumWriter {
   const SpectrumOptions& options_;
   const ReductionPlan plan_;  // the walk of every spectrum
   DeviceLines deviceLines_;
-  ChannelValues values_;  // the parsed channels of the current point
-  std::string scratch_;   // for the layout walks
+  ChannelValues values_;                      // the parsed channels of the current point
+  std::string scratch_;                       // for the layout walks
+  const TableChannels* fitLayout_ = nullptr;  // fitDevicesTo()
+  EmptyFields pad_;
+  std::vector<std::string> devicesLeftOut_;
+  std::vector<ChannelsLeftOut> channelsLeftOut_;
+  std::vector<int> match_;          // writeFittedDevices(): the block of each device, or -1
+  std::vector<char> blockWritten_;  // writeFittedDevices(): by block
+  std::string deviceData_;          // a row's data part naming its device (writeDeviceRows())
 };
