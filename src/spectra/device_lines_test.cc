@@ -119,7 +119,9 @@ TEST(DeviceLines, ChannelAndRegionLinesDescribeWhatIsWritten) {
       std::string out;
       const bool kept = lines.rewrite(c.lines[i], &out);
       EXPECT_EQ(kept, c.written[i] != nullptr) << c.name << ": " << c.lines[i];
-      if (kept && c.written[i] != nullptr) EXPECT_EQ(out, c.written[i]) << c.name;
+      if (kept && c.written[i] != nullptr) {
+        EXPECT_EQ(out, c.written[i]) << c.name;
+      }
     }
   }
 }

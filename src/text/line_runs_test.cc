@@ -44,14 +44,14 @@ TEST(LineRun, WhereARunEnds) {
     const char* run;
   } cases[] = {
       {"", "0/0"},
-      {"1 2\n3 4\n#C x\n", "8/2"},           // a comment line ends it
-      {"1 2\n3 4\n", "4/1"},                 // the last line feed is the text's last byte
-      {"1 2\n3 4", "4/1"},                   // a last line without its line feed
-      {"1 2\r\n3 4\n5\n", "0/0"},            // a carriage return refuses its line
-      {"1 2\n3 4\n@A 1 2\n", "4/1"},         // a line before a spectrum is refused
-      {"1 2\n  3 4\n5\n", "4/1"},            // an indented line is not admitted
-      {"#S 1\n1 2\n", "0/0"},                // nor a first line the rule refuses
-      {"1\n\n2\n", "2/1"},                   // an empty line ends it
+      {"1 2\n3 4\n#C x\n", "8/2"},                  // a comment line ends it
+      {"1 2\n3 4\n", "4/1"},                        // the last line feed is the text's last byte
+      {"1 2\n3 4", "4/1"},                          // a last line without its line feed
+      {"1 2\r\n3 4\n5\n", "0/0"},                   // a carriage return refuses its line
+      {"1 2\n3 4\n@A 1 2\n", "4/1"},                // a line before a spectrum is refused
+      {"1 2\n  3 4\n5\n", "4/1"},                   // an indented line is not admitted
+      {"#S 1\n1 2\n", "0/0"},                       // nor a first line the rule refuses
+      {"1\n\n2\n", "2/1"},                          // an empty line ends it
       {line60 + line60 + line60 + "x\n", "180/3"},  // across 64-byte blocks
       {line60 + "1" + std::string(70, ' ') + "\r\n2\n", "60/1"},
       {std::string(200, '1') + "\n" + "-5\n@", "201/1"},
