@@ -117,16 +117,39 @@ AtomicFile::~AtomicFile() { discard(); }
 
 AtomicFile::OpenResult AtomicFile::open(const std::string& path, const RefusedFiles* refused,
                                         ReplacedFiles* replaced) {
+  // One lstat in the common cases (no file yet, a regular file).
+  struct stat st;
+  const bool exists = lstat(path.c_str(), &st) == 0;
+  return openLooked(path, exists ? &st : nullptr, exists ? 0 : errno, refused, replaced);
+}
+
+AtomicFile::OpenResult AtomicFile::openUnlessHolding(const std::string& path, std::string_view text,
+                                                     const RefusedFiles* refused,
+                                                     ReplacedFiles* replaced, bool* kept) {
+  *kept = false;
+  struct stat st;
+  const bool exists = lstat(path.c_str(), &st) == 0;
+  if (exists && holdsTextAt(path, st, text, refused)) {
+    *kept = true;
+    return OpenResult::Opened;
+  }
+  return openLooked(path, exists ? &st : nullptr, exists ? 0 : errno, refused, replaced);
+}
+
+AtomicFile::OpenResult AtomicFile::openLooked(const std::string& path, const struct stat* looked,
+                                              int lookError, const RefusedFiles* refused,
+                                              ReplacedFiles* replaced) {
   replaced_ = replaced;
   openError_ = 0;
   written_ = 0;
   sizeBefore_ = 0;
+  lengthBefore_ = -1;
   direct_ = false;
   anonymous_ = false;
-  // One lstat in the common cases (no file yet, a regular file).
-  struct stat st;
-  bool exists = lstat(path.c_str(), &st) == 0;
-  bool atomic = exists ? S_ISREG(st.st_mode) : errno == ENOENT;
+  struct stat st {};
+  bool exists = looked != nullptr;
+  if (exists) st = *looked;
+  bool atomic = exists ? S_ISREG(st.st_mode) : lookError == ENOENT;
   target_ = path;
   if (exists && S_ISLNK(st.st_mode)) atomic = followLink(path, &st, &exists);
   existed_ = exists;
@@ -134,7 +157,10 @@ AtomicFile::OpenResult AtomicFile::open(const std::string& path, const RefusedFi
   if (atomic) {
     const int error = openTemporary();
     if (error == 0) {
-      if (exists) (void)fchmod(fd_, st.st_mode & 07777);
+      if (exists) {
+        (void)fchmod(fd_, st.st_mode & 07777);
+        if (target_ == path) lengthBefore_ = static_cast<long long>(st.st_size);
+      }
       return OpenResult::Opened;
     }
     releaseSlot(&slot_, &temp_);
@@ -285,10 +311,10 @@ void AtomicFile::discard() {
   releaseSlot(&slot_, &temp_);
 }
 
-bool holdsTextAlready(const std::string& path, std::string_view text, const RefusedFiles* refused) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<unsigned long long>(st.st_size) != text.size() || (refused && (*refused)(st))) {
+bool holdsTextAt(const std::string& path, const struct stat& st, std::string_view text,
+                 const RefusedFiles* refused) {
+  if (!S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) != text.size() ||
+      (refused && (*refused)(st))) {
     return false;
   }
   // Read and write: the new modification time needs a descriptor that may
@@ -316,12 +342,18 @@ bool holdsTextAlready(const std::string& path, std::string_view text, const Refu
   return at == text.size() && futimens(fd.get(), nullptr) == 0;
 }
 
+bool holdsTextAlready(const std::string& path, std::string_view text, const RefusedFiles* refused) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && holdsTextAt(path, st, text, refused);
+}
+
 FileWriteOutcome writeWholeFile(const std::string& path, std::string_view text,
                                 const RefusedFiles* refused, ReplacedFiles* replaced) {
-  if (holdsTextAlready(path, text, refused)) return FileWriteOutcome{};
   AtomicFile file;
   FileWriteOutcome outcome;
-  outcome.open = file.open(path, refused, replaced);
+  bool kept;
+  outcome.open = file.openUnlessHolding(path, text, refused, replaced, &kept);
+  if (kept) return outcome;
   if (outcome.open == AtomicFile::OpenResult::Failed) outcome.error = file.openError();
   if (outcome.open != AtomicFile::OpenResult::Opened) return outcome;
   outcome.error = file.write(text.data(), text.size());

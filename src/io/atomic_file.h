@@ -90,7 +90,17 @@ class AtomicFile final : public OutputDestination {
   // REQUIRES: nothing open. `refused` and `replaced` may be null and must
   // outlive the file.
   OpenResult open(const std::string& path, const RefusedFiles* refused, ReplacedFiles* replaced);
+  // open(), unless the regular file `path` holds exactly `text` already
+  // (holdsTextAlready(), with the one lstat of the path that open() makes):
+  // then *kept is set, Opened returned and nothing opened.
+  OpenResult openUnlessHolding(const std::string& path, std::string_view text,
+                               const RefusedFiles* refused, ReplacedFiles* replaced, bool* kept);
   bool isOpen() const { return fd_ >= 0; }
+  // Whether the file this one replaces is the regular file named at open()
+  // (no link followed) and was `length` bytes long then.
+  bool replacesFileOfLength(size_t length) const {
+    return lengthBefore_ >= 0 && static_cast<unsigned long long>(lengthBefore_) == length;
+  }
   // The errno of an open() that Failed.
   int openError() const { return openError_; }
   // Writes at the end of what is written; 0 or the errno.
@@ -119,8 +129,13 @@ class AtomicFile final : public OutputDestination {
   bool existed_ = false;    // the output file existed at open()
   unsigned long long written_ = 0;
   unsigned long long sizeBefore_ = 0;  // a direct regular file's length before
+  long long lengthBefore_ = -1;        // the replaced file's length, or -1 (replacesFileOfLength)
   ReplacedFiles* replaced_ = nullptr;
 
+  // open() after the lstat of `path`: its result (null when it failed, with
+  // `lookError` its errno).
+  OpenResult openLooked(const std::string& path, const struct stat* looked, int lookError,
+                        const RefusedFiles* refused, ReplacedFiles* replaced);
   // Makes temp_ a fresh temporary name, in the table when there is room
   // and `attempt` is 0.
   void claimTemporaryName(int attempt);
@@ -160,6 +175,9 @@ struct FileWriteOutcome {
 // disk. When it does hold it, its modification and change times are set to
 // now, as a rewrite would set them. Needs a file this process may write.
 bool holdsTextAlready(const std::string& path, std::string_view text, const RefusedFiles* refused);
+// The same for the file whose lstat is `st`.
+bool holdsTextAt(const std::string& path, const struct stat& st, std::string_view text,
+                 const RefusedFiles* refused);
 
 FileWriteOutcome writeWholeFile(const std::string& path, std::string_view text,
                                 const RefusedFiles* refused, ReplacedFiles* replaced);

@@ -229,6 +229,7 @@ Status OutputTarget::closeFile() {
   // file's thread is done first: it counts the bytes written.
   (void)background_.settle();
   if (file_.isOpen() && !writer_.failed() && file_.bytesWritten() == 0 &&
+      file_.replacesFileOfLength(writer_.buffered()) &&
       holdsTextAlready(fileName_, writer_.bufferedText(), &refused_)) {
     writer_.drop();
     file_.discard();
