@@ -159,6 +159,26 @@ struct MaskedSeparators {
   }
 };
 
+// Adds the digits of `place` (those `first` places before their word's end)
+// and of every place further on into places[first ..], starting a place's
+// sums when it is first met (*used counts the places started); false when a
+// word has more than kMaxDigits digits.
+template <class Block, class Lanes>
+__attribute__((always_inline)) inline bool addLaterPlaces(Block* block, uint64_t digit,
+                                                          uint64_t place, int first, Lanes* places,
+                                                          int* used) {
+  for (int k = first; place != 0; ++k) {
+    if (k == kMaxDigits) return false;
+    if (k == *used) {
+      places[k] = Lanes{};
+      ++*used;
+    }
+    block->addDigits(place, &places[k]);
+    place = digit & (place >> 1);  // one digit further from the end
+  }
+  return true;
+}
+
 // The block walk over text[from, to), the same for every instruction set:
 // Block classifies 64 bytes and adds the digits a mask picks into Lanes, its
 // vector of 64-bit partial sums; Separators says where words end. A block
@@ -212,15 +232,7 @@ __attribute__((always_inline)) inline bool sumBlocks(const char* s, size_t from,
       block.addDigits(place, &places[k]);
       place = digit & (place >> 1);  // one digit further from the end
     }
-    for (int k = kPlacesAlways; place != 0; ++k) {
-      if (k == kMaxDigits) return false;
-      if (k == placesUsed) {
-        places[k] = Lanes{};
-        ++placesUsed;
-      }
-      block.addDigits(place, &places[k]);
-      place = digit & (place >> 1);  // one digit further from the end
-    }
+    if (!addLaterPlaces(&block, digit, place, kPlacesAlways, places, &placesUsed)) return false;
     at += used;
   }
   PlainDecimalTotal total = 0;
