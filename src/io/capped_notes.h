@@ -23,6 +23,10 @@ class CappedNotes {
     return true;
   }
 
+  // Whether a note was written. The notes go on one line of the error
+  // stream, which they leave open for the run's closing message.
+  bool anyShown() const { return shown_ > 0; }
+
   // When notes were held back, appends a line end, "(" and their count,
   // then `one` (for a count of 1) or `many`, then "; not shown)":
   //   "\n(3 more rows had more data values than titles; not shown)".

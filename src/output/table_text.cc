@@ -160,14 +160,11 @@ size_t RowFit::fit(std::string_view data, size_t titles, int scan, int point,
   messages->append(titles == 1 ? " title; the last " : " titles; the last ");
   messages->appendInt(static_cast<long long>(words - titles));
   messages->append(" left out>");
-  lineOpen_ = true;
   return 0;
 }
 
 bool RowFit::finishRun(BufferedWriter* messages) {
   notes_.writeHidden(" more row had more data values than titles",
                      " more rows had more data values than titles", messages);
-  const bool open = lineOpen_;
-  lineOpen_ = false;
-  return open;
+  return notes_.anyShown();
 }

@@ -76,7 +76,6 @@ class RowFit {
 
  private:
   CappedNotes notes_;
-  bool lineOpen_ = false;
 };
 
 class TableText {

@@ -105,7 +105,6 @@ void TableSink::noteDevicesLeftOut(int pointNumber) {
     messages_.append(names[i]);
   }
   messages_.append("; left out>");
-  deviceNoteOpen_ = true;
 }
 
 void TableSink::noteChannelsLeftOut(int pointNumber) {
@@ -124,7 +123,6 @@ void TableSink::noteChannelsLeftOut(int pointNumber) {
     messages_.append(cut.titled == 1 ? " title; the last " : " titles; the last ");
     messages_.appendInt(cut.count - cut.titled);
     messages_.append(" left out>");
-    deviceNoteOpen_ = true;
   }
 }
 
@@ -156,5 +154,6 @@ bool TableSink::finishRun() {
                            " more points had devices their titles do not name", &messages_);
   channelNotes_.writeHidden(" more device had more channels than titles",
                             " more devices had more channels than titles", &messages_);
-  return SpecTextSink::finishRun() || rowNoteOpen || deviceNoteOpen_;
+  return SpecTextSink::finishRun() || rowNoteOpen || deviceNotes_.anyShown() ||
+         channelNotes_.anyShown();
 }

@@ -83,8 +83,7 @@ class TableSink : public SpecTextSink {
   size_t dataTitles_ = kNoDataTitles;  // titles_ before the spectrum ones, for RowFit
   TableChannels channels_;             // of the first row, while titles are pending
   RowFit rowFit_;
-  CappedNotes deviceNotes_;      // noteDevicesLeftOut()
-  CappedNotes channelNotes_;     // noteChannelsLeftOut()
-  bool deviceNoteOpen_ = false;  // a device note was written (its line is open)
-  bool titlesPending_ = false;   // titles_ wait for the scan's first row
+  CappedNotes deviceNotes_;     // noteDevicesLeftOut()
+  CappedNotes channelNotes_;    // noteChannelsLeftOut()
+  bool titlesPending_ = false;  // titles_ wait for the scan's first row
 };

@@ -8,7 +8,6 @@ void TextLineNotes::endScan(BufferedWriter* messages) {
   messages->appendInt(lines_);
   messages->append(lines_ == 1 ? " text line among its data; it is not a point>"
                                : " text lines among its data; they are not points>");
-  lineOpen_ = true;
 }
 
 bool TextLineNotes::finishRun(BufferedWriter* messages) {
@@ -16,7 +15,5 @@ bool TextLineNotes::finishRun(BufferedWriter* messages) {
   // is open then.
   notes_.writeHidden(" more scan had text lines among its data",
                      " more scans had text lines among their data", messages);
-  const bool open = lineOpen_;
-  lineOpen_ = false;
-  return open;
+  return notes_.anyShown();
 }

@@ -39,5 +39,4 @@ class TextLineNotes {
   int scanNumber_ = 0;
   int lines_ = 0;
   CappedNotes notes_;
-  bool lineOpen_ = false;
 };

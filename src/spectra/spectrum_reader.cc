@@ -212,15 +212,12 @@ void SpectrumReader::finishScan(bool pendingWritten, int scanNumber, BufferedWri
     }
     messages->append('>');
   }
-  lineOpen_ = true;
 }
 
 bool SpectrumReader::finishRun(BufferedWriter* messages) {
   notes_.writeHidden(" more scan lacked the -PMCADEV device",
                      " more scans lacked the -PMCADEV device", messages);
-  const bool open = lineOpen_;
-  lineOpen_ = false;
-  return open;
+  return notes_.anyShown();
 }
 
 void appendBlocksNotWrittenNote(long long count, bool spectraOn, BufferedWriter* out) {

@@ -174,5 +174,4 @@ class SpectrumReader {
   bool blocksThisScan_ = false;                           // the scan met a spectrum block
   long long blocksNotWritten_ = 0;
   CappedNotes notes_;
-  bool lineOpen_ = false;  // a note was written since the last line end
 };
