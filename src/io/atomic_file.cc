@@ -142,7 +142,6 @@ AtomicFile::OpenResult AtomicFile::openLooked(const std::string& path, const str
   replaced_ = replaced;
   openError_ = 0;
   written_ = 0;
-  sizeBefore_ = 0;
   lengthBefore_ = -1;
   direct_ = false;
   anonymous_ = false;
@@ -210,7 +209,7 @@ AtomicFile::OpenResult AtomicFile::openDirect(const std::string& path, const str
     return OpenResult::Failed;
   }
   if (st != nullptr && S_ISREG(st->st_mode)) {
-    sizeBefore_ = static_cast<unsigned long long>(st->st_size);
+    lengthBefore_ = static_cast<long long>(st->st_size);
   }
   return OpenResult::Opened;
 }
@@ -259,7 +258,10 @@ int AtomicFile::commit() {
 
 int AtomicFile::commitDirect() {
   int error = 0;
-  if (sizeBefore_ > written_ && ftruncate(fd_, static_cast<off_t>(written_)) != 0) error = errno;
+  if (lengthBefore_ > 0 && static_cast<unsigned long long>(lengthBefore_) > written_ &&
+      ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
+    error = errno;
+  }
   const int closed = closeChecked(&fd_);
   return error != 0 ? error : closed;
 }

@@ -96,8 +96,9 @@ class AtomicFile final : public OutputDestination {
   OpenResult openUnlessHolding(const std::string& path, std::string_view text,
                                const RefusedFiles* refused, ReplacedFiles* replaced, bool* kept);
   bool isOpen() const { return fd_ >= 0; }
-  // Whether the file this one replaces is the regular file named at open()
-  // (no link followed) and was `length` bytes long then.
+  // Whether the file this one replaces (or, written directly, overwrites) is
+  // the regular file named at open() (no link followed) and was `length`
+  // bytes long then.
   bool replacesFileOfLength(size_t length) const {
     return lengthBefore_ >= 0 && static_cast<unsigned long long>(lengthBefore_) == length;
   }
@@ -128,8 +129,9 @@ class AtomicFile final : public OutputDestination {
   bool anonymous_ = false;  // an O_TMPFILE file, named at commit()
   bool existed_ = false;    // the output file existed at open()
   unsigned long long written_ = 0;
-  unsigned long long sizeBefore_ = 0;  // a direct regular file's length before
-  long long lengthBefore_ = -1;        // the replaced file's length, or -1 (replacesFileOfLength)
+  // The length of the regular file at the output name when it was opened
+  // (the one replaced, or a direct one to cut to length), or -1.
+  long long lengthBefore_ = -1;
   ReplacedFiles* replaced_ = nullptr;
 
   // open() after the lstat of `path`: its result (null when it failed, with
