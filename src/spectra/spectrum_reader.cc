@@ -100,6 +100,22 @@ BlockResult SpectrumReader::takeSpecFileBlock(InputStream* input, int position, 
   return result;
 }
 
+BlockResult SpectrumReader::readSeparateFileBlock(int position, int scanNumber, int pointNumber,
+                                                  bool take, BufferedWriter* messages) {
+  SpectrumText* into = allBlocks_ ? blockSlot(position, "@A") : &text_;
+  const BlockResult result = separateFile_.readBlock(*options_.mcaFilePrefix, scanNumber,
+                                                     pointNumber - 1, take, into, messages);
+  if (allBlocks_ && result != BlockResult::BlockRead) {
+    taken_.texts.pop_back();
+    taken_.names.pop_back();
+  }
+  if (inPlace_ && result == BlockResult::BlockRead) {
+    inPlaceWriter_("@A", &text_);
+    text_.clear();
+  }
+  return result;
+}
+
 bool SpectrumReader::readPointSpectrum(InputStream* input, int scanNumber, int pointNumber,
                                        BufferedWriter* messages) {
   text_.clear();
@@ -119,17 +135,7 @@ bool SpectrumReader::readPointSpectrum(InputStream* input, int scanNumber, int p
       text_.keep();
       result = readSpecFileBlock(input, lineNames_, take, &text_, &next);
     } else if (options_.mcaFilePrefix) {
-      SpectrumText* into = allBlocks_ ? blockSlot(position, "@A") : &text_;
-      result = separateFile_.readBlock(*options_.mcaFilePrefix, scanNumber, pointNumber - 1, take,
-                                       into, messages);
-      if (allBlocks_ && result != BlockResult::BlockRead) {
-        taken_.texts.pop_back();
-        taken_.names.pop_back();
-      }
-      if (inPlace_ && result == BlockResult::BlockRead) {
-        inPlaceWriter_("@A", &text_);
-        text_.clear();
-      }
+      result = readSeparateFileBlock(position, scanNumber, pointNumber, take, messages);
     }
     noteBlockRead(result);
     if (result == BlockResult::NoBlock) return found;

@@ -142,6 +142,11 @@ class SpectrumReader {
   // Under takesEveryBlock(): reads the spec-file block at the input position
   // into the point's next slot, as a copy of its own.
   BlockResult takeSpecFileBlock(InputStream* input, int position, int* next);
+  // The -PM file of point `pointNumber` (counted from 1) as block `position`:
+  // into its slot under takesEveryBlock() (dropped when there is none), to
+  // the in-place writer under writesEveryBlockInPlace(), else into text_.
+  BlockResult readSeparateFileBlock(int position, int scanNumber, int pointNumber, bool take,
+                                    BufferedWriter* messages);
   // Counts what a block reading gave.
   void noteBlockRead(BlockResult result) {
     if (result == BlockResult::NoBlock) return;
