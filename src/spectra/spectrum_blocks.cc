@@ -26,6 +26,9 @@ void SpectrumLineNames::noteHeaderLine(std::string_view line) {
 
 size_t SpectrumLineNames::blockPrefix(std::string_view line) const {
   if (line.empty() || line[0] != '@') return 0;
+  // "@A" and a blank or tab: "A" is never a name of its own (noteHeaderLine),
+  // so the usual block needs no lookup.
+  if (line.size() > 2 && line[1] == 'A' && isBlank(line[2])) return 2;
   if (!names_.empty()) {
     // Names hold no whitespace: only the word up to the first blank or tab
     // can be one, and only when a blank or tab follows it.
