@@ -262,10 +262,167 @@ bool sumPlainDecimalWordsSse2(const char* text, size_t readable, const uint64_t*
                                        sum);
 }
 
+namespace {
+
+// The sum of text[from, to) when every word there is plain and has at most
+// four digits, the common case of counts; false sends the span to
+// sumBlocks, which takes every case (a longer word, a byte of another kind,
+// a leading 0, a digit the masks mark as a separator).
+//
+// The span is taken in the 64-byte chunks of the separator masks, in order,
+// at addresses that do not wait on the data (sumBlocks cuts its blocks after
+// their last separator, so each load waits on the block before). A digit's
+// place (how many digits follow it in its word) comes from the digit bytes
+// shifted by one to four, the next chunk's supplying the end; a table gives
+// each byte its weight by place, 1, 10 or 100 for the places 0 to 2 and, in
+// a second sum weighed by 1000, 1 for place 3; pmaddubsw multiplies the
+// digits by them. Bytes outside [from, to) count as no digits.
+struct ShortWordsChunk {
+  __m256i digits[2];  // -1 for a digit inside [from, to), else 0
+  __m256i values[2];  // byte - '0'
+  __m256i zeros[2];   // -1 for a '0'
+  uint64_t digit;     // the mask of digits
+};
+
+// The 64 bytes at 64 * j, and the bits of those inside [from, to) in
+// *inside. REQUIRES: the chunk holds a byte of [from, to).
+__attribute__((target("avx2"), always_inline)) inline ShortWordsChunk shortWordsChunk(
+    const char* text, size_t readable, size_t from, size_t to, size_t j, uint64_t* inside) {
+  const size_t base = 64 * j;
+  const char* bytes = text + base;
+  alignas(32) char padded[64];
+  if (readable - base < 64) {
+    std::memset(padded, ' ', sizeof padded);
+    std::memcpy(padded, bytes, readable - base);
+    bytes = padded;
+  }
+  const __m256i zeroChar = _mm256_set1_epi8('0');
+  const __m256i nine = _mm256_set1_epi8(9);
+  ShortWordsChunk c;
+  for (int i = 0; i < 2; ++i) {
+    const __m256i x = Avx2Bytes::load(bytes, i);
+    c.values[i] = _mm256_sub_epi8(x, zeroChar);
+    c.digits[i] = _mm256_cmpeq_epi8(_mm256_max_epu8(c.values[i], nine), nine);
+    c.zeros[i] = _mm256_cmpeq_epi8(x, zeroChar);
+  }
+  *inside = ~uint64_t{0};
+  if (base < from || to - base < 64) {
+    const size_t lo = from > base ? from - base : 0;
+    const size_t hi = to - base < 64 ? to - base : 64;
+    *inside = (hi == 64 ? ~uint64_t{0} : (uint64_t{1} << hi) - 1) & ~((uint64_t{1} << lo) - 1);
+    const __m256i index =
+        _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                         21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    for (int i = 0; i < 2; ++i) {
+      const __m256i at = _mm256_add_epi8(index, _mm256_set1_epi8(static_cast<char>(32 * i)));
+      const __m256i in =
+          _mm256_andnot_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(lo)), at),
+                              _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(hi)), at));
+      c.digits[i] = _mm256_and_si256(c.digits[i], in);
+    }
+  }
+  c.digit = Avx2Bytes::bits(c.digits[0], 0) | Avx2Bytes::bits(c.digits[1], 1);
+  return c;
+}
+
+// The weighed digits of the 32 bytes `digits`/`values`/`zeros`, with the
+// digits of the 32 bytes before and after, added to *units; words of five
+// digits or more and leading zeros are marked in *wrong.
+__attribute__((target("avx2"), always_inline)) inline void addShortWords(
+    __m256i before, __m256i digits, __m256i after, __m256i values, __m256i zeros, __m256i* units,
+    __m256i* wrong) {
+  const __m256i ones = _mm256_set1_epi16(1);
+  const __m256i thousand = _mm256_set1_epi16(1000);
+  // Weights by the count of digits from a byte to its word's end.
+  const __m256i low = _mm256_setr_epi8(0, 1, 10, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                       0, 1, 10, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i high = _mm256_setr_epi8(0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                        0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i next = _mm256_permute2x128_si256(digits, after, 0x21);
+  const __m256i c1 = _mm256_and_si256(digits, _mm256_alignr_epi8(next, digits, 1));
+  const __m256i c2 = _mm256_and_si256(c1, _mm256_alignr_epi8(next, digits, 2));
+  const __m256i c3 = _mm256_and_si256(c2, _mm256_alignr_epi8(next, digits, 3));
+  const __m256i c5 = _mm256_and_si256(c3, _mm256_alignr_epi8(next, digits, 4));
+  // A leading 0: a '0' with a digit after it and none before.
+  const __m256i prev = _mm256_permute2x128_si256(before, digits, 0x21);
+  const __m256i digitBefore = _mm256_alignr_epi8(digits, prev, 15);
+  const __m256i lead = _mm256_andnot_si256(digitBefore, _mm256_and_si256(zeros, c1));
+  *wrong = _mm256_or_si256(*wrong, _mm256_or_si256(c5, lead));
+  // 0 for no digit, else 1 + the digits after it (each mask is -1).
+  const __m256i count =
+      _mm256_sub_epi8(_mm256_setzero_si256(),
+                      _mm256_add_epi8(_mm256_add_epi8(digits, c1), _mm256_add_epi8(c2, c3)));
+  const __m256i lowSum = _mm256_maddubs_epi16(values, _mm256_shuffle_epi8(low, count));
+  const __m256i highSum = _mm256_maddubs_epi16(values, _mm256_shuffle_epi8(high, count));
+  *units = _mm256_add_epi32(*units, _mm256_add_epi32(_mm256_madd_epi16(lowSum, ones),
+                                                     _mm256_madd_epi16(highSum, thousand)));
+}
+
+// Adds the 32-bit lanes of *units to the 64-bit lanes of *wide, and clears
+// them.
+__attribute__((target("avx2"), always_inline)) inline void flushShortWords(__m256i* units,
+                                                                           __m256i* wide) {
+  const __m256i lowHalf = _mm256_cvtepu32_epi64(_mm256_castsi256_si128(*units));
+  const __m256i highHalf = _mm256_cvtepu32_epi64(_mm256_extracti128_si256(*units, 1));
+  *wide = _mm256_add_epi64(*wide, _mm256_add_epi64(lowHalf, highHalf));
+  *units = _mm256_setzero_si256();
+}
+
+__attribute__((target("avx2"))) bool sumShortWordsAvx2(const char* text, size_t readable,
+                                                       const uint64_t* separators, size_t from,
+                                                       size_t to, PlainDecimalTotal* sum) {
+  if (from >= to) {
+    *sum = 0;
+    return true;
+  }
+  // A 32-bit lane gains at most 4 * 9999 a chunk: 2^16 chunks stay far
+  // below 2^31.
+  constexpr size_t kChunksPerFlush = size_t{1} << 16;
+  const size_t first = from / 64, last = (to - 1) / 64;
+  __m256i units = _mm256_setzero_si256();
+  __m256i wide = _mm256_setzero_si256();  // 64-bit lanes
+  __m256i wrong = _mm256_setzero_si256();
+  uint64_t wrongBits = 0;
+  uint64_t inside;
+  ShortWordsChunk cur = shortWordsChunk(text, readable, from, to, first, &inside);
+  __m256i before = _mm256_setzero_si256();  // digits of the 32 bytes before the chunk
+  size_t chunks = 0;
+  for (size_t j = first;; ++j) {
+    // Every byte a digit or a separator, and no digit marked as one.
+    const uint64_t sep = separators[j];
+    wrongBits |= ~(cur.digit | sep | ~inside) | (cur.digit & sep);
+    ShortWordsChunk next;
+    uint64_t nextInside = 0;
+    __m256i after = _mm256_setzero_si256();
+    if (j < last) {
+      next = shortWordsChunk(text, readable, from, to, j + 1, &nextInside);
+      after = next.digits[0];
+    }
+    addShortWords(before, cur.digits[0], cur.digits[1], cur.values[0], cur.zeros[0], &units,
+                  &wrong);
+    addShortWords(cur.digits[0], cur.digits[1], after, cur.values[1], cur.zeros[1], &units, &wrong);
+    if (++chunks == kChunksPerFlush) {
+      flushShortWords(&units, &wide);
+      chunks = 0;
+    }
+    if (j == last) break;
+    before = cur.digits[1];
+    cur = next;
+    inside = nextInside;
+  }
+  if (wrongBits != 0 || !_mm256_testz_si256(wrong, wrong)) return false;
+  flushShortWords(&units, &wide);
+  *sum = Avx2Block::lanes(wide);
+  return true;
+}
+
+}  // namespace
+
 __attribute__((target("avx2"))) bool sumPlainDecimalWordsAvx2(const char* text, size_t readable,
                                                               const uint64_t* separators,
                                                               size_t from, size_t to,
                                                               PlainDecimalTotal* sum) {
+  if (sumShortWordsAvx2(text, readable, separators, from, to, sum)) return true;
   return sumBlocks<Avx2Block, __m256i>(text, from, to, readable, MaskedSeparators{separators, to},
                                        sum);
 }

@@ -14,6 +14,13 @@
 // A block is cut after its last separator so that no word crosses into the
 // next one. There is no per-word or per-byte branch.
 //
+// The AVX2 version of sumPlainDecimalWords first tries a path for spans
+// whose words have at most four digits (most counts): it takes the span in
+// the 64-byte chunks of the masks, gives each digit its weight by place from
+// the digit bytes shifted by one to four, and multiplies and adds them with
+// pmaddubsw, in one pass whose loads never wait on the data. Any other span
+// goes the general way.
+//
 // The version is the row of processIsa() in text/text_kernels.h (AVX2 or
 // SSE2 on x86-64; the scalar per-word loop elsewhere or when forced). All of
 // them give the same result; the tests hold them against each other.

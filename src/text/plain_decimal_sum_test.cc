@@ -221,3 +221,45 @@ TEST(PlainDecimalSum, MaskedSpansAgreeWithTheirTextWithBlanks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlainDecimalSum, ShortWordsAtEverySpanEdge) {
+  // Counts of up to four digits take a path of their own on some rows, and a
+  // longer word, a leading 0 or another byte send the span back to the
+  // general one. Words of each length stand across the 32- and 64-byte
+  // edges, and the span starts and ends at every offset near them, cutting
+  // words; every row must give what the scalar row gives.
+  const std::vector<std::string> words = {"7", "0", "42", "905", "1000", "9999", "12345", "07"};
+  std::mt19937_64 random(5);
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    while (text.size() < 200) {
+      // Mostly short words; now and then one that is not.
+      const size_t pick = random() % (round % 4 == 0 ? words.size() : words.size() - 2);
+      text += words[pick];
+      text += round % 3 == 0 ? (random() % 5 == 0 ? "\\\n " : " ") : "  ";
+    }
+    const std::vector<char> exact(text.begin(), text.end());
+    const std::vector<uint64_t> masks = separatorMasks(text, '\\');
+    for (size_t from : {size_t{0}, size_t{1}, size_t{31}, size_t{33}, size_t{63}, size_t{64}}) {
+      for (size_t to = from; to <= text.size(); to += 1 + random() % 7) {
+        PlainDecimalTotal want = 0;
+        const bool plain =
+            sumPlainDecimalWordsScalar(exact.data(), exact.size(), masks.data(), from, to, &want);
+        for (Isa isa : availableIsas()) {
+          PlainDecimalTotal got = 0;
+          const bool gotPlain = textKernels(isa).sumPlainDecimalWords(exact.data(), exact.size(),
+                                                                      masks.data(), from, to, &got);
+          ASSERT_EQ(gotPlain ? describe(got) : "no", plain ? describe(want) : "no")
+              << isaName(isa) << " on [" << from << ", " << to << ") of \"" << text << "\"";
+        }
+      }
+    }
+  }
+  // A digit the masks mark separates words like any separator.
+  EXPECT_EQ(wordsSumOf("15 25 3", '5', 0, 7), "6");
+  EXPECT_EQ(wordsSumOf(std::string(40, ' ') + "1525 3", '5', 0, 46), "6");
+}
+
+}  // namespace
