@@ -401,6 +401,8 @@ __attribute__((target("avx2"))) bool sumShortWordsAvx2(const char* text, size_t 
     addShortWords(before, cur.digits[0], cur.digits[1], cur.values[0], cur.zeros[0], &units,
                   &wrong);
     addShortWords(cur.digits[0], cur.digits[1], after, cur.values[1], cur.zeros[1], &units, &wrong);
+    // A span that is not for this path leaves at its first such chunk.
+    if (wrongBits != 0 || !_mm256_testz_si256(wrong, wrong)) return false;
     if (++chunks == kChunksPerFlush) {
       flushShortWords(&units, &wide);
       chunks = 0;
@@ -410,7 +412,6 @@ __attribute__((target("avx2"))) bool sumShortWordsAvx2(const char* text, size_t 
     cur = next;
     inside = nextInside;
   }
-  if (wrongBits != 0 || !_mm256_testz_si256(wrong, wrong)) return false;
   flushShortWords(&units, &wide);
   *sum = Avx2Block::lanes(wide);
   return true;
