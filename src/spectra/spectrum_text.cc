@@ -339,13 +339,16 @@ bool SpectrumText::findWord(int64_t n, size_t* start, size_t* end) {
   const size_t* before = wordsBefore_.data();
   const size_t wanted = static_cast<size_t>(n);
   if (before[masksMade_] < wanted) return false;
-  // The mask that holds the word: guessed from the average number of words
-  // a mask holds, then moved to the right one (a step or two).
-  const double average = static_cast<double>(before[masksMade_]) / static_cast<double>(masksMade_);
-  size_t j =
-      std::min(static_cast<size_t>(static_cast<double>(wanted - 1) / average), masksMade_ - 1);
-  while (before[j] >= wanted) --j;
-  while (before[j + 1] < wanted) ++j;
+  // The mask that holds the word: the last j with before[j] < wanted (j <
+  // masksMade_, as before[masksMade_] >= wanted), by a binary search whose
+  // steps depend only on the number of masks, so that they are not
+  // mispredicted.
+  size_t j = 0;
+  for (size_t left = masksMade_; left > 1;) {
+    const size_t half = left / 2;
+    j = before[j + half] < wanted ? j + half : j;
+    left -= half;
+  }
   const uint64_t* masks = masks_.data();
   const int bit = nthSetBit(wordStartsOf(masks, j), static_cast<int>(wanted - 1 - before[j]));
   *start = 64 * j + static_cast<size_t>(bit);
