@@ -280,7 +280,6 @@ namespace {
 struct ShortWordsChunk {
   __m256i digits[2];  // -1 for a digit inside [from, to), else 0
   __m256i values[2];  // byte - '0'
-  __m256i zeros[2];   // -1 for a '0'
   uint64_t digit;     // the mask of digits
 };
 
@@ -303,7 +302,6 @@ __attribute__((target("avx2"), always_inline)) inline ShortWordsChunk shortWords
     const __m256i x = Avx2Bytes::load(bytes, i);
     c.values[i] = _mm256_sub_epi8(x, zeroChar);
     c.digits[i] = _mm256_cmpeq_epi8(_mm256_max_epu8(c.values[i], nine), nine);
-    c.zeros[i] = _mm256_cmpeq_epi8(x, zeroChar);
   }
   *inside = ~uint64_t{0};
   if (base < from || to - base < 64) {
@@ -325,12 +323,11 @@ __attribute__((target("avx2"), always_inline)) inline ShortWordsChunk shortWords
   return c;
 }
 
-// The weighed digits of the 32 bytes `digits`/`values`/`zeros`, with the
+// The weighed digits of the 32 bytes `digits`/`values`, with the
 // digits of the 32 bytes before and after, added to *units; words of five
 // digits or more and leading zeros are marked in *wrong.
 __attribute__((target("avx2"), always_inline)) inline void addShortWords(
-    __m256i before, __m256i digits, __m256i after, __m256i values, __m256i zeros, __m256i* units,
-    __m256i* wrong) {
+    __m256i before, __m256i digits, __m256i after, __m256i values, __m256i* units, __m256i* wrong) {
   const __m256i ones = _mm256_set1_epi16(1);
   const __m256i thousand = _mm256_set1_epi16(1000);
   // Weights by the count of digits from a byte to its word's end.
@@ -346,6 +343,7 @@ __attribute__((target("avx2"), always_inline)) inline void addShortWords(
   // A leading 0: a '0' with a digit after it and none before.
   const __m256i prev = _mm256_permute2x128_si256(before, digits, 0x21);
   const __m256i digitBefore = _mm256_alignr_epi8(digits, prev, 15);
+  const __m256i zeros = _mm256_cmpeq_epi8(values, _mm256_setzero_si256());
   const __m256i lead = _mm256_andnot_si256(digitBefore, _mm256_and_si256(zeros, c1));
   *wrong = _mm256_or_si256(*wrong, _mm256_or_si256(c5, lead));
   // 0 for no digit, else 1 + the digits after it (each mask is -1).
@@ -398,9 +396,8 @@ __attribute__((target("avx2"))) bool sumShortWordsAvx2(const char* text, size_t 
       next = shortWordsChunk(text, readable, from, to, j + 1, &nextInside);
       after = next.digits[0];
     }
-    addShortWords(before, cur.digits[0], cur.digits[1], cur.values[0], cur.zeros[0], &units,
-                  &wrong);
-    addShortWords(cur.digits[0], cur.digits[1], after, cur.values[1], cur.zeros[1], &units, &wrong);
+    addShortWords(before, cur.digits[0], cur.digits[1], cur.values[0], &units, &wrong);
+    addShortWords(cur.digits[0], cur.digits[1], after, cur.values[1], &units, &wrong);
     // A span that is not for this path leaves at its first such chunk.
     if (wrongBits != 0 || !_mm256_testz_si256(wrong, wrong)) return false;
     if (++chunks == kChunksPerFlush) {
