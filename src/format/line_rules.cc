@@ -93,6 +93,38 @@ bool isNumberWord(std::string_view word) {
   return end == word.size() || isExponentToEnd(word, end, hex);
 }
 
+// Whether the word at text[i] is a plain decimal number, [+-]digits[.digits]
+// [e[+-]digits] with a digit before or after the point, ending at
+// whitespace or the text's end: the usual first word of a data line, read
+// without the general rules (isNumberWord() says yes to every such word).
+// False says nothing: the word may still be a number of another form.
+bool isDecimalWordAt(std::string_view text, size_t i) {
+  const char* p = text.data() + i;
+  const char* const end = text.data() + text.size();
+  auto digitsFrom = [end](const char* q) {
+    while (q != end && isDigit(*q)) ++q;
+    return q;
+  };
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  const char* mantissa = p;
+  p = digitsFrom(p);
+  bool digits = p != mantissa;
+  if (p != end && *p == '.') {
+    const char* fraction = p + 1;
+    p = digitsFrom(fraction);
+    digits = digits || p != fraction;
+  }
+  if (!digits) return false;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    const char* exponent = p;
+    p = digitsFrom(p);
+    if (p == exponent) return false;
+  }
+  return p == end || isSpace(*p);
+}
+
 }  // namespace
 
 bool scanNumberFollows(std::string_view rest) {
@@ -191,6 +223,7 @@ bool isLabelLine(std::string_view line) {
 
 bool isDataLine(std::string_view line) {
   const size_t start = skipSpace(line, 0);
+  if (isDecimalWordAt(line, start)) return true;
   size_t end = start;
   while (end < line.size() && !isSpace(line[end])) ++end;
   const std::string_view word = line.substr(start, end - start);

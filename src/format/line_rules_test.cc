@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 
 namespace {
@@ -219,6 +220,21 @@ TEST(LineRules, DataLineWordsAreWhatStrtodReadsWhole) {
     (void)std::strtod(word, &end);
     const bool whole = end != word && *end == '\0';
     EXPECT_EQ(isDataLine(word), whole) << word;
+  }
+  // Random words of the bytes numbers are made of, alone and before more
+  // words: decimal ones take a quicker way, and must get the same answer.
+  std::mt19937 random(9);
+  const char bytes[] = "0123456789..eE+-xp";
+  for (int round = 0; round < 20000; ++round) {
+    std::string word;
+    for (int n = 1 + static_cast<int>(random() % 8); n > 0; --n) {
+      word.push_back(bytes[random() % (sizeof bytes - 1)]);
+    }
+    char* end = nullptr;
+    (void)std::strtod(word.c_str(), &end);
+    const bool whole = end != word.c_str() && *end == '\0';
+    ASSERT_EQ(isDataLine(word), whole) << word;
+    ASSERT_EQ(isDataLine(" " + word + "\t2 3"), whole) << word;
   }
 }
 
