@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark of scansift against the floors of this machine.
 #
-#   bench/run_bench.sh [--size 1G] [--mca-size SIZE] [--build DIR] [--runs N] [--keep] [--no-peers]
-#                      [--no-check]
+#   bench/run_bench.sh [--size 1G] [--mca-size SIZE] [--build DIR] [--runs N] [--pairs N] [--keep]
+#                      [--no-peers] [--no-check]
 #
 # Makes two input files with make_input in a temporary folder: one without
 # spectra and one with 1024-channel @A spectra (--mca-size, default the same
@@ -19,7 +19,12 @@
 # and over existing files). Each floor's output is compared with its job's
 # once (cmp, or diff -r for per-scan files; --no-check skips that) and a
 # mismatch is written in the note column. A second table sets each job
-# against its floor and its target. Peers (--no-peers skips them): an awk
+# against its floor and its target. A target is judged on pairs: after the
+# timing, each job and its floor run in turn --pairs times (default 5; job
+# first, then floor first, and so on), and the median of the pairs' ratios
+# is the paired ratio. A shared machine drifts by more than the targets'
+# margins between a job's runs and its floor's; runs made next to each other
+# see the same machine. With --pairs 0 the medians' ratio is judged. Peers (--no-peers skips them): an awk
 # one-liner writing per-scan files, csplit. The scansift jobs run when
 # DIR/scansift exists and splits a small file; otherwise they are listed as
 # not run. The temporary folder is removed at the end unless --keep.
@@ -30,6 +35,7 @@ SIZE=1G
 MCA_SIZE=
 BUILD=build
 RUNS=3
+PAIRS=5
 KEEP=0
 PEERS=1
 CHECK=1
@@ -45,6 +51,7 @@ while (($#)); do
     --mca-size) MCA_SIZE=${2:?--mca-size needs a value}; shift 2 ;;
     --build) BUILD=${2:?--build needs a directory}; shift 2 ;;
     --runs) RUNS=${2:?--runs needs a number}; shift 2 ;;
+    --pairs) PAIRS=${2:?--pairs needs a number}; shift 2 ;;
     --keep) KEEP=1; shift ;;
     --no-peers) PEERS=0; shift ;;
     --no-check) CHECK=0; shift ;;
@@ -53,6 +60,7 @@ while (($#)); do
   esac
 done
 [[ $RUNS =~ ^[1-9][0-9]*$ ]] || { echo "run_bench.sh: --runs must be a positive number" >&2; exit 2; }
+[[ $PAIRS =~ ^[0-9]+$ ]] || { echo "run_bench.sh: --pairs must be a number" >&2; exit 2; }
 MCA_SIZE=${MCA_SIZE:-$SIZE}
 
 # shellcheck source=bench/bench_lib.sh
@@ -114,6 +122,7 @@ CSPLIT=$(command -v csplit || true)
 
 ORDER=()                       # keys in the order of measuring
 declare -A FILEOF KINDOF SHOWN MEDIAN RSS NOTE
+declare -A CMDOF PREPOF        # each key's timeit arguments and PREP, quoted for eval
 
 # measure KEY FILEKEY KIND SHOWN EXPECTED_FILES TIMEIT-ARGS...
 # KIND: floor, job or peer. EXPECTED_FILES > 0: after the last run OUT must
@@ -125,6 +134,9 @@ measure() {
   local key=$1 fkey=$2 kind=$3 shown=$4 expect=$5
   shift 5
   ORDER+=("$key"); FILEOF[$key]=$fkey; KINDOF[$key]=$kind; SHOWN[$key]=$shown
+  CMDOF[$key]=$(printf '%q ' "$@")
+  PREPOF[$key]=
+  if ((${#PREP[@]})); then PREPOF[$key]=$(printf '%q ' "${PREP[@]}"); fi
   local walls=() rss=0 r line
   log "  $shown"
   for ((r = 0; r <= RUNS; r++)); do
@@ -150,6 +162,37 @@ measure() {
     got=$(find "$OUT" -maxdepth 1 -type f | wc -l)
     if ((got != expect)); then NOTE[$key]="wrote $got files, expected $expect"; fi
   fi
+  rm -rf "$OUT"; mkdir "$OUT"
+}
+
+# run_once KEY: one more timed run of KEY as measure ran it; sets WALL.
+# False when it fails.
+run_once() {
+  local key=$1 line
+  rm -rf "$OUT"; mkdir "$OUT"
+  if [[ -n ${PREPOF[$key]} ]]; then eval "${PREPOF[$key]}" >/dev/null 2>&1 || return 1; fi
+  line=$(eval "\"\$TIMEIT\" --stderr \"\$WORK/stderr.txt\" ${CMDOF[$key]}" || true)
+  parse_timeit "$line" && ((STATUS == 0))
+}
+
+# pair_ratio JOB FLOOR: PAIRED[JOB|FLOOR], the median of PAIRS ratios of
+# runs made in turn, or nothing when a run fails.
+declare -A PAIRED
+pair_ratio() {
+  local job=$1 fl=$2 i jw fw ratios=()
+  [[ -z ${PAIRED[$job|$fl]+set} ]] || return 0
+  PAIRED[$job|$fl]=
+  for ((i = 0; i < PAIRS; i++)); do
+    if ((i % 2 == 0)); then
+      run_once "$job" || return 0; jw=$WALL
+      run_once "$fl" || return 0; fw=$WALL
+    else
+      run_once "$fl" || return 0; fw=$WALL
+      run_once "$job" || return 0; jw=$WALL
+    fi
+    ratios+=("$(awk -v t="$jw" -v b="$fw" 'BEGIN { if (b > 0) printf "%.6f", t / b; else print 0 }')")
+  done
+  PAIRED[$job|$fl]=$(printf '%s\n' "${ratios[@]}" | median)
   rm -rf "$OUT"; mkdir "$OUT"
 }
 
@@ -425,22 +468,24 @@ targets_report() {
   echo
   echo "### Against the floors"
   echo
-  echo "× floor = job time / floor time in the same run; \"same bytes\": the floor's output compared with the job's (cmp, diff -r)."
+  echo "× floor = job time / floor time in the same run (the medians); paired = the median of $PAIRS ratios of the job and its floor run in turn, on which a target is judged (the medians' ratio without pairs); \"same bytes\": the floor's output compared with the job's (cmp, diff -r)."
   echo
-  echo '| what | job | s | floor | s | × floor | target | met | same bytes |'
-  echo '|---|---|--:|---|--:|--:|--:|---|---|'
+  echo '| what | job | s | floor | s | × floor | paired | target | met | same bytes |'
+  echo '|---|---|--:|---|--:|--:|--:|--:|---|---|'
   for row in "${TARGETS[@]}"; do
     IFS='|' read -r job fl limit what <<<"$row"
-    local js=${MEDIAN[$job]:-} fs=${MEDIAN[$fl]:-}
+    local js=${MEDIAN[$job]:-} fs=${MEDIAN[$fl]:-} pr=${PAIRED[$job|$fl]:-}
     # shellcheck disable=SC2016 # the backquotes are markdown
     printf '| %s | `%s` | %s | `%s` | %s |' "$what" "$(md_escape "${SHOWN[$job]:-$job}")" "$(seconds "$js")" \
       "$(md_escape "${SHOWN[$fl]:-$fl}")" "$(seconds "$fs")"
     if [[ -n $js && -n $fs ]]; then
-      awk -v t="$js" -v b="$fs" -v l="$limit" 'BEGIN {
+      awk -v t="$js" -v b="$fs" -v p="$pr" -v l="$limit" 'BEGIN {
         r = b > 0 ? t / b : 0
-        printf " %.2f | %s | %s |", r, (l == "-" ? "-" : "≤ " l), (l == "-" ? "-" : (r <= l + 0 ? "met" : "**missed**")) }'
+        judged = p != "" ? p + 0 : r
+        printf " %.2f | %s | %s | %s |", r, (p != "" ? sprintf("%.2f", p) : "-"), (l == "-" ? "-" : "≤ " l),
+          (l == "-" ? "-" : (judged <= l + 0 ? "met" : "**missed**")) }'
     else
-      printf ' - | %s | - |' "$limit"
+      printf ' - | - | %s | - |' "$limit"
     fi
     printf ' %s |\n' "${SAME[$job]:-${SAME[$fl]:--}}"
   done
@@ -449,7 +494,17 @@ targets_report() {
     [[ ${KINDOF[$key]} == job && -n ${RSS[$key]:-} ]] || continue
     if ((RSS[$key] > most)); then most=${RSS[$key]}; fi
   done
-  awk -v k="$most" 'BEGIN { printf "| peak RSS of the jobs | | %.1f MiB | | | | ≤ 16 MiB | %s | |\n", k / 1024, (k <= 16384 ? "met" : "**missed**") }'
+  awk -v k="$most" 'BEGIN { printf "| peak RSS of the jobs | | %.1f MiB | | | | | ≤ 16 MiB | %s | |\n", k / 1024, (k <= 16384 ? "met" : "**missed**") }'
 }
+
+if ((PAIRS > 0)); then
+  log "pairs: each target's job and floor in turn, $PAIRS times"
+  for row in "${TARGETS[@]}"; do
+    IFS='|' read -r job fl limit what <<<"$row"
+    [[ $limit != - && -n ${MEDIAN[$job]:-} && -n ${MEDIAN[$fl]:-} ]] || continue
+    log "  $what"
+    pair_ratio "$job" "$fl"
+  done
+fi
 
 { report; targets_report; } | tee "$WORK/results.md"
