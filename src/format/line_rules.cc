@@ -99,30 +99,22 @@ bool isNumberWord(std::string_view word) {
 // without the general rules (isNumberWord() says yes to every such word).
 // False says nothing: the word may still be a number of another form.
 bool isDecimalWordAt(std::string_view text, size_t i) {
-  const char* p = text.data() + i;
-  const char* const end = text.data() + text.size();
-  auto digitsFrom = [end](const char* q) {
-    while (q != end && isDigit(*q)) ++q;
-    return q;
-  };
-  if (p != end && (*p == '-' || *p == '+')) ++p;
-  const char* mantissa = p;
-  p = digitsFrom(p);
-  bool digits = p != mantissa;
-  if (p != end && *p == '.') {
-    const char* fraction = p + 1;
-    p = digitsFrom(fraction);
-    digits = digits || p != fraction;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  size_t end = digitsEnd(text, i, /*hex=*/false);
+  bool digits = end != i;
+  if (end < text.size() && text[end] == '.') {
+    const size_t fractionEnd = digitsEnd(text, end + 1, /*hex=*/false);
+    digits = digits || fractionEnd != end + 1;
+    end = fractionEnd;
   }
   if (!digits) return false;
-  if (p != end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    if (p != end && (*p == '+' || *p == '-')) ++p;
-    const char* exponent = p;
-    p = digitsFrom(p);
-    if (p == exponent) return false;
+  if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+    size_t e = end + 1;
+    if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
+    end = digitsEnd(text, e, /*hex=*/false);
+    if (end == e) return false;
   }
-  return p == end || isSpace(*p);
+  return end == text.size() || isSpace(text[end]);
 }
 
 }  // namespace

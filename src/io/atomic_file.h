@@ -159,6 +159,16 @@ class AtomicFile final : public OutputDestination {
   int commitAnonymous();
 };
 
+// Whether the regular file `path` (not a symbolic link, not refused) holds
+// exactly `text`, as far as the page cache holds it: a file whose text is
+// not all in memory counts as different, so the answer never waits for the
+// disk. When it does hold it, its modification and change times are set to
+// now, as a rewrite would set them. Needs a file this process may write.
+bool holdsTextAlready(const std::string& path, std::string_view text, const RefusedFiles* refused);
+// The same for the file whose lstat is `st`.
+bool holdsTextAt(const std::string& path, const struct stat& st, std::string_view text,
+                 const RefusedFiles* refused);
+
 // Writes `text` to the file `path` as an AtomicFile (refusing what `refused`
 // refuses) and commits it. A regular file `path` that holds exactly `text`
 // already (holdsTextAlready) is left in place, only its modification time
@@ -171,16 +181,6 @@ struct FileWriteOutcome {
   int error = 0;  // the open's errno (Failed), or the first failed write's
   bool ok() const { return open == AtomicFile::OpenResult::Opened && error == 0; }
 };
-// Whether the regular file `path` (not a symbolic link, not refused) holds
-// exactly `text`, as far as the page cache holds it: a file whose text is
-// not all in memory counts as different, so the answer never waits for the
-// disk. When it does hold it, its modification and change times are set to
-// now, as a rewrite would set them. Needs a file this process may write.
-bool holdsTextAlready(const std::string& path, std::string_view text, const RefusedFiles* refused);
-// The same for the file whose lstat is `st`.
-bool holdsTextAt(const std::string& path, const struct stat& st, std::string_view text,
-                 const RefusedFiles* refused);
-
 FileWriteOutcome writeWholeFile(const std::string& path, std::string_view text,
                                 const RefusedFiles* refused, ReplacedFiles* replaced);
 

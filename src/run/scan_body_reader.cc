@@ -61,7 +61,7 @@ constexpr LineRunRule plainRunRule() {
   LineRunRule rule;
   for (int c = 0; c < 256; ++c) {
     const char b = static_cast<char>(c);
-    rule.opens[c] = !(b == '#' || b == '@' || b == '\n' || b == '\r' || isSpace(b));
+    rule.opens[c] = !(b == '#' || b == '@' || isSpace(b));  // isSpace: line ends too
   }
   rule.refusedBefore = '@';
   return rule;

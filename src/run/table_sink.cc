@@ -11,7 +11,7 @@ TableSink::TableSink(const RunSettings& settings, const FileHeaders& headers, Ou
       scratch_(size_t{1} << 16) {
   scratch_.attach(&rowDestination_);
   if (settings.spectra.layout == SpectrumLayout::Rows) rowStream_.dropEmptyLines();
-  if (settings.spectra.takesEveryBlock() && settings.spectra.layout == SpectrumLayout::Columns) {
+  if (settings.spectra.columnsOfEveryDevice()) {
     // A later point's devices are fitted to those of the first row, which
     // title the channel columns.
     spectrumWriter_.fitDevicesTo(&channels_, [this](int64_t n) {

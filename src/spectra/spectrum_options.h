@@ -52,6 +52,10 @@ struct SpectrumOptions {
   bool takesEveryBlock() const {
     return writeSpectra && allDevices && layout != SpectrumLayout::AtLines;
   }
-  // -PMCADEV all in the row layout (under takesEveryBlock()).
+  // -PMCADEV all in the column and in the row layout (under
+  // takesEveryBlock()).
+  bool columnsOfEveryDevice() const {
+    return takesEveryBlock() && layout == SpectrumLayout::Columns;
+  }
   bool rowsOfEveryDevice() const { return takesEveryBlock() && layout == SpectrumLayout::Rows; }
 };

@@ -78,7 +78,7 @@ void SpectrumWriter::appendTableTitles(std::vector<std::string>* titles) const {
   // before the device's integration columns.
   if (options_.rowsOfEveryDevice()) titles->push_back("MCAdev");
   for (const Interval& range : options_.integrationList.intervals) {
-    if (options_.takesEveryBlock() && options_.layout == SpectrumLayout::Columns) break;
+    if (options_.columnsOfEveryDevice()) break;
     std::string title;
     appendRangeTitle(&title, range);
     titles->push_back(std::move(title));

@@ -63,9 +63,7 @@ class SpectrumWriter {
   // -PMCADEV all in the column layout: the spectrum titles of an "#L" line
   // name the devices of the first point (appendSpectrumTitles()), so the
   // line waits for it.
-  bool titlesNameDevices() const {
-    return options_.takesEveryBlock() && options_.layout == SpectrumLayout::Columns;
-  }
+  bool titlesNameDevices() const { return options_.columnsOfEveryDevice(); }
 
   // Tables (--csv, --tsv): the titles of the integration columns and, in the
   // row layout, of the channel and value columns; nothing while spectra are

@@ -81,6 +81,11 @@ struct Sse2Bytes {
     return _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')),
                         _mm_cmplt_epi8(_mm_add_epi8(x, _mm_set1_epi8(119)), _mm_set1_epi8(-123)));
   }
+  // -1 for each byte of `values` (bytes minus '0') that stands for a digit.
+  static __m128i digitsOfValues(__m128i values) {
+    const __m128i nine = _mm_set1_epi8(9);
+    return _mm_cmpeq_epi8(_mm_max_epu8(values, nine), nine);
+  }
   static uint64_t whitespace(const char* p) {
     uint64_t m = 0;
     for (int i = 0; i < 4; ++i) m |= bits(space(load(p, i)), i);
@@ -94,12 +99,11 @@ struct Sse2Bytes {
   }
   static DigitMasks digits(const char* p) {
     const __m128i zeroChar = _mm_set1_epi8('0');
-    const __m128i nine = _mm_set1_epi8(9);
     DigitMasks m;
     for (int i = 0; i < 4; ++i) {
       __m128i x = load(p, i);
       __m128i d = _mm_sub_epi8(x, zeroChar);
-      m.digit |= bits(_mm_cmpeq_epi8(_mm_max_epu8(d, nine), nine), i);
+      m.digit |= bits(digitsOfValues(d), i);
       m.space |= bits(space(x), i);
       m.zero |= bits(_mm_cmpeq_epi8(x, zeroChar), i);
     }
@@ -124,6 +128,10 @@ struct Avx2Bytes {
         _mm256_cmpeq_epi8(x, _mm256_set1_epi8(' ')),
         _mm256_cmpgt_epi8(_mm256_set1_epi8(-123), _mm256_add_epi8(x, _mm256_set1_epi8(119))));
   }
+  __attribute__((target("avx2"))) static __m256i digitsOfValues(__m256i values) {
+    const __m256i nine = _mm256_set1_epi8(9);
+    return _mm256_cmpeq_epi8(_mm256_max_epu8(values, nine), nine);
+  }
   __attribute__((target("avx2"))) static uint64_t whitespace(const char* p) {
     return bits(space(load(p, 0)), 0) | bits(space(load(p, 1)), 1);
   }
@@ -134,12 +142,11 @@ struct Avx2Bytes {
   }
   __attribute__((target("avx2"))) static DigitMasks digits(const char* p) {
     const __m256i zeroChar = _mm256_set1_epi8('0');
-    const __m256i nine = _mm256_set1_epi8(9);
     DigitMasks m;
     for (int i = 0; i < 2; ++i) {
       __m256i x = load(p, i);
       __m256i d = _mm256_sub_epi8(x, zeroChar);
-      m.digit |= bits(_mm256_cmpeq_epi8(_mm256_max_epu8(d, nine), nine), i);
+      m.digit |= bits(digitsOfValues(d), i);
       m.space |= bits(space(x), i);
       m.zero |= bits(_mm256_cmpeq_epi8(x, zeroChar), i);
     }

@@ -67,11 +67,10 @@ struct Sse2Block {
   void load(const char* b) {
     bits = Sse2Bytes::digits(b);
     const __m128i zeroChar = _mm_set1_epi8('0');
-    const __m128i nine = _mm_set1_epi8(9);
     for (int i = 0; i < 4; ++i) {
       __m128i d =
           _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * i)), zeroChar);
-      values[i] = _mm_and_si128(d, _mm_cmpeq_epi8(_mm_max_epu8(d, nine), nine));
+      values[i] = _mm_and_si128(d, Sse2Bytes::digitsOfValues(d));
     }
   }
 
@@ -107,10 +106,9 @@ struct Avx2Block {
   __attribute__((target("avx2"))) void load(const char* b) {
     bits = Avx2Bytes::digits(b);
     const __m256i zeroChar = _mm256_set1_epi8('0');
-    const __m256i nine = _mm256_set1_epi8(9);
     for (int i = 0; i < 2; ++i) {
       __m256i d = _mm256_sub_epi8(Avx2Bytes::load(b, i), zeroChar);
-      values[i] = _mm256_and_si256(d, _mm256_cmpeq_epi8(_mm256_max_epu8(d, nine), nine));
+      values[i] = _mm256_and_si256(d, Avx2Bytes::digitsOfValues(d));
     }
   }
 
@@ -296,12 +294,11 @@ __attribute__((target("avx2"), always_inline)) inline ShortWordsChunk shortWords
     bytes = padded;
   }
   const __m256i zeroChar = _mm256_set1_epi8('0');
-  const __m256i nine = _mm256_set1_epi8(9);
   ShortWordsChunk c;
   for (int i = 0; i < 2; ++i) {
     const __m256i x = Avx2Bytes::load(bytes, i);
     c.values[i] = _mm256_sub_epi8(x, zeroChar);
-    c.digits[i] = _mm256_cmpeq_epi8(_mm256_max_epu8(c.values[i], nine), nine);
+    c.digits[i] = Avx2Bytes::digitsOfValues(c.values[i]);
   }
   *inside = ~uint64_t{0};
   if (base < from || to - base < 64) {
