@@ -22,9 +22,12 @@ trap 'rm -rf "$tmp"' EXIT
 cd "$tmp"
 
 printf '#S 1 x\n' | gzip -1 > probe.gz
-if "$scansift" probe.gz - -v 2>&1 >/dev/null | grep -q 'built without'; then
-  echo "skipped: this scansift reads no gzip"; exit 77
-fi
+# Its messages taken first: under pipefail the failing run would make a
+# pipeline into grep false.
+probe=$("$scansift" probe.gz - -v 2>&1 >/dev/null || true)
+case $probe in
+  *'built without'*) echo "skipped: this scansift reads no gzip"; exit 77 ;;
+esac
 
 start=$SECONDS
 { head -c "$size" /dev/zero; printf '\n#S 1 after the bomb\n#L a  b\n1 2\n'; } | gzip -1 > bomb.gz
